@@ -1,0 +1,323 @@
+// The application object and the program's start-up sequence.
+#include "app/CApp.h"
+#include "engine/Messages.h"
+#include "engine/Utilities.h"
+#if __has_include("engine/CLocalComputer.h")
+#include "engine/CLocalComputer.h"
+#define HAVE_COMPUTER 1
+#endif
+#include "engine/CLog.h"
+#if __has_include("engine/CSignatureList.h")
+#include "engine/CSignatureList.h"
+#define HAVE_SIGNATURES 1
+#endif
+#include "wizard/CWizardMode_Main2.h"
+#include <commctrl.h>
+#include <htmlhelp.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <wchar.h>
+
+CApp* g_pApp = nullptr;
+
+int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT) = ::MessageBoxW;
+HINSTANCE (WINAPI* g_pfnShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
+
+namespace
+{
+const wchar_t kProductName[] = L"Media Vantrell";
+const wchar_t kRegistryKey[] = L"Software\\Vantrell\\Media\\1.0";
+// The maker's pages; a help command opens them in the user's browser.
+const wchar_t kProductPage[] = L"https://www.vantrell.example/media/";
+const wchar_t kSupportPage[] = L"https://www.vantrell.example/support/";
+const wchar_t kHomePage[] = L"https://www.vantrell.example/";
+
+void ShellOpen(const wchar_t* verb, const wchar_t* target, int show)
+{
+    g_pfnShellExecuteW(g_pApp ? g_pApp->MainWindow : nullptr, verb, target, nullptr, nullptr, show);
+}
+}
+
+CApp::CApp()
+    : Languages(L"Languages", 2048),
+      MainWindow(nullptr),
+      Splash(nullptr),
+      LogWindow(nullptr),
+      MainMenu(nullptr),
+      ScanRunning(0),
+      m_ModeWindow(nullptr)
+{
+    RegistryKey[0] = 0;
+    Title[0] = 0;
+    if (CMessageLoop* loop = g_Module.GetMessageLoop())
+    {
+        loop->AddMessageFilter(this);
+        loop->AddIdleHandler(this);
+    }
+}
+
+BOOL CApp::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+BOOL CApp::OnIdle()
+{
+    Settings.Save();
+    return FALSE;
+}
+
+int CApp::LoadSettings()
+{
+    return Settings.Load();
+}
+
+const wchar_t* CApp::SetRegistryKey(const wchar_t* key)
+{
+    if (key)
+    {
+        wcsncpy(RegistryKey, key, 1023);
+        RegistryKey[1023] = 0;
+    }
+    return RegistryKey;
+}
+
+HWND CApp::SetMainWindow(HWND hWnd)
+{
+    if (hWnd)
+    {
+        MainWindow = hWnd;
+        ::SetForegroundWindow(hWnd);
+        ::SetActiveWindow(hWnd);
+    }
+    return MainWindow;
+}
+
+HWND CApp::SetLogWindow(HWND hWnd)
+{
+    if (hWnd)
+        LogWindow = hWnd;
+    return hWnd;
+}
+
+const wchar_t* CApp::GetTitle()
+{
+    wcscpy(Title, kProductName);
+    return Title;
+}
+
+void CApp::UpdateTitle()
+{
+    ::SetWindowTextW(MainWindow, GetTitle());
+}
+
+int CApp::Run(int mode)
+{
+    // The splash screen is shown here once it exists; until then nothing is started for it.
+    Languages.SetLanguage(Settings.LanguageIndex);
+    Settings.LanguageIndex = Languages.Index;
+#ifdef HAVE_SIGNATURES
+    if (g_pSignatures)
+        g_pSignatures->LoadAll();
+#endif
+    return SwitchMode(mode);
+}
+
+int CApp::SwitchMode(int mode)
+{
+    if (mode == -1)
+        return Settings.Mode;
+    if (mode == 0)
+        mode = Settings.Mode;
+    CloseWindow(MainWindow);
+    Settings.Mode = mode;
+
+    HWND created = nullptr;
+    switch (mode)
+    {
+    case ID_MODE_WIZARD4:
+    {
+        CWizardMode_Main2* sheet = new CWizardMode_Main2();
+        created = sheet->Create(nullptr);
+        if (created)
+            m_ModeWindow = sheet;
+        else
+            delete sheet;
+        break;
+    }
+    case ID_MODE_NONE:
+        return -1;
+    default:
+        // The nine-step wizard and the explorer frame are not part of this build.
+        return -1;
+    }
+    if (!created)
+        return -1;
+    ::SetWindowPos(created, nullptr, Settings.WindowLeft, Settings.WindowTop, Settings.WindowWidth,
+                   Settings.WindowHeight, 0);
+    SetLogWindow(created);
+    SetMainWindow(created);
+    ::SetWindowTextW(MainWindow, GetTitle());
+    ::ShowWindow(MainWindow, SW_SHOWNORMAL);
+    if (CMessageLoop* loop = g_Module.GetMessageLoop())
+        loop->Run();
+    return -1;
+}
+
+void CApp::CloseWindow(HWND hWnd)
+{
+    ::PostMessageW(hWnd, WM_CLOSE, (WPARAM)-1, 1);
+}
+
+int CApp::Exit(int)
+{
+    if (Settings.ConfirmShutdown)
+    {
+        int answer = g_pfnMessageBoxW(::GetActiveWindow(), GetLangString(158), GetLangString(157),
+                                      MB_ICONQUESTION | MB_YESNO);
+        if (answer != IDYES)
+            return 0;
+    }
+    RECT rc;
+    if (MainWindow && ::GetWindowRect(MainWindow, &rc))
+    {
+        // Stored as position and size, the way the mode switch reads them back.
+        Settings.WindowLeft = rc.left;
+        Settings.WindowTop = rc.top;
+        Settings.WindowWidth = rc.right - rc.left;
+        Settings.WindowHeight = rc.bottom - rc.top;
+    }
+    Settings.Save();
+    ::PostQuitMessage(0);
+    if (Settings.ExitProcessOnClose)
+        ::ExitProcess(0);
+    return 1;
+}
+
+void CApp::ShowAbout()
+{
+    // The about box comes with the HTML dialog host; nothing to show before it exists.
+}
+
+int CApp::SettingsPageForCommand(UINT commandId)
+{
+    switch (commandId)
+    {
+    case ID_SETTINGS_COMMON: return 0;
+    case ID_SETTINGS_CONFIRMATIONS: return 1;
+    case ID_SETTINGS_FILE_TYPES: return 2;
+    case ID_SETTINGS_TEMPORARY_FOLDER: return 3;
+    case ID_SETTINGS_DRIVE_ACCESS: return 4;
+    case ID_SETTINGS_LOGGING: return 5;
+    case ID_SETTINGS_LANGUAGE: return 6;
+    }
+    return 0;
+}
+
+void CApp::ShowSettings(UINT)
+{
+    // The settings sheet comes with the dialogs; nothing to show before it exists.
+}
+
+void CApp::OpenTargetFolder()
+{
+    g_pfnShellExecuteW(MainWindow, L"explore", Settings.TargetFolder, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+const wchar_t* CApp::GetHelpFilePath()
+{
+    static wchar_t path[1024];
+    wchar_t exe[MAX_PATH] = L"";
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    exe[MAX_PATH - 1] = 0;
+    if (wchar_t* slash = wcsrchr(exe, L'\\'))
+        *slash = 0;
+    _snwprintf(path, 1024, L"%s\\Vantrell.chm", exe);
+    path[1023] = 0;
+    return path;
+}
+
+void CApp::BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address, const wchar_t*)
+{
+    if (!out || !outChars)
+        return;
+    wcsncpy(out, address ? address : L"", outChars - 1);
+    out[outChars - 1] = 0;
+}
+
+int CApp::OnHelp(int, UINT commandId, int)
+{
+    HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, (LPCWSTR)IDC_WAIT));
+    wchar_t url[1024];
+    switch (LOWORD(commandId))
+    {
+    case ID_VISIT_WEBSITE:
+        BuildUrl(url, 1024, kProductPage, L"OnHelp");
+        ShellOpen(L"open", url, SW_SHOWNORMAL);
+        break;
+    case ID_EMAIL_SUPPORT:
+        BuildUrl(url, 1024, kSupportPage, L"OnHelp");
+        ShellOpen(L"open", url, SW_SHOWNORMAL);
+        break;
+    case ID_SEND_FEEDBACK:
+        BuildUrl(url, 1024, kHomePage, L"OnHelp");
+        ShellOpen(L"open", url, SW_SHOWNORMAL);
+        break;
+    case ID_RECOVERY_GUIDE:
+    {
+        wchar_t topic[1200];
+        _snwprintf(topic, 1200, L"%s::/files/basics.quickstart.html", GetHelpFilePath());
+        topic[1199] = 0;
+        ::HtmlHelpW(::GetDesktopWindow(), topic, HH_DISPLAY_TOPIC, 0);
+        break;
+    }
+    case ID_HELP_SEARCH:
+    {
+        HH_FTS_QUERYW query = {};
+        query.cbStruct = sizeof(query);
+        query.pszSearchQuery = L"";
+        query.iProximity = -1;
+        ::HtmlHelpW(::GetDesktopWindow(), GetHelpFilePath(), HH_DISPLAY_SEARCH, (DWORD_PTR)&query);
+        break;
+    }
+    default:
+        ShellOpen(L"open", GetHelpFilePath(), SW_SHOWNORMAL);
+        break;
+    }
+    ::SetCursor(old);
+    return 0;
+}
+
+int AppMain(HINSTANCE hInstance)
+{
+    ::CoInitialize(nullptr);
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    g_Module.Init(hInstance);
+    CMessageLoop loop;
+    g_Module.AddMessageLoop(&loop);
+
+    g_pApp = new CApp();
+    g_pApp->LoadSettings();
+    g_pApp->SetRegistryKey(kRegistryKey);
+
+#ifdef HAVE_COMPUTER
+    g_pComputer = new CLocalComputer();
+    g_pLog = &g_pComputer->Log;
+    g_pSignatures = &g_pComputer->Signatures;
+#else
+    g_pLog = new CLog();
+#endif
+
+    if (!IsUserAdmin())
+    {
+        g_pfnMessageBoxW(nullptr, GetLangString(154), GetLangString(153), MB_ICONERROR);
+        return 0;
+    }
+    g_pApp->Run(ID_MODE_WIZARD4);
+
+    g_Module.RemoveMessageLoop();
+    g_Module.Term();
+    ::CoUninitialize();
+    return 0;
+}

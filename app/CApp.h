@@ -1,0 +1,60 @@
+// The application object: owner of the settings, the language object and the main-window state.
+#pragma once
+#include <windows.h>
+#include "winlib/CMessageLoop.h"
+#include "engine/CSettings.h"
+#include "engine/CLanguages.h"
+
+class Splash;
+
+class CApp : public CMessageFilter, public CIdleHandler
+{
+public:
+    CSettings Settings;
+    CLanguages Languages;
+    HWND MainWindow;
+    wchar_t RegistryKey[1024];
+    wchar_t Title[1024];
+    ::Splash* Splash;
+    HWND LogWindow;
+    HMENU MainMenu;
+    volatile LONG ScanRunning;
+
+    CApp();
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnIdle() override;
+
+    int LoadSettings();
+    const wchar_t* SetRegistryKey(const wchar_t* key);
+    HWND SetMainWindow(HWND hWnd);
+    HWND SetLogWindow(HWND hWnd);
+    const wchar_t* GetTitle();
+    void UpdateTitle();
+    int Run(int mode);
+    int SwitchMode(int mode);
+    void CloseWindow(HWND hWnd);
+    int Exit(int ignored = 0);
+    void ShowAbout();
+    void ShowSettings(UINT commandId);
+    void OpenTargetFolder();
+    const wchar_t* GetHelpFilePath();
+    int OnHelp(int ignored, UINT commandId, int ignored2 = 0);
+    void BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address, const wchar_t* tag);
+
+    // The settings-sheet page a command opens at.
+    static int SettingsPageForCommand(UINT commandId);
+
+private:
+    // The mode window object, kept alive while its window runs.
+    void* m_ModeWindow;
+};
+
+extern CApp* g_pApp;
+
+// The whole start-up and shut-down of the program, in its fixed order; wWinMain only calls it.
+int AppMain(HINSTANCE hInstance);
+
+// Seams for what tests must not really do: show a message box, open a document.
+extern int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT);
+extern HINSTANCE (WINAPI* g_pfnShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);

@@ -1,0 +1,10 @@
+# Copies the folders the program reads beside its executable (language files, HTML pages) into the build.
+foreach(dir Languages media)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir})
+    file(GLOB_RECURSE runtime_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*)
+    foreach(f ${runtime_files})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      configure_file(${f} ${CMAKE_BINARY_DIR}/${rel} COPYONLY)
+    endforeach()
+  endif()
+endforeach()

@@ -1,0 +1,13 @@
+// Small shared helpers: the administrator test, digit grouping, FILETIME text and shell special folders.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+int IsUserAdmin();
+int GroupDigits(wchar_t* text);
+// out must hold at least 202 characters.
+int FileTimeToText(const FILETIME* utc, wchar_t* out);
+HRESULT GetSpecialFolderInfo(int folderId, SHFILEINFOW* info);
+
+// Seam: how the token's groups are read, so that tests can present a token without Administrators.
+extern BOOL (WINAPI* g_pfnGetTokenInformation)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);

@@ -1,0 +1,7 @@
+/* Resource ids of the program's own dialogs, bitmaps and icons (menus and commands are in engine/Messages.h). */
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_WIZARD_START 1999
+
+#define IDC_STATIC (-1)

@@ -1,0 +1,18 @@
+// Helpers shared by the tests: where the generated fixtures and the sources are, as Windows paths.
+#pragma once
+#include <windows.h>
+#include <string>
+
+// Root of the generated fixtures (a Windows path, with a trailing backslash), or "" when unknown.
+std::wstring FixtureDir();
+// Windows path of a fixture given relative to the fixtures root ("fat_images/fat16.img").
+std::wstring FixturePath(const wchar_t* relative);
+bool FixturesAvailable();
+bool FileExists(const std::wstring& path);
+// Windows path of a file of the source tree ("resources/Signatures.reg").
+std::wstring SourcePath(const wchar_t* relative);
+// Reads a whole file; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path);
+
+// Runs the calling thread's message loop for pending messages (and one idle pass).
+void PumpMessages();

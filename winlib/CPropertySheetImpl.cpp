@@ -1,0 +1,57 @@
+// Subclassing of system-made property-sheet windows so that their messages reach the sheet's message map.
+#include "winlib/CPropertySheetImpl.h"
+
+namespace winlib
+{
+namespace
+{
+const wchar_t kMapProp[] = L"Vantrell.SheetMap";
+const wchar_t kProcProp[] = L"Vantrell.SheetProc";
+
+LRESULT CALLBACK SheetWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    CMessageMap* map = (CMessageMap*)::GetPropW(h, kMapProp);
+    WNDPROC original = (WNDPROC)::GetPropW(h, kProcProp);
+    if (msg == WM_NCDESTROY)
+    {
+        ::RemovePropW(h, kMapProp);
+        ::RemovePropW(h, kProcProp);
+        if (original)
+            ::SetWindowLongPtrW(h, GWLP_WNDPROC, (LONG_PTR)original);
+    }
+    LRESULT result = 0;
+    BOOL handled = FALSE;
+    if (map)
+    {
+        try
+        {
+            handled = map->ProcessWindowMessage(h, msg, w, l, result, 0);
+        }
+        catch (...)
+        {
+            handled = FALSE;
+        }
+    }
+    if (handled && msg != WM_NCDESTROY)
+        return result;
+    return original ? ::CallWindowProcW(original, h, msg, w, l) : ::DefWindowProcW(h, msg, w, l);
+}
+}
+
+void SubclassSheet(HWND hWnd, CSheetHost* host)
+{
+    if (!hWnd || !host || ::GetPropW(hWnd, kMapProp))
+        return;
+    host->AttachSheet(hWnd);
+    ::SetPropW(hWnd, kMapProp, (HANDLE)static_cast<CMessageMap*>(host));
+    WNDPROC original = (WNDPROC)::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)SheetWindowProc);
+    ::SetPropW(hWnd, kProcProp, (HANDLE)original);
+}
+
+int CALLBACK SheetCallback(HWND hWnd, UINT msg, LPARAM)
+{
+    if (msg == PSCB_INITIALIZED)
+        SubclassSheet(hWnd, (CSheetHost*)TakeCreatingObject());
+    return 0;
+}
+}

@@ -1,0 +1,50 @@
+// Thin wrapper around a window handle: the handle and one-line helpers, nothing more.
+#pragma once
+#include <windows.h>
+
+class CWindow
+{
+public:
+    HWND m_hWnd;
+
+    CWindow(HWND hWnd = nullptr) : m_hWnd(hWnd) {}
+    CWindow& operator=(HWND hWnd) { m_hWnd = hWnd; return *this; }
+    operator HWND() const { return m_hWnd; }
+
+    void Attach(HWND hWnd) { m_hWnd = hWnd; }
+    HWND Detach() { HWND h = m_hWnd; m_hWnd = nullptr; return h; }
+
+    BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
+    BOOL DestroyWindow() { BOOL ok = ::DestroyWindow(m_hWnd); if (ok) m_hWnd = nullptr; return ok; }
+    BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
+    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+    BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
+    BOOL SetWindowText(LPCWSTR text) { return ::SetWindowTextW(m_hWnd, text); }
+    int GetWindowText(LPWSTR text, int count) const { return ::GetWindowTextW(m_hWnd, text, count); }
+    int GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
+    BOOL SetWindowPos(HWND after, int x, int y, int cx, int cy, UINT flags)
+        { return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags); }
+    BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) { return ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
+    BOOL GetWindowRect(RECT* rc) const { return ::GetWindowRect(m_hWnd, rc); }
+    BOOL GetClientRect(RECT* rc) const { return ::GetClientRect(m_hWnd, rc); }
+    BOOL CenterWindow(HWND center = nullptr);
+    HWND GetParent() const { return ::GetParent(m_hWnd); }
+    HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+    UINT GetDlgItemInt(int id, BOOL* ok = nullptr, BOOL isSigned = TRUE) const
+        { return ::GetDlgItemInt(m_hWnd, id, ok, isSigned); }
+    BOOL SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE) { return ::SetDlgItemInt(m_hWnd, id, value, isSigned); }
+    BOOL SetDlgItemText(int id, LPCWSTR text) { return ::SetDlgItemTextW(m_hWnd, id, text); }
+    BOOL CheckDlgButton(int id, UINT check) { return ::CheckDlgButton(m_hWnd, id, check); }
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+    HMENU GetMenu() const { return ::GetMenu(m_hWnd); }
+    HWND SetFocus() { return ::SetFocus(m_hWnd); }
+    BOOL Invalidate(BOOL erase = TRUE) { return ::InvalidateRect(m_hWnd, nullptr, erase); }
+    BOOL UpdateWindow() { return ::UpdateWindow(m_hWnd); }
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse) { return ::SetTimer(m_hWnd, id, elapse, nullptr); }
+    BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+    LONG_PTR GetWindowLongPtr(int index) const { return ::GetWindowLongPtrW(m_hWnd, index); }
+    LONG_PTR SetWindowLongPtr(int index, LONG_PTR value) { return ::SetWindowLongPtrW(m_hWnd, index, value); }
+    LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::SendMessageW(m_hWnd, msg, w, l); }
+    BOOL PostMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::PostMessageW(m_hWnd, msg, w, l); }
+};
