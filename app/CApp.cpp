@@ -273,7 +273,7 @@ int CApp::OnHelp(int, UINT commandId, int)
     }
     case ID_HELP_SEARCH:
     {
-        HH_FTS_QUERYW query = {};
+        HH_FTS_QUERY query = {};
         query.cbStruct = sizeof(query);
         query.pszSearchQuery = L"";
         query.iProximity = -1;

@@ -1,0 +1,287 @@
+// The application object: exit question, window rectangle, idle save, the mode switch and the admin gate.
+#include <gtest/gtest.h>
+#include "TestUtil.h"
+#include "app/CApp.h"
+#include "engine/CLanguages.h"
+#include "engine/Messages.h"
+#include "engine/Utilities.h"
+#include <string>
+#include <vector>
+
+namespace
+{
+struct BoxCall
+{
+    HWND owner;
+    std::wstring text, caption;
+    UINT type;
+};
+std::vector<BoxCall> g_Boxes;
+int g_BoxAnswer = IDNO;
+
+int WINAPI FakeMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    g_Boxes.push_back({owner, text ? text : L"", caption ? caption : L"", type});
+    return g_BoxAnswer;
+}
+
+bool StoredSettingsExist()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vantrell\\Media\\1.0", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    bool exists = RegQueryValueExW(key, L"Settings", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return exists;
+}
+
+void DeleteStoredSettings()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vantrell\\Media\\1.0", 0, KEY_WRITE, &key) == ERROR_SUCCESS)
+    {
+        RegDeleteValueW(key, L"Settings");
+        RegCloseKey(key);
+    }
+}
+
+bool TakeQuitMessage()
+{
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+}
+
+class CAppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Boxes.clear();
+        g_pfnMessageBoxW = FakeMessageBox;
+        m_Window = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                                   nullptr, nullptr);
+        m_SavedMain = g_pApp->MainWindow;
+        g_pApp->MainWindow = m_Window;
+        g_pApp->Settings.ConfirmShutdown = 1;
+        g_pApp->Settings.ExitProcessOnClose = 0;
+    }
+    void TearDown() override
+    {
+        g_pfnMessageBoxW = ::MessageBoxW;
+        g_pApp->MainWindow = m_SavedMain;
+        DestroyWindow(m_Window);
+        TakeQuitMessage();
+    }
+    HWND m_Window = nullptr;
+    HWND m_SavedMain = nullptr;
+};
+}
+
+TEST_F(CAppTest, DecliningTheExitQuestionKeepsWindowAndSettings)
+{
+    g_pApp->Settings.Save();
+    DeleteStoredSettings();
+    g_pApp->Settings.MaxLogSize += 1;
+    g_BoxAnswer = IDNO;
+
+    EXPECT_EQ(0, g_pApp->Exit());
+    ASSERT_EQ(1u, g_Boxes.size());
+    EXPECT_EQ(std::wstring(GetLangString(158)), g_Boxes[0].text);
+    EXPECT_EQ(std::wstring(GetLangString(157)), g_Boxes[0].caption);
+    EXPECT_EQ((UINT)(MB_ICONQUESTION | MB_YESNO), g_Boxes[0].type);
+    EXPECT_TRUE(IsWindow(m_Window));
+    EXPECT_FALSE(StoredSettingsExist());
+    EXPECT_FALSE(TakeQuitMessage());
+}
+
+TEST_F(CAppTest, AcceptingStoresPositionAndSizeSavesAndQuits)
+{
+    DeleteStoredSettings();
+    g_BoxAnswer = IDYES;
+    EXPECT_EQ(1, g_pApp->Exit());
+    EXPECT_EQ(10, g_pApp->Settings.WindowLeft);
+    EXPECT_EQ(20, g_pApp->Settings.WindowTop);
+    EXPECT_EQ(300, g_pApp->Settings.WindowWidth);
+    EXPECT_EQ(200, g_pApp->Settings.WindowHeight);
+    EXPECT_TRUE(StoredSettingsExist());
+    EXPECT_EQ(g_pApp->Settings.GetChecksum(), g_pApp->Settings.Checksum);
+    EXPECT_TRUE(TakeQuitMessage());
+}
+
+TEST_F(CAppTest, WithoutConfirmationExitDoesNotAsk)
+{
+    g_pApp->Settings.ConfirmShutdown = 0;
+    EXPECT_EQ(1, g_pApp->Exit());
+    EXPECT_TRUE(g_Boxes.empty());
+    EXPECT_TRUE(TakeQuitMessage());
+}
+
+TEST_F(CAppTest, IdlePassSavesAChangedRecord)
+{
+    g_pApp->Settings.Save();
+    DeleteStoredSettings();
+    g_pApp->Settings.RetryAttempts += 1;
+    PostMessageW(m_Window, WM_NULL, 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(StoredSettingsExist());
+    EXPECT_EQ(g_pApp->Settings.GetChecksum(), g_pApp->Settings.Checksum);
+}
+
+TEST(CAppSettingsPages, CommandsOpenTheirPage)
+{
+    struct Case
+    {
+        UINT command;
+        int page;
+    } cases[] = {
+        {ID_SETTINGS_COMMON, 0},       {ID_SETTINGS_CONFIRMATIONS, 1}, {ID_SETTINGS_FILE_TYPES, 2},
+        {ID_SETTINGS_TEMPORARY_FOLDER, 3}, {ID_SETTINGS_DRIVE_ACCESS, 4}, {ID_SETTINGS_LOGGING, 5},
+        {ID_SETTINGS_LANGUAGE, 6},     {ID_SETTINGS, 0},               {ID_WIZARD_SETTINGS, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.page, CApp::SettingsPageForCommand(c.command)) << c.command;
+}
+
+namespace
+{
+std::vector<std::wstring> g_Opened;
+HINSTANCE WINAPI FakeShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
+{
+    g_Opened.push_back(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L""));
+    return (HINSTANCE)33;
+}
+}
+
+TEST(CAppHelp, CommandsOutsideTheWebRangeOpenTheHelpFile)
+{
+    g_pfnShellExecuteW = FakeShellExecute;
+    g_Opened.clear();
+    g_pApp->OnHelp(0, ID_HELP);
+    g_pApp->OnHelp(0, 0);
+    g_pApp->OnHelp(0, 32788);
+    g_pApp->OnHelp(0, 32839);
+    g_pApp->OnHelp(0, ID_VISIT_WEBSITE);
+    g_pfnShellExecuteW = ::ShellExecuteW;
+    ASSERT_EQ(5u, g_Opened.size());
+    std::wstring help = std::wstring(L"open|") + g_pApp->GetHelpFilePath();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(help, g_Opened[i]);
+    EXPECT_EQ(0u, g_Opened[4].find(L"open|http"));
+    EXPECT_NE(std::wstring::npos, help.find(L"\\Vantrell.chm"));
+}
+
+namespace
+{
+// Ends the wizard's message loop from inside it, after checking what the user sees.
+struct WizardProbe
+{
+    HWND main = nullptr;
+    RECT rc = {};
+    wchar_t title[256] = L"";
+    BOOL visible = FALSE;
+    HWND logWindow = nullptr;
+} g_Probe;
+
+void CALLBACK ProbeAndExit(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_Probe.main = g_pApp->MainWindow;
+    g_Probe.logWindow = g_pApp->LogWindow;
+    GetWindowRect(g_Probe.main, &g_Probe.rc);
+    GetWindowTextW(g_Probe.main, g_Probe.title, 256);
+    g_Probe.visible = IsWindowVisible(g_Probe.main);
+    g_BoxAnswer = IDYES;
+    // Close the way the user does: the close box sends WM_CLOSE, which asks before quitting.
+    SendMessageW(g_Probe.main, WM_CLOSE, 0, 0);
+}
+}
+
+TEST(CAppSwitchMode, FourStepWizardOpensAtTheStoredRectangleAndEndsOnExit)
+{
+    g_pfnMessageBoxW = FakeMessageBox;
+    g_Boxes.clear();
+    HWND savedMain = g_pApp->MainWindow;
+    g_pApp->MainWindow = nullptr;
+    g_pApp->Settings.ConfirmShutdown = 1;
+    g_pApp->Settings.WindowLeft = 40;
+    g_pApp->Settings.WindowTop = 30;
+    g_pApp->Settings.WindowWidth = 700;
+    g_pApp->Settings.WindowHeight = 500;
+
+    SetTimer(nullptr, 0, 200, ProbeAndExit);
+    EXPECT_EQ(-1, g_pApp->SwitchMode(ID_MODE_WIZARD4));
+
+    EXPECT_EQ(ID_MODE_WIZARD4, g_pApp->Settings.Mode);
+    ASSERT_TRUE(g_Probe.main != nullptr);
+    EXPECT_EQ(g_Probe.main, g_Probe.logWindow);
+    EXPECT_TRUE(g_Probe.visible);
+    EXPECT_STREQ(L"Media Vantrell", g_Probe.title);
+    EXPECT_EQ(40, g_Probe.rc.left);
+    EXPECT_EQ(30, g_Probe.rc.top);
+    EXPECT_EQ(700, g_Probe.rc.right - g_Probe.rc.left);
+    EXPECT_EQ(500, g_Probe.rc.bottom - g_Probe.rc.top);
+    EXPECT_EQ(1u, g_Boxes.size());
+    EXPECT_EQ(-1, g_pApp->SwitchMode(-1) == ID_MODE_WIZARD4 ? -1 : 0);
+
+    DestroyWindow(g_Probe.main);
+    g_pApp->MainWindow = savedMain;
+    g_pfnMessageBoxW = ::MessageBoxW;
+}
+
+namespace
+{
+BOOL WINAPI TokenWithoutAdministrators(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID buffer, DWORD size, PDWORD needed)
+{
+    *needed = sizeof(TOKEN_GROUPS);
+    if (size < sizeof(TOKEN_GROUPS))
+        return FALSE;
+    ((TOKEN_GROUPS*)buffer)->GroupCount = 0;
+    return TRUE;
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*(int*)count;
+    return TRUE;
+}
+
+int ThreadWindowCount()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountWindow, (LPARAM)&count);
+    return count;
+}
+}
+
+TEST(AppMain, WithoutAdministratorsOnlyTheErrorBoxIsShown)
+{
+    CApp* savedApp = g_pApp;
+    CLog* savedLog = g_pLog;
+    g_pfnMessageBoxW = FakeMessageBox;
+    g_pfnGetTokenInformation = TokenWithoutAdministrators;
+    g_Boxes.clear();
+    int windowsBefore = ThreadWindowCount();
+
+    EXPECT_EQ(0, AppMain(GetModuleHandleW(nullptr)));
+
+    g_pfnGetTokenInformation = ::GetTokenInformation;
+    g_pfnMessageBoxW = ::MessageBoxW;
+    ASSERT_EQ(1u, g_Boxes.size());
+    EXPECT_EQ(nullptr, g_Boxes[0].owner);
+    EXPECT_EQ(L"Administrator access necessary. Please run the program using an administrator's account on your "
+              L"computer.", g_Boxes[0].text);
+    EXPECT_EQ(L"Error: Administrator access necessary", g_Boxes[0].caption);
+    EXPECT_EQ((UINT)MB_ICONERROR, g_Boxes[0].type);
+    EXPECT_EQ(windowsBefore, ThreadWindowCount());
+    EXPECT_EQ(nullptr, g_pApp->MainWindow);
+    // The settings were loaded (and written when missing) before the gate.
+    EXPECT_TRUE(StoredSettingsExist());
+
+    // The object made by that start stays alive (as in the program) but leaves the test's loop.
+    CMessageLoop* loop = g_Module.GetMessageLoop();
+    loop->RemoveIdleHandler(g_pApp);
+    loop->RemoveMessageFilter(g_pApp);
+    g_pApp = savedApp;
+    g_pLog = savedLog;
+}
