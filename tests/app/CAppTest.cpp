@@ -3,6 +3,7 @@
 #include "TestUtil.h"
 #include "app/CApp.h"
 #include "engine/CLanguages.h"
+#include "engine/CLog.h"
 #include "engine/Messages.h"
 #include "engine/Utilities.h"
 #include <string>

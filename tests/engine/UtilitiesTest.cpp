@@ -46,7 +46,7 @@ TEST(FileTimeToText, NullGivesEmptyAndATimeGivesDateBlankTime)
     wchar_t date[100], time[100], expected[202];
     GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &lt, nullptr, date, 100);
     GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &lt, nullptr, time, 100);
-    swprintf(expected, 202, L"%s %s", date, time);
+    _snwprintf(expected, 202, L"%s %s", date, time);
     EXPECT_STREQ(expected, out);
     (void)local;
 

@@ -22,15 +22,6 @@ struct Filter : CMessageFilter
     }
 };
 
-struct Idle : CIdleHandler
-{
-    int calls = 0;
-    BOOL OnIdle() override
-    {
-        ++calls;
-        return FALSE;
-    }
-};
 }
 
 TEST(CMessageLoop, FiltersAreAskedNewestFirstUntilOneConsumes)
@@ -70,15 +61,29 @@ TEST(CMessageLoop, IdleRunsAfterActivityButNotAfterMouseMovesOrPaints)
     }
 }
 
-TEST(CMessageLoop, RunCallsIdleHandlersAndEndsOnQuit)
+namespace
+{
+// Quits on its first idle pass, so the loop ends only if idle processing happened.
+struct QuittingIdle : CIdleHandler
+{
+    int calls = 0;
+    BOOL OnIdle() override
+    {
+        if (++calls == 1)
+            PostQuitMessage(7);
+        return FALSE;
+    }
+};
+}
+
+TEST(CMessageLoop, RunCallsIdleHandlersOnceTheQueueIsEmptyAndEndsOnQuit)
 {
     CMessageLoop loop;
-    Idle idle;
+    QuittingIdle idle;
     loop.AddIdleHandler(&idle);
     PostThreadMessageW(GetCurrentThreadId(), WM_USER + 5, 0, 0);
-    PostQuitMessage(7);
     EXPECT_EQ(7, loop.Run());
-    EXPECT_GE(idle.calls, 1);
+    EXPECT_EQ(1, idle.calls);
 }
 
 namespace
