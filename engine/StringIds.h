@@ -1,0 +1,77 @@
+// Names of the built-in string ids whose numbers this program chose itself (also read by Strings.rc).
+#ifndef VANTRELL_STRING_IDS_H
+#define VANTRELL_STRING_IDS_H
+
+// Plain #defines only: Strings.rc includes this file.
+// Every other string id is a fixed number that callers write as it stands (GetLangString(158)).
+// The numbers here lie in 400..499 because no control of a registered dialog uses them: a
+// dialog control whose id numbers a built-in string would receive that string as its text.
+
+// Four-step wizard page titles.
+#define IDS_WIZARD4_STEP1 400   /* "Step 1 of 4: Select drive" */
+#define IDS_WIZARD4_STEP2 401   /* "Step 2 of 4: Select path to recovery and Search file types" */
+#define IDS_WIZARD4_STEP3 402   /* "Step 3 of 4: Analysing drive" */
+#define IDS_WIZARD4_STEP4 403   /* "Step 4 of 4: View and recover" */
+#define IDS_WIZARD4_FINISH 404  /* "Finish: Recovery completed" */
+
+// Settings sheet tab titles, spelled as the program has always spelled them.
+#define IDS_SETTINGS_TAB_COMMON 410
+#define IDS_SETTINGS_TAB_CONFIRMS 411
+#define IDS_SETTINGS_TAB_FILE_TYPES 412
+#define IDS_SETTINGS_TAB_TEMPORARY 413
+#define IDS_SETTINGS_TAB_DRIVE_ACCESS 414
+#define IDS_SETTINGS_TAB_LOGGING 415
+#define IDS_SETTINGS_TAB_LANGUAGES 416
+
+// Lists and dialogs.
+#define IDS_UNKNOWN 420               /* "unknown": taken from the built-in table, never translated */
+#define IDS_COLUMN_VALUE 421          /* second column of the volume information list */
+#define IDS_COLUMN_BEGIN 422          /* fragments list */
+#define IDS_COLUMN_END 423
+#define IDS_COLUMN_COUNT 424
+#define IDS_LARGE_COPY_QUESTION 425   /* hex editor; built-in table only */
+#define IDS_LOG_CREATING_RECOVERY_LIST 426
+#define IDS_LOG_RECOVERY_STARTED 427
+#define IDS_LOG_RECOVERY_LIST_EMPTY 428
+#define IDS_FILES_OF_TOTAL 429        /* "%d of %d" in the recovery progress dialog */
+
+// Volume information list rows and values.
+#define IDS_VOLINFO_REMOVABLE 430
+#define IDS_VOLINFO_FIXED 431
+#define IDS_VOLINFO_CDDVD 432
+#define IDS_VOLINFO_OS_FILE 433
+#define IDS_VOLINFO_VOLUME_IMAGE 434
+#define IDS_VOLINFO_FOUND 435
+#define IDS_VOLINFO_CATEGORY 436
+#define IDS_VOLINFO_PHYSICAL 437
+#define IDS_VOLINFO_LOGICAL 438
+#define IDS_VOLINFO_VIRTUAL 439
+#define IDS_VOLINFO_SYSTEM_PATH 440
+#define IDS_VOLINFO_TOTAL_SPACE 441
+#define IDS_VOLINFO_SERIAL_NUMBER 442
+#define IDS_VOLINFO_STATE 443
+#define IDS_VOLINFO_DEVICE_NUMBER 444
+#define IDS_VOLINFO_MEDIA_TYPE 445
+#define IDS_VOLINFO_MEDIA_REMOVABLE 446
+#define IDS_VOLINFO_MEDIA_FIXED 447
+#define IDS_VOLINFO_GEOMETRY 448
+#define IDS_VOLINFO_CYLINDERS 449
+#define IDS_VOLINFO_TRACKS_PER_CYLINDER 450
+#define IDS_VOLINFO_SECTORS_PER_TRACK 451
+#define IDS_VOLINFO_BYTES_PER_SECTOR 452
+#define IDS_VOLINFO_DRIVE_LETTER 453
+#define IDS_VOLINFO_LABEL 454
+#define IDS_VOLINFO_FILE_SYSTEM 455
+#define IDS_VOLINFO_CLUSTER_SIZE 456
+#define IDS_VOLINFO_TOTAL_CLUSTERS 457
+#define IDS_VOLINFO_TOTAL_SECTORS 458
+
+// Drive-image and folder dialogs.
+#define IDS_IMAGE_NAME 460             /* "Image from drive %C" */
+#define IDS_IMAGE_NAME_LABEL 461       /* "Image from drive %C (%s)" */
+#define IDS_IMAGE_FILTER 462           /* "Drive Image Files ( *.dsk ) " */
+#define IDS_ALL_FILES_FILTER 463       /* "All Files ( *.* ) " */
+#define IDS_OK 464
+#define IDS_SELECT_TEMP_FOLDER 465     /* "Select New Temporary Folder" */
+
+#endif
