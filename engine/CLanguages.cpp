@@ -145,6 +145,17 @@ bool FormatSignature(const wchar_t* s, std::wstring& signature)
     return true;
 }
 
+// Puts the handle under the section: 1 when the section is new, 0 when an earlier handle was replaced.
+template <class Handle>
+int PutEntry(std::map<std::wstring, Handle>& entries, const wchar_t* section, Handle handle)
+{
+    std::pair<typename std::map<std::wstring, Handle>::iterator, bool> r =
+        entries.insert(std::make_pair(std::wstring(section), handle));
+    if (!r.second)
+        r.first->second = handle;
+    return r.second ? 1 : 0;
+}
+
 struct CBuiltInTable
 {
     std::mutex Lock;
@@ -341,11 +352,7 @@ int CLanguages::AddWindow(const wchar_t* section, HWND window)
     int added;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        std::pair<std::map<std::wstring, HWND>::iterator, bool> r =
-            Windows.insert(std::make_pair(std::wstring(section), window));
-        if (!r.second)
-            r.first->second = window;
-        added = r.second ? 1 : 0;
+        added = PutEntry(Windows, section, window);
     }
     TranslateWindow(section, window);
     return added;
@@ -358,11 +365,7 @@ int CLanguages::RegisterMenu(const wchar_t* section, HMENU menu)
     int added;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        std::pair<std::map<std::wstring, HMENU>::iterator, bool> r =
-            Menus.insert(std::make_pair(std::wstring(section), menu));
-        if (!r.second)
-            r.first->second = menu;
-        added = r.second ? 1 : 0;
+        added = PutEntry(Menus, section, menu);
     }
     TranslateMenu(section, menu);
     return added;
