@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Writes resources/Signatures.reg, the default signature set, from the table below.
+
+Each record: id, group, title, extensions, prefix, default size (KB), patterns, and optional flags.
+Patterns use the program's own pattern text: comma-separated "offset=value" items where a value is
+'text' (no blank, comma, quote or backslash inside), $hex, xhex or #decimal.
+Run:  python3 tools/make_signatures.py  (from the repository root).
+"""
+import os
+
+PK = "0=$50,1=$4B,2=$03,3=$04"
+RIFF = "0='RIFF'"
+FTYP = "4='ftyp'"
+EBML = "0=$1A,1=$45,2=$DF,3=$A3"
+
+def brands(*names):
+    """ftyp major brands; a trailing blank is written as $20."""
+    out = []
+    for b in names:
+        text = b.rstrip(" ")
+        item = FTYP + ",8='%s'" % text
+        for i in range(len(text), 4):
+            item += ",%d=$20" % (8 + i)
+        out.append(item)
+    return out
+
+def zip_first_chars():
+    """A ZIP archive's first member name starts at byte 30. Office Open XML starts with '[' and the
+    OpenDocument and EPUB 'mimetype' member with a stored 'm', so those are left to their own
+    records: every other printable first character, and 'm' when it is deflated."""
+    out = []
+    for c in range(0x21, 0x7F):
+        if chr(c) in "[m":
+            continue
+        out.append(PK + ",30=$%02X" % c)
+    out.append(PK + ",8=$08,9=$00,30=$6D")
+    return out
+
+def odf(mime):
+    return [PK + ",8=$00,9=$00,26=$08,27=$00,30='mimetype',38='%s'" % mime]
+
+BOOT_END = "510=$55,511=$AA"
+SYS = dict(show=0)
+
+RECORDS = [
+    # System records: boot sectors become found partitions, the other two go to the file-system reader.
+    (1, "Unknown", "FAT12 boot sector", "", "fat12", 1, ["0=$EB,2=$90,54='FAT12'," + BOOT_END], SYS),
+    (4, "Unknown", "FAT16 boot sector", "", "fat16", 1, ["0=$EB,2=$90,54='FAT16'," + BOOT_END], SYS),
+    (7, "Unknown", "NTFS boot sector", "", "ntfs", 1,
+     ["0=$EB,1=$52,2=$90,3='NTFS',7=$20,8=$20,9=$20,10=$20," + BOOT_END], SYS),
+    (11, "Unknown", "FAT32 boot sector", "", "fat32", 1, ["0=$EB,2=$90,82='FAT32'," + BOOT_END], SYS),
+    (24, "Unknown", "NTFS file record", "", "mft", 1, ["0='FILE0'", "0='FILE*'"], SYS),
+    (25, "Unknown", "FAT directory cluster", "", "dir", 4,
+     ["0=$2E," + ",".join("%d=$20" % i for i in range(1, 11)) + ",11=$10,32=$2E,33=$2E,"
+      + ",".join("%d=$20" % i for i in range(34, 43)) + ",43=$10"], SYS),
+
+    # Pictures.
+    (30, "Pictures", "JPEG image", "jpg;jpeg;jpe;jfif", "image", 8192,
+     ["0=$FF,1=$D8,2=$FF,3=$%s" % b for b in ("E0", "E1", "E2", "E8", "DB", "C0", "C4", "EE", "ED", "FE")]),
+    (31, "Pictures", "PNG image", "png", "image", 8192, ["0=$89,1='PNG',4=$0D,5=$0A,6=$1A,7=$0A"]),
+    (32, "Pictures", "GIF image", "gif", "image", 4096, ["0='GIF87a'", "0='GIF89a'"]),
+    (503, "Pictures", "Windows bitmap", "bmp;dib", "image", 32768,
+     ["0='BM',6=$00,7=$00,8=$00,9=$00,14=$%s,15=$00,16=$00,17=$00" % h for h in ("0C", "28", "38", "40", "6C", "7C")]),
+    (34, "Pictures", "Adobe Photoshop image", "psd;psb", "image", 262144, ["0='8BPS',4=$00,5=$01", "0='8BPS',4=$00,5=$02"]),
+    (35, "Pictures", "HEIF image", "heic;heif;hif", "image", 16384,
+     brands("heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1")),
+    (36, "Pictures", "WebP image", "webp", "image", 8192, [RIFF + ",8='WEBPVP8'"]),
+
+    # Camera raw. NEF, ARW, DNG, PEF and SR2 begin with a plain TIFF header, so no sector tells
+    # them from a TIFF: they carry no patterns and are found by the TIFF record (55).
+    (40, "Camera RAW", "Canon raw image (CR2)", "cr2", "raw", 65536,
+     ["0='II',2=$2A,3=$00,4=$10,5=$00,6=$00,7=$00,8='CR',10=$02"]),
+    (41, "Camera RAW", "Canon raw image (CR3)", "cr3", "raw", 65536, brands("crx ")),
+    (42, "Camera RAW", "Canon raw image (CRW)", "crw", "raw", 32768, ["0='II',2=$1A,3=$00,4=$00,5=$00,6='HEAPCCDR'"]),
+    (43, "Camera RAW", "Nikon raw image (NEF)", "nef;nrw", "raw", 65536, []),
+    (44, "Camera RAW", "Sony raw image (ARW)", "arw", "raw", 65536, []),
+    (45, "Camera RAW", "Digital negative (DNG)", "dng", "raw", 65536, []),
+    (46, "Camera RAW", "Olympus raw image (ORF)", "orf", "raw", 65536, ["0='IIRO'", "0='IIRS'", "0='MMOR'"]),
+    (47, "Camera RAW", "Panasonic raw image (RW2)", "rw2;rwl", "raw", 65536, ["0='IIU',3=$00"]),
+    (48, "Camera RAW", "Fujifilm raw image (RAF)", "raf", "raw", 65536, ["0='FUJIFILMCCD-RAW'"]),
+    (49, "Camera RAW", "Pentax raw image (PEF)", "pef", "raw", 65536, []),
+    (50, "Camera RAW", "Sony raw image (SR2)", "sr2;srf", "raw", 65536, []),
+    (51, "Camera RAW", "Minolta raw image (MRW)", "mrw", "raw", 32768, ["0=$00,1='MRM'"]),
+    (52, "Camera RAW", "Sigma raw image (X3F)", "x3f", "raw", 65536, ["0='FOVb'"]),
+    (55, "Pictures", "TIFF image", "tif;tiff", "image", 65536,
+     ["0='II',2=$2A,3=$00", "0='MM',2=$00,3=$2A", "0='II',2=$2B,3=$00,4=$08,5=$00"]),
+
+    # Documents.
+    (60, "Documents", "PDF document", "pdf", "document", 32768, ["0='%PDF-'"]),
+    (61, "Documents", "Rich Text document", "rtf", "document", 8192, ["0='{',1=$5C,2='rtf'"]),
+    (62, "Documents", "Office Open XML document", "docx;xlsx;pptx;docm;xlsm;pptm", "document", 16384,
+     [PK + ",30='[Content_Types].xml'"]),
+    (63, "Documents", "OpenDocument text", "odt;ott", "document", 16384, odf("application/vnd.oasis.opendocument.text")),
+    (64, "Documents", "OpenDocument spreadsheet", "ods;ots", "document", 16384,
+     odf("application/vnd.oasis.opendocument.spreadsheet")),
+    (65, "Documents", "OpenDocument presentation", "odp;otp", "document", 32768,
+     odf("application/vnd.oasis.opendocument.presentation")),
+    (66, "Documents", "EPUB book", "epub", "book", 16384, odf("application/epub+zip")),
+    (100, "Documents", "Compound document", "ole;cfb", "document", 16384, ["0=$D0,1=$CF,2=$11,3=$E0,4=$A1,5=$B1,6=$1A,7=$E1"]),
+    (101, "Documents", "Microsoft Excel workbook", "xls;xlt", "document", 16384, []),
+    (104, "Documents", "Microsoft Publisher document", "pub", "document", 16384, []),
+    (105, "Documents", "Microsoft PowerPoint presentation", "ppt;pps;pot", "document", 32768, []),
+    (106, "Documents", "Microsoft Project plan", "mpp", "document", 16384, []),
+    (107, "Documents", "Microsoft Visio drawing", "vsd;vss", "document", 16384, []),
+    (109, "Documents", "Microsoft Word document", "doc;dot", "document", 16384, []),
+    (500, "Documents", "Flash source", "fla", "flash", 32768, []),
+    (501, "Documents", "3D scene", "max", "scene", 65536, []),
+    (520, "Documents", "Compound document with view styles", "cfb", "document", 16384, []),
+    (521, "Documents", "Hangul document", "hwp", "document", 16384, []),
+
+    # Archives.
+    (70, "Archives", "ZIP archive", "zip;jar;apk", "archive", 1048576, zip_first_chars()),
+    (71, "Archives", "RAR archive", "rar", "archive", 1048576,
+     ["0='Rar!',4=$1A,5=$07,6=$00", "0='Rar!',4=$1A,5=$07,6=$01,7=$00"]),
+    (72, "Archives", "7-Zip archive", "7z", "archive", 1048576, ["0='7z',2=$BC,3=$AF,4=$27,5=$1C"]),
+    (73, "Archives", "GZIP archive", "gz;tgz", "archive", 1048576, ["0=$1F,1=$8B,2=$08"]),
+    (74, "Archives", "BZIP2 archive", "bz2;tbz2", "archive", 1048576,
+     ["0='BZh',4=$31,5=$41,6=$59,7=$26,8=$53,9=$59", "0='BZh',4=$17,5=$72,6=$45,7=$38,8=$50,9=$90"]),
+    (75, "Archives", "XZ archive", "xz;txz", "archive", 1048576, ["0=$FD,1='7zXZ',6=$00"]),
+    (76, "Archives", "Cabinet archive", "cab", "archive", 1048576, ["0='MSCF',4=$00,5=$00,6=$00,7=$00"]),
+    (504, "Archives", "CD/DVD image (ISO 9660)", "iso", "disc", 4194303, ["0=$01,1='CD001',6=$01"]),
+
+    # Audio.
+    (80, "Audio", "MP3 audio with ID3 tag", "mp3", "audio", 16384,
+     ["0='ID3',3=$%02X,4=$00" % v for v in (2, 3, 4)]),
+    (81, "Audio", "WAVE audio", "wav", "audio", 65536, [RIFF + ",8='WAVE'"]),
+    (82, "Audio", "FLAC audio", "flac", "audio", 65536, ["0='fLaC'"]),
+    (83, "Audio", "Ogg audio", "ogg;oga;opus", "audio", 16384, ["0='OggS',4=$00,5=$02"]),
+    (84, "Audio", "MPEG-4 audio", "m4a;m4b", "audio", 32768, brands("M4A ", "M4B ")),
+
+    # Video.
+    (85, "Video", "MPEG-4 video", "mp4;m4v", "video", 1048576,
+     brands("isom", "iso2", "iso4", "iso5", "iso6", "mp41", "mp42", "avc1", "dash", "mmp4", "MSNV", "M4V ", "M4VP", "f4v ", "XAVC")),
+    (86, "Video", "QuickTime video", "mov;qt", "video", 1048576, brands("qt  ") + ["4='moov'"]),
+    (87, "Video", "3GPP video", "3gp;3g2", "video", 262144, [FTYP + ",8='3gp'", FTYP + ",8='3g2'"]),
+    (88, "Video", "Matroska video", "mkv;mka", "video", 1048576,
+     [EBML + ",21=$42,22=$82,23=$88,24='matroska'", EBML + ",4=$01,28=$42,29=$82,30=$88,31='matroska'"]),
+    (89, "Video", "WebM video", "webm", "video", 1048576,
+     [EBML + ",21=$42,22=$82,23=$84,24='webm'", EBML + ",4=$01,28=$42,29=$82,30=$84,31='webm'"]),
+    (90, "Video", "Windows Media video", "wmv;asf;wma", "video", 1048576,
+     ["0=$30,1=$26,2=$B2,3=$75,4=$8E,5=$66,6=$CF,7=$11,8=$A6,9=$D9,10=$00,11=$AA,12=$00,13=$62,14=$CE,15=$6C"]),
+    (91, "Video", "Flash video", "flv", "video", 262144, ["0='FLV',3=$01"]),
+    (92, "Video", "MPEG video", "mpg;mpeg;vob", "video", 1048576,
+     ["0=$00,1=$00,2=$01,3=$BA,12=$00,13=$00,14=$01,15=$BB", "0=$00,1=$00,2=$01,3=$BA,14=$00,15=$00,16=$01,17=$BB"]),
+    (502, "Video", "AVI video", "avi", "video", 1048576, [RIFF + ",8='AVI',11=$20"]),
+]
+
+KEY = r"HKEY_CURRENT_USER\Software\Vantrell\Media\1.0\Signatures"
+
+def check(records):
+    ids = [r[0] for r in records]
+    assert len(ids) == len(set(ids)), "duplicate ids"
+    for r in records:
+        rid, group, title, exts, prefix, size, patterns = r[:7]
+        assert 0 < rid <= 32767 and (rid >= 30 or rid in (1, 4, 7, 11, 24, 25)), rid
+        assert size * 1024 < 2 ** 32, (rid, size)
+        assert len(patterns) <= 99, rid
+        for p in patterns:
+            for part in p.split(","):
+                value = part.split("=", 1)[1]
+                if value[0] == "'":
+                    assert value[-1] == "'" and not any(c in value[1:-1] for c in " ,'\"\\"), (rid, p)
+
+def text(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+def main():
+    check(RECORDS)
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    lines += ["[%s]" % KEY, ""]
+    for r in sorted(RECORDS, key=lambda r: r[0]):
+        rid, group, title, exts, prefix, size, patterns = r[:7]
+        flags = r[7] if len(r) > 7 else {}
+        lines.append("[%s\\%05d]" % (KEY, rid))
+        lines.append('"InternalProcessing"=dword:00000000')
+        lines.append('"SearchEnable"=dword:%08x' % flags.get("search", 1))
+        lines.append('"ShowFilesThisType"=dword:%08x' % flags.get("show", 1))
+        lines.append('"Enable"=dword:00000001')
+        lines.append('"View"=dword:00000001')
+        lines.append('"DefaultSize"=dword:%08x' % size)
+        lines.append('"SearchOrder"=dword:%08x' % 50)
+        lines.append('"Title"=' + text(title))
+        lines.append('"Description"=' + text(title))
+        lines.append('"FileExtensions"=' + text(exts))
+        lines.append('"Prefix"=' + text(prefix))
+        lines.append('"Group"=' + text(group))
+        lines.append('"LastUpdate"=' + text("2024-01-01"))
+        for n, p in enumerate(patterns, 1):
+            lines.append('"Signature%02d"=%s' % (n, text(p)))
+        lines.append("")
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "Signatures.reg")
+    data = "\r\n".join(lines) + "\r\n"
+    with open(out, "wb") as f:
+        f.write(b"\xff\xfe" + data.encode("utf-16-le"))
+
+if __name__ == "__main__":
+    main()
