@@ -216,8 +216,8 @@ CLanguages::~CLanguages()
 {
     for (std::map<UINT, const wchar_t*>::iterator it = Strings.begin(); it != Strings.end(); ++it)
         delete[] it->second;
-    for (size_t i = 0; i < m_Retired.size(); ++i)
-        delete[] m_Retired[i];
+    for (std::multimap<UINT, wchar_t*>::iterator it = m_Retired.begin(); it != m_Retired.end(); ++it)
+        delete[] it->second;
 }
 
 std::wstring CLanguages::ExecutablePathFromCommandLine(const wchar_t* commandLine)
@@ -583,14 +583,29 @@ const wchar_t* CLanguages::CacheText(UINT id, const std::wstring& text)
     std::map<UINT, const wchar_t*>::iterator it = Strings.find(id);
     if (it != Strings.end() && text == it->second)
         return it->second;
-    wchar_t* copy = new wchar_t[text.size() + 1];
-    wmemcpy(copy, text.c_str(), text.size() + 1);
+    // A text seen before under this id (languages switched back and forth, or a caller with a
+    // default of its own) is handed out again, so the copies stay as few as the distinct texts.
+    const wchar_t* copy = nullptr;
+    typedef std::multimap<UINT, wchar_t*>::iterator Retired;
+    std::pair<Retired, Retired> earlier = m_Retired.equal_range(id);
+    for (Retired r = earlier.first; r != earlier.second && !copy; ++r)
+        if (text == r->second)
+        {
+            copy = r->second;
+            m_Retired.erase(r);
+        }
+    if (!copy)
+    {
+        wchar_t* made = new wchar_t[text.size() + 1];
+        wmemcpy(made, text.c_str(), text.size() + 1);
+        copy = made;
+    }
     if (it != Strings.end())
     {
-        m_Retired.push_back((wchar_t*)it->second);
+        m_Retired.insert(std::make_pair(id, (wchar_t*)it->second));
         it->second = copy;
     }
     else
-        Strings.insert(std::make_pair(id, (const wchar_t*)copy));
+        Strings.insert(std::make_pair(id, copy));
     return copy;
 }

@@ -78,8 +78,8 @@ private:
 
     // Guards Strings, Windows, Menus, Names, Index and FileName: lookups arrive from every thread.
     std::mutex m_Lock;
-    // Earlier copies of texts that changed; handed-out pointers must stay valid.
-    std::vector<wchar_t*> m_Retired;
+    // Earlier copies of texts that changed, by id; handed-out pointers must stay valid.
+    std::multimap<UINT, wchar_t*> m_Retired;
 };
 
 // Text of a string id in the interface language in force; valid for the life of the program.

@@ -172,6 +172,17 @@ TEST(CLanguagesCache, UnchangedTextKeepsItsCopyAndChangedTextLeavesTheOldOneVali
     EXPECT_NE(first, second);
     EXPECT_STREQ(L"First", first) << "a text handed out earlier stays valid";
     EXPECT_STREQ(L"\x041D\x0430\x0441\x0442\x0440\x043E\x0439\x043A\x0438", second);
+
+    // Switching back and forth hands out the earlier copies again instead of making new ones.
+    for (int i = 0; i < 50; ++i)
+    {
+        languages.SetLanguage(1 - russian);
+        ASSERT_EQ(first, languages.GetString(160, nullptr));
+        ASSERT_EQ(first, languages.GetString(160, nullptr));
+        ASSERT_EQ(L"own default", std::wstring(languages.GetString(999, L"own default")));
+        languages.SetLanguage(russian);
+        ASSERT_EQ(second, languages.GetString(160, nullptr));
+    }
 }
 
 TEST(CLanguagesIndex, MinusOneKeepsTheIndexFoundAtConstruction)
