@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
 #include "engine/CVolume.h"
 
@@ -52,6 +53,14 @@ int CFoundItemReader::Read(void* buffer, int count)
     if (StartOffset < 0 || Position < 0 || absolute < 0)
         return 0;
     uint8_t* out = (uint8_t*)buffer;
+
+    // A file-system reader that knows where the item's data really lies (NTFS: data inside the
+    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item.
+    if (Volume->FileSystem && Volume->FileSystem->FileRead(this, out, Position, (uint32_t)count) == S_OK)
+    {
+        Position += count;
+        return count;
+    }
 
     if (count < SECTOR)
     {

@@ -9,7 +9,10 @@
 #include "engine/Messages.h"
 
 CFoundItems::CFoundItems(CVolume* volume)
-    : LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume), OffsetIndexActive(0),
+    : ById(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
+      ByParent(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
+      ByOffset(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
+      LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume), OffsetIndexActive(0),
       Formats(GetSignatureFormats()), m_sink(0), m_sinkContext(0)
 {
     InitializeCriticalSection(&m_lock);

@@ -9,6 +9,7 @@
 
 #include "engine/CFoundItem.h"
 #include "engine/CFoundItemArray.h"
+#include "engine/CFoundItemsPool.h"
 
 class CVolume;
 
@@ -50,7 +51,9 @@ enum
 // Receiver of change notifications instead of the main window (tests).
 typedef void (*FoundItemsSink)(void* context, CFoundItem* item, int code);
 
-typedef std::multimap<int64_t, CFoundItem*> CFoundItemMap;
+typedef std::multimap<int64_t, CFoundItem*, std::less<int64_t>,
+                      CPoolAllocator<std::pair<const int64_t, CFoundItem*> > >
+    CFoundItemMap;
 
 // Locking: analysis threads add while the user interface reads. Every public operation takes the
 // store's lock; a view that shows fields of a record copies them with CopyItem (or holds a
@@ -59,6 +62,9 @@ typedef std::multimap<int64_t, CFoundItem*> CFoundItemMap;
 // store's end), so a view that still holds pointers from the previous analysis reads valid memory.
 class CFoundItems
 {
+    // First, so that it outlives the maps whose entries it holds.
+    CNodePool m_pool;
+
 public:
     explicit CFoundItems(CVolume* volume = 0);
     ~CFoundItems();

@@ -19,14 +19,23 @@ void CopyBounded(wchar_t* out, size_t capacity, const std::wstring& text, size_t
     out[length] = 0;
 }
 
-// The record's first extension, read without touching the record: the analysis threads call
-// this while the user interface may use the record's own extension buffer.
+// The record's first extension, trimmed of the separators, blanks, stars and dots that
+// extension lists carry ("*.jpg"): it ends the made-up name of a scan find, which becomes a file
+// name when recovered. Read without touching the record, whose own extension buffer the user
+// interface may be using while the analysis threads call this.
 void FirstExtension(const std::wstring& extensions, wchar_t* out, size_t capacity)
 {
     size_t separator = extensions.find_first_of(L";,");
     if (separator == std::wstring::npos || separator == 0)
         separator = extensions.size();
-    CopyBounded(out, capacity, extensions, separator);
+    const wchar_t* trim = L",; *.";
+    size_t begin = 0;
+    while (begin < separator && wcschr(trim, extensions[begin]))
+        ++begin;
+    size_t end = separator;
+    while (end > begin && wcschr(trim, extensions[end - 1]))
+        --end;
+    CopyBounded(out, capacity, extensions.substr(begin, end - begin), end - begin);
 }
 
 int Fill(const CSignature* record, CFoundItemFormat* out)

@@ -11,6 +11,7 @@
 #include "engine/CFoundItems.h"
 #include "engine/CVolume.h"
 #include "engine/Messages.h"
+#include "engine/CSignatureList.h"
 
 namespace
 {
@@ -503,4 +504,48 @@ TEST_F(FoundItemsTest, TheViewsReadSafelyWhileAnAnalysisThreadAdds)
             EXPECT_EQ(1048576 - 4096, find->Size) << i;
         }
     }
+}
+
+TEST(FoundItemsSignatureFormats, AnswerFromTheSignatureDatabase)
+{
+    CSignatureList list;
+    CSignature* jpeg = new CSignature();
+    jpeg->Id = 1001;
+    jpeg->Group = L"Pictures";
+    jpeg->Prefix = L"IMG";
+    jpeg->FileExtensions = L" *.jpg ;jpeg";
+    jpeg->View = 1;
+    list.Add(jpeg);
+    CSignature* off = new CSignature();
+    off->Id = 1002;
+    off->Group = L"Pictures";
+    off->FileExtensions = L"raw";
+    off->SearchEnable = 0;
+    list.Add(off);
+    list.BuildGroups();
+    list.BuildExtensionMap();
+
+    CSignatureList* saved = g_pSignatures;
+    g_pSignatures = &list;
+    IFoundItemFormats* formats = GetSignatureFormats();
+    CFoundItem item;
+    item.Reset();
+    item.Name = (wchar_t*)L"DSC_1.JPG";
+    CFoundItemFormat format;
+    EXPECT_EQ(1, formats->ForItem(&item, &format));
+    EXPECT_EQ(1001, item.FormatId);
+    EXPECT_EQ(1001, format.Id);
+    EXPECT_EQ(1, format.SearchEnable);
+    EXPECT_EQ(1, format.View);
+    EXPECT_STREQ(L"IMG", format.Prefix);
+    EXPECT_STREQ(L"jpg", format.Extension);
+    EXPECT_EQ((int)jpeg->GroupId, format.GroupId);
+    wchar_t title[64];
+    EXPECT_EQ(1, formats->GroupTitle((int)jpeg->GroupId, title, 64));
+    EXPECT_STREQ(L"Pictures", title);
+    EXPECT_EQ(1, formats->ById(1002, &format));
+    EXPECT_EQ(0, format.SearchEnable);
+    EXPECT_EQ(0, formats->ById(4242, &format));
+    EXPECT_EQ(jpeg, item.GetSignature());
+    g_pSignatures = saved;
 }
