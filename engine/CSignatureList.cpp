@@ -2,6 +2,7 @@
 #include "engine/CSignatureList.h"
 #include "engine/CFoundItem.h"
 #include "app/CApp.h"
+#include "engine/CLocalComputer.h"
 
 #include <shellapi.h>
 #include <stdio.h>
@@ -16,12 +17,14 @@ CSignatureList* g_pSignatures = nullptr;
 
 namespace
 {
-// The computer object's counter starts at 0xFFFFFFFFFFFF0000; this stand-in counts down from
-// further below so its ids stay apart from the first ones the computer hands out.
+// Without a computer object (tools, some tests) a counter of our own stands in; it counts down
+// from below the computer's start so its ids stay apart from the first ones the computer hands out.
 volatile LONGLONG g_fallbackNextId = (LONGLONG)0xFFFFFFFFFFFF0000ull - 0x8000;
 
-int64_t FallbackNextId()
+int64_t ComputerNextId()
 {
+    if (g_pComputer)
+        return g_pComputer->NextId();
     return ::InterlockedDecrement64(&g_fallbackNextId);
 }
 
@@ -52,7 +55,7 @@ bool IsExtensionTrim(wchar_t c)
 }
 }
 
-int64_t (*g_pfnSignatureNextId)() = FallbackNextId;
+int64_t (*g_pfnSignatureNextId)() = ComputerNextId;
 void (*g_pfnSignatureLog)(const wchar_t* line) = DefaultLog;
 
 CSignatureList::CSignatureList() : m_matcher(nullptr), m_loading(false)

@@ -17,7 +17,7 @@
 struct CFoundItem;
 
 // Group ids come from the computer object's id counter (low 32 bits), so group folders never
-// meet the ids of volume nodes. Until the computer object sets it, a private counter is used.
+// meet the ids of volume nodes; a private counter stands in while there is no computer object.
 extern int64_t (*g_pfnSignatureNextId)();
 // Where the list's own log lines go (g_pLog by default; tests catch them here).
 extern void (*g_pfnSignatureLog)(const wchar_t* line);
