@@ -202,3 +202,50 @@ TEST(CFoundItemArray, FolderTestOfTheSorter)
     EXPECT_EQ(0, IsFolderItem(&file));
     EXPECT_EQ(0, IsFolderItem(0));
 }
+
+TEST(FoundItemReaderImage, ReadsThroughTheVolumeFromAnImageOfNumberedSectors)
+{
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    ASSERT_NE(0u, GetTempFileNameW(folder, L"fir", 0, path));
+    std::vector<uint8_t> image(64 * 512);
+    for (int s = 0; s < 64; ++s)
+        memset(&image[s * 512], s, 512);
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, &image[0], (DWORD)image.size(), &written, 0);
+    CloseHandle(file);
+    ASSERT_EQ(image.size(), (size_t)written);
+
+    {
+        CVolume volume;
+        volume.Kind = VOL_IMAGE;
+        wcscpy(volume.DevicePath, path);
+        volume.Size = 64 * 512;
+        volume.TotalSectors = 64;
+        CFoundItem item;
+        item.Reset();
+        item.StartOffset = 10 * 512;
+        item.Size = 3 * 512;
+        CFoundItemReader reader;
+        reader.Attach(&volume, &item);
+
+        uint8_t data[1536];
+        EXPECT_EQ(1024, reader.Read(data, 1100));
+        EXPECT_EQ(10, data[0]);
+        EXPECT_EQ(11, data[1023]);
+        reader.SetPosition(510);
+        EXPECT_EQ(4, reader.Read(data, 4));
+        EXPECT_EQ(10, data[1]);
+        EXPECT_EQ(11, data[2]);
+        EXPECT_EQ(S_OK, reader.CheckRange());
+
+        // Past the end of the image nothing comes back from a large read.
+        reader.StartOffset = 63 * 512;
+        reader.SetPosition(512);
+        EXPECT_EQ(0, reader.Read(data, 1024));
+        volume.Close();
+    }
+    DeleteFileW(path);
+}

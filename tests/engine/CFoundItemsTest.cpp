@@ -549,3 +549,42 @@ TEST(FoundItemsSignatureFormats, AnswerFromTheSignatureDatabase)
     EXPECT_EQ(jpeg, item.GetSignature());
     g_pSignatures = saved;
 }
+
+TEST_F(FoundItemsTest, APlaceholderTakenOverDuringTheScanJoinsTheOffsetIndex)
+{
+    store->ActivateOffsetIndex();
+    CFoundItem* find = Scan(FORMAT_JPEG, 4096);
+    Walk(600, 601, 0, L"child.txt", 1 << 20);  // placeholder for 601, at offset 0, not indexed
+    EXPECT_TRUE(store->FindByOffset(0) == 0);
+    EXPECT_EQ(1048576 - 4096, find->Size);
+    CFoundItem* folder = Walk(601, 0, FIF_FOLDER, L"dir", 65536);
+    EXPECT_EQ(folder, store->FindByOffset(65536));
+    EXPECT_EQ(65536 - 4096, find->Size);
+}
+
+TEST_F(FoundItemsTest, TypeNameOfAFolderIsTheBuiltInText)
+{
+    CFoundItem* folder = Walk(700, 0, FIF_FOLDER, L"dir");
+    CFoundItem* file = Walk(701, 0, 0, L"notes.txt");
+    wchar_t text[80];
+    EXPECT_EQ(0, store->GetTypeName(folder, text, 80));
+    EXPECT_STREQ(L"Folder", text);
+    store->GetTypeName(file, text, 80);  // the shell's text, whatever it is, terminated
+    EXPECT_LT(wcslen(text), 80u);
+    EXPECT_EQ(0, store->GetTypeName(0, text, 80));
+}
+
+TEST_F(FoundItemsTest, FreeRetiredReleasesWhatRemoveAllKeptForTheViews)
+{
+    CountedFoundItemHeap heap;
+    Walk(800, 0, 0, L"a.txt");
+    Walk(801, 802, 0, L"b.txt");
+    Walk(802, 0, FIF_FOLDER, L"dir");  // replaces the placeholder's name, which is kept too
+    long live = heap.Live();
+    EXPECT_EQ(7, live);  // three names in, three records, the placeholder's first name
+    store->RemoveAll();
+    EXPECT_EQ(live, heap.Live());
+    EXPECT_EQ(0, store->GetCount());
+    store->FreeRetired();
+    EXPECT_EQ(0, heap.Live());
+}
