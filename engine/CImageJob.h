@@ -1,0 +1,48 @@
+// The drive-image writer: copies every sector of a volume into a ".dsk" file on a thread of its own.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+class CVolume;
+class CLocalComputer;
+
+// Sectors per read and write (2 MiB).
+#define IMAGE_CHUNK_SECTORS 4096
+// Longest image path in characters, terminator included.
+#define IMAGE_PATH_CHARS 1024
+
+// Sector reads and file writes of the writer; tests make them fail.
+extern uint32_t (*g_pfnImageReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count);
+extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
+                                         LPOVERLAPPED overlapped);
+
+// One image job. The dialog holds it and reads Running, TotalSectors, Position and StartTime on
+// its timer; the writer thread writes them. Notifications are posted to Window:
+//   WM_IMAGE_PROGRESS (0, 0) after each chunk;
+//   WM_IMAGE_DONE (unreadable sectors, saturated to 32 bits; 0) after a full copy or a stop;
+//   WM_IMAGE_ERROR (0, system error code) when the volume cannot be opened, the file cannot be
+//   made, the file would lie on the drive being imaged, or a write fails. No WM_IMAGE_DONE then.
+struct CImageJob
+{
+    volatile LONG Running;
+    HWND Window;
+    CVolume* Volume;
+    volatile int64_t TotalSectors;
+    volatile int64_t Position;        // first sector of the chunk being copied
+    wchar_t Path[IMAGE_PATH_CHARS];
+    FILETIME StartTime;
+    uint32_t StartTick;
+    CLocalComputer* Owner;
+    volatile int64_t BadSectors;      // sectors that could not be read and were written as zeros
+    volatile LONG Error;              // system error code of a failed job, 0 otherwise
+
+    CImageJob();
+};
+
+// Starts the writer thread for a job (4 MiB stack, through the computer object when there is
+// one); INVALID_HANDLE_VALUE when it cannot start.
+HANDLE StartImageJob(CImageJob* job);
+DWORD WINAPI ImageJobThreadProc(LPVOID job);
+// The copy itself: 0, or 0x80004005 when the volume cannot be opened.
+HRESULT Image_Create(CImageJob* job, CVolume* volume);
