@@ -133,10 +133,9 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
 {
     if (!job)
         return E_FAIL;
-    if (!volume || !volume->OpenDrive())
+    if (!volume)
     {
-        // The dialog would otherwise wait for a notification that never comes.
-        Fail(job, volume ? GetLastError() : ERROR_INVALID_PARAMETER);
+        Fail(job, ERROR_INVALID_PARAMETER);
         return E_FAIL;
     }
     job->Path[IMAGE_PATH_CHARS - 1] = 0;
@@ -155,6 +154,12 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
         LogVolumeLine(0, L"Image_Create: the image file '%s' would lie on the drive being imaged", full.c_str());
         Fail(job, ERROR_ACCESS_DENIED);
         return 0;
+    }
+    if (!volume->OpenDrive())
+    {
+        // The dialog would otherwise wait for a notification that never comes.
+        Fail(job, GetLastError());
+        return E_FAIL;
     }
     HANDLE file = CreateFileW(ToExtendedPath(full).c_str(), GENERIC_READ | GENERIC_WRITE, 0, 0, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, 0);
