@@ -40,9 +40,15 @@ CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, vola
     WorkEvent = CreateEventW(0, TRUE, FALSE, 0);
     if (!startThread || !DoneEvent || !WorkEvent)
         return;
+    if (Owner)
+        InterlockedIncrement(&Owner->LiveThreads);
     Thread = CreateThread(0, 0, ThreadProc, this, CREATE_SUSPENDED, 0);
     if (!Thread)
+    {
+        if (Owner)
+            InterlockedDecrement(&Owner->LiveThreads);
         return;
+    }
     // The thread holds its own reference: a worker stuck in a device read outlives its release.
     m_refs = 2;
     SetThreadPriority(Thread, THREAD_PRIORITY_LOWEST);
@@ -91,8 +97,11 @@ DWORD WINAPI CAnalyser::ThreadProc(LPVOID parameter)
             g_pLog->AddError(L"CAnalyser.WorkLoop: fault");
     }
     // The owner may have given the worker up while it was stuck; the last one out frees it.
+    CSectorScan* owner = worker->Owner;
     if (InterlockedDecrement(&worker->m_refs) == 0)
         delete worker;
+    if (owner)
+        InterlockedDecrement(&owner->LiveThreads);
     return 0;
 }
 
@@ -113,6 +122,9 @@ void CAnalyser::WorkLoop()
         }
         ResetEvent(WorkEvent);
         SetEvent(DoneEvent);
+        // A quit request that came while the block was parsed may have had its wake-up reset.
+        if (m_quit)
+            return;
     }
 }
 

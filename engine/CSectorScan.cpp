@@ -91,7 +91,8 @@ struct CSectorScanRun
 
 CSectorScan::CSectorScan(CVolume* volume)
     : Volume(volume), FinishedEvent(0), WaitTime(SECTOR_SCAN_WAIT_TIME), Stopped(0),
-      WorkerDeadline(SECTOR_SCAN_WORKER_DEADLINE), LiveThreads(0), m_current(0)
+      WorkerDeadline(SECTOR_SCAN_WORKER_DEADLINE), Signatures(0), HitSink(0), HitSinkContext(0), LiveThreads(0),
+      m_current(0)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -259,6 +260,10 @@ CAnalyser* CSectorScan::MakeWorker(CSectorScanRun* run)
             g_pLog->AddError(L"CSectorScan: no memory for the worker");
         return 0;
     }
+    if (Signatures)
+        worker->Signatures = Signatures;
+    worker->HitSink = HitSink;
+    worker->HitSinkContext = HitSinkContext;
     if (!worker->IsValid())
     {
         CAnalyser::Release(worker, 0);

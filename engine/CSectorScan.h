@@ -8,6 +8,7 @@
 
 class CVolume;
 class CAnalyser;
+class CSignatureList;
 struct CFoundItem;
 struct CSectorScanRun;
 
@@ -47,6 +48,11 @@ public:
     volatile LONG Stopped;
     // How long a worker may go without progress before it is replaced (tests shorten it).
     DWORD WorkerDeadline;
+    // What the workers test against (null: g_pSignatures) and where their hits go (null: the
+    // volume's OnScanHit); tests set these.
+    const CSignatureList* Signatures;
+    void (*HitSink)(void* context, CFoundItem* hit);
+    void* HitSinkContext;
 
     // The whole scan on the calling thread (the driver's); returns when the last range was read,
     // when the deadline passed or at once when the scan is stopped. Posts nothing. Returns 1 when
