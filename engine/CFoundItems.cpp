@@ -139,6 +139,19 @@ int CFoundItems::Add(CFoundItem* record, int alsoToArray)
     CFoundItemsLock lock(this);
     try
     {
+        // The views add the lost-fragments root at every refill and volume nodes come back after a
+        // volume-list refresh: a record already indexed is not indexed twice.
+        bool builtIn = record == Root || record == LostFragmentsRoot || record == LostFilesRoot ||
+                       (record->Flags & FIF_VOLUME);
+        if (builtIn)
+        {
+            std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ById.equal_range(record->Id);
+            for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
+            {
+                if (it->second == record)
+                    return 1;
+            }
+        }
         IndexRecord(record, alsoToArray);
         return 1;
     }

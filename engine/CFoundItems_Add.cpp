@@ -76,7 +76,9 @@ CFoundItem* CFoundItems::AddFromWalk(CFoundItem* record)
 
         // 4. A parent folder not seen yet gets a placeholder under "Filesystem (lost fragments)".
         int64_t rootId = Root ? Root->Id : ITEM_ID_FILESYSTEM;
-        if (copy->ParentId != 0 && copy->Id != 0 && copy->ParentId != rootId && copy->Id != rootId)
+        // An entry that names itself as its parent has none to wait for.
+        if (copy->ParentId != 0 && copy->Id != 0 && copy->ParentId != rootId && copy->Id != rootId &&
+            copy->ParentId != copy->Id)
         {
             bool parentKnown = false;
             range = ById.equal_range(copy->ParentId);

@@ -588,3 +588,26 @@ TEST_F(FoundItemsTest, FreeRetiredReleasesWhatRemoveAllKeptForTheViews)
     store->FreeRetired();
     EXPECT_EQ(0, heap.Live());
 }
+
+TEST_F(FoundItemsTest, RootsAndVolumeNodesAddedAgainAreIndexedOnce)
+{
+    int before = store->GetCount();
+    int items = store->Items.GetCount();
+    store->Add(store->LostFragmentsRoot, 1);
+    store->Add(store->LostFragmentsRoot, 1);
+    store->Add(&volume, 1);
+    store->Add(store->Root, 1);
+    EXPECT_EQ(before + 1, store->GetCount());
+    EXPECT_EQ(items + 1, store->Items.GetCount());
+    int cookie = -1;
+    EXPECT_EQ(store->LostFragmentsRoot, store->FindById(ITEM_ID_LOST_FRAGMENTS, &cookie));
+    EXPECT_TRUE(store->FindById(ITEM_ID_LOST_FRAGMENTS, &cookie) == 0);
+}
+
+TEST_F(FoundItemsTest, AnEntryThatIsItsOwnParentGetsNoPlaceholder)
+{
+    recorder->Clear();
+    Walk(900, 900, FIF_FOLDER, L"self");
+    ASSERT_EQ(1u, recorder->Changes.size());
+    EXPECT_EQ(FIC_ADDED, recorder->Changes[0].Code);
+}
