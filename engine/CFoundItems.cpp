@@ -330,6 +330,43 @@ int CFoundItems::CopyItem(const CFoundItem* item, CFoundItem* out, wchar_t* name
     return 1;
 }
 
+int CFoundItems::CopyChildren(int64_t parentId, std::vector<CFoundItemSnapshot>& out)
+{
+    CFoundItemsLock lock(this);
+    int copied = 0;
+    try
+    {
+        std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ByParent.equal_range(parentId);
+        for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
+        {
+            const CFoundItem* source = it->second;
+            out.push_back(CFoundItemSnapshot());
+            CFoundItemSnapshot& copy = out.back();
+            memcpy(&copy.Item, source, sizeof(CFoundItem));
+            copy.Source = it->second;
+            if (!(source->Flags & FIF_VOLUME))
+            {
+                copy.Item.Flags &= (uint16_t)~FIF_NAME_ALLOCATED;
+                copy.Item.Name = 0;
+                if (source->Name)
+                    copy.Name.assign(source->Name, wcsnlen(source->Name, FOUND_ITEM_NAME_MAX));
+            }
+            ++copied;
+        }
+        // Names are pointed at only now that the vector has stopped moving its elements (earlier
+        // entries included, whose strings may have moved as it grew).
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (!(out[i].Item.Flags & FIF_VOLUME))
+                out[i].Item.Name = out[i].Name.empty() ? 0 : &out[i].Name[0];
+        }
+    }
+    catch (...)
+    {
+    }
+    return copied;
+}
+
 void CFoundItems::RetireName(wchar_t* name)
 {
     if (!name)

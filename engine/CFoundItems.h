@@ -51,6 +51,14 @@ enum
 // Receiver of change notifications instead of the main window (tests).
 typedef void (*FoundItemsSink)(void* context, CFoundItem* item, int code);
 
+// A view's copy of one record: its fields, its name and the record it came from (to act on).
+struct CFoundItemSnapshot
+{
+    CFoundItem Item;        // Item.Name points into Name (null when empty) until the vector changes
+    CFoundItem* Source;
+    std::wstring Name;
+};
+
 typedef std::multimap<int64_t, CFoundItem*, std::less<int64_t>,
                       CPoolAllocator<std::pair<const int64_t, CFoundItem*> > >
     CFoundItemMap;
@@ -153,6 +161,9 @@ public:
     // Copies a record's fields under the lock; its name goes into nameBuffer (cut, terminated) and
     // out->Name points there (null without a buffer or a name). A volume node keeps its pointer.
     int CopyItem(const CFoundItem* item, CFoundItem* out, wchar_t* nameBuffer, int nameCapacity);
+
+    // Copies of every child of a folder, taken under one hold of the lock; returns the count.
+    int CopyChildren(int64_t parentId, std::vector<CFoundItemSnapshot>& out);
 
     // Change notifications go to the sink instead of the main window (null restores the window).
     void SetSink(FoundItemsSink sink, void* context);

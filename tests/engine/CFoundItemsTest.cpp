@@ -611,3 +611,19 @@ TEST_F(FoundItemsTest, AnEntryThatIsItsOwnParentGetsNoPlaceholder)
     ASSERT_EQ(1u, recorder->Changes.size());
     EXPECT_EQ(FIC_ADDED, recorder->Changes[0].Code);
 }
+
+TEST_F(FoundItemsTest, CopyChildrenGivesEachChildWithItsOwnName)
+{
+    Walk(950, 0, FIF_FOLDER, L"dir");
+    Walk(951, 950, 0, L"one.txt", 512, 5);
+    Walk(952, 950, 0, L"two.txt", 1024, 6);
+    std::vector<CFoundItemSnapshot> copies;
+    copies.push_back(CFoundItemSnapshot());  // appended after what the caller had
+    ASSERT_EQ(2, store->CopyChildren(950, copies));
+    ASSERT_EQ(3u, copies.size());
+    EXPECT_STREQ(L"two.txt", copies[1].Item.Name);
+    EXPECT_EQ(6, copies[1].Item.Size);
+    EXPECT_STREQ(L"one.txt", copies[2].Item.Name);
+    EXPECT_EQ(store->FindById(951), copies[2].Source);
+    EXPECT_EQ(0, copies[2].Item.Flags & FIF_NAME_ALLOCATED);
+}
