@@ -2,15 +2,9 @@
 #include "app/CApp.h"
 #include "engine/Messages.h"
 #include "engine/Utilities.h"
-#if __has_include("engine/CLocalComputer.h")
 #include "engine/CLocalComputer.h"
-#define HAVE_COMPUTER 1
-#endif
 #include "engine/CLog.h"
-#if __has_include("engine/CSignatureList.h")
 #include "engine/CSignatureList.h"
-#define HAVE_SIGNATURES 1
-#endif
 #include "wizard/CWizardMode_Main2.h"
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -116,10 +110,8 @@ int CApp::Run(int mode)
     // The splash screen is shown here once it exists; until then nothing is started for it.
     Languages.SetLanguage(Settings.LanguageIndex);
     Settings.LanguageIndex = Languages.Index;
-#ifdef HAVE_SIGNATURES
     if (g_pSignatures)
         g_pSignatures->LoadAll();
-#endif
     return SwitchMode(mode);
 }
 
@@ -301,13 +293,9 @@ int AppMain(HINSTANCE hInstance)
     g_pApp->LoadSettings();
     g_pApp->SetRegistryKey(kRegistryKey);
 
-#ifdef HAVE_COMPUTER
     g_pComputer = new CLocalComputer();
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
-#else
-    g_pLog = new CLog();
-#endif
 
     if (!IsUserAdmin())
     {

@@ -7,13 +7,8 @@
 #include <objbase.h>
 #include <stdio.h>
 #include <stdlib.h>
-#if __has_include("engine/CLocalComputer.h")
 #include "engine/CLocalComputer.h"
-#define HAVE_COMPUTER 1
-#endif
-#if __has_include("engine/CSignatureList.h")
 #include "engine/CSignatureList.h"
-#endif
 
 namespace
 {
@@ -95,13 +90,9 @@ int wmain(int argc, wchar_t** argv)
     g_pApp = new CApp();
     g_pApp->SetRegistryKey(L"Software\\Vantrell\\Media\\1.0");
     g_pApp->Settings.SetDefaults();
-#ifdef HAVE_COMPUTER
     g_pComputer = new CLocalComputer();
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
-#else
-    g_pLog = new CLog();
-#endif
 
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
