@@ -13,7 +13,8 @@ CFoundItems::CFoundItems(CVolume* volume)
       ByParent(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
       ByOffset(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
       LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume), OffsetIndexActive(0),
-      Formats(GetSignatureFormats()), m_sink(0), m_sinkContext(0)
+      Formats(GetSignatureFormats()), NotificationsPerSecond(2000), m_sink(0), m_sinkContext(0),
+      m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0)
 {
     InitializeCriticalSection(&m_lock);
     if (volume)
@@ -66,8 +67,29 @@ void CFoundItems::SetSink(FoundItemsSink sink, void* context)
     m_sinkContext = context;
 }
 
+uint32_t CFoundItems::GetDroppedNotifications()
+{
+    CFoundItemsLock lock(this);
+    return m_droppedNotifications;
+}
+
 void CFoundItems::Post(CFoundItem* item, int code)
 {
+    if (NotificationsPerSecond)
+    {
+        DWORD now = GetTickCount();
+        if (m_notifiedInWindow == 0 || now - m_notifyWindowStart >= 1000)
+        {
+            m_notifyWindowStart = now;
+            m_notifiedInWindow = 0;
+        }
+        if (m_notifiedInWindow >= NotificationsPerSecond)
+        {
+            ++m_droppedNotifications;
+            return;
+        }
+        ++m_notifiedInWindow;
+    }
     if (m_sink)
     {
         m_sink(m_sinkContext, item, code);

@@ -168,6 +168,14 @@ public:
     // Change notifications go to the sink instead of the main window (null restores the window).
     void SetSink(FoundItemsSink sink, void* context);
 
+    // At most this many change notifications a second (0: no limit). A walk adds hundreds of
+    // thousands of entries a second; posted one by one they would fill the user interface
+    // thread's message queue, and a full queue refuses the analysis-done messages the wizard
+    // waits for. The views refill from the store, so a dropped notification loses nothing.
+    uint32_t NotificationsPerSecond;
+    // Notifications left out because of the limit.
+    uint32_t GetDroppedNotifications();
+
     // Number of records the store has made or taken and not yet released (roots excluded).
     int GetOwnedCount();
 
@@ -195,6 +203,9 @@ private:
     std::vector<wchar_t*> m_retiredNames;
     FoundItemsSink m_sink;
     void* m_sinkContext;
+    DWORD m_notifyWindowStart;
+    uint32_t m_notifiedInWindow;
+    uint32_t m_droppedNotifications;
 };
 
 // Holds a store's lock for a scope.

@@ -627,3 +627,14 @@ TEST_F(FoundItemsTest, CopyChildrenGivesEachChildWithItsOwnName)
     EXPECT_EQ(store->FindById(951), copies[2].Source);
     EXPECT_EQ(0, copies[2].Item.Flags & FIF_NAME_ALLOCATED);
 }
+
+TEST_F(FoundItemsTest, NotificationsBeyondTheRateLimitAreDroppedAndCounted)
+{
+    recorder->Clear();
+    store->NotificationsPerSecond = 3;
+    for (int i = 0; i < 5; ++i)
+        Walk(1100 + i, 0, 0, L"n.txt");
+    EXPECT_EQ(3u, recorder->Changes.size());
+    EXPECT_EQ(2u, store->GetDroppedNotifications());
+    EXPECT_EQ(5 + 2, store->GetCount());  // nothing is lost from the store itself
+}
