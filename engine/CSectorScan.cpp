@@ -274,9 +274,41 @@ CAnalyser* CSectorScan::MakeWorker(CSectorScanRun* run)
     return worker;
 }
 
+// Waits until the worker in slot has finished its block, the scan is stopped, or the worker made
+// no progress for a whole deadline; in the last case the worker is given up (it ends by itself
+// when its call returns) and a fresh one takes the slot, and the rest of its block is lost.
+void CSectorScan::WaitForWorker(CSectorScanRun* run, CAnalyser** slot)
+{
+    CAnalyser* worker = *slot;
+    LONG seen = worker->Progress;
+    for (;;)
+    {
+        HANDLE waits[2] = {worker->DoneEvent, run->StopEvent};
+        DWORD result = WaitForMultipleObjects(2, waits, FALSE, WorkerDeadline);
+        if (result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1)
+            return;
+        if (result == WAIT_TIMEOUT && worker->Progress != seen)
+        {
+            // Busy, but moving: a slow block is not a hung worker.
+            seen = worker->Progress;
+            continue;
+        }
+        if (g_pLog)
+            g_pLog->AddError(L"CSectorScan: worker did not finish its block, replaced");
+        CAnalyser::Release(worker, 0);
+        *slot = run->Stopped ? 0 : MakeWorker(run);
+        return;
+    }
+}
+
 void CSectorScan::ReadRanges(CSectorScanRun* run)
 {
-    CAnalyser* worker = MakeWorker(run);
+    // Two workers take turns: the next block is read into one while the other tests the block
+    // before it. Only one of them tests at a time, so hits reach the volume one by one and in
+    // block order; the volume's read lock keeps a worker's own reads apart from the reader's.
+    CAnalyser* workers[2] = {MakeWorker(run), MakeWorker(run)};
+    int next = 0;        // slot the next block is read into
+    int busy = -1;       // slot whose block is being tested
     if (g_pApp && !run->Stopped)
     {
         InterlockedExchange(&g_pApp->ScanRunning, 1);
@@ -285,17 +317,25 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             InterlockedExchange(&g_pApp->ScanRunning, 0);
     }
 
-    while (worker && !run->Stopped && !run->Ranges.empty())
+    while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty())
     {
         CSectorRange range = run->Ranges.front();
         run->Ranges.pop_front();
         int64_t done = 0;
-        while (range.Count - done > 0 && worker && !run->Stopped)
+        while (range.Count - done > 0 && !run->Stopped)
         {
+            CAnalyser* worker = workers[next];
+            if (!worker)
+                break;
             int64_t chunk = range.Count - done;
             if (chunk > (int64_t)(worker->BufferSize / 512))
                 chunk = worker->BufferSize / 512;
             uint32_t bytes = g_pfnScanReadSectors(Volume, worker->Buffer, range.First + done, chunk);
+            if (busy >= 0)
+            {
+                WaitForWorker(run, &workers[busy]);
+                busy = -1;
+            }
             if (run->Stopped)
                 break;
             // Fewer bytes than one sector is a failed read: the chunk is skipped like an
@@ -306,40 +346,24 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
                 if (delivered < chunk)
                     chunk = delivered;
                 worker->PostBlock(range.First + done, chunk);
-                LONG seen = worker->Progress;
-                for (;;)
-                {
-                    HANDLE waits[2] = {worker->DoneEvent, run->StopEvent};
-                    DWORD result = WaitForMultipleObjects(2, waits, FALSE, WorkerDeadline);
-                    if (result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1)
-                        break;
-                    if (result == WAIT_TIMEOUT && worker->Progress != seen)
-                    {
-                        // Busy, but moving: a slow block is not a hung worker.
-                        seen = worker->Progress;
-                        continue;
-                    }
-                    // No progress for the whole deadline: give this worker up (it ends by itself
-                    // when its call returns) and go on with a fresh one; the rest of the block is lost.
-                    if (g_pLog)
-                        g_pLog->AddError(L"CSectorScan: worker did not finish its block, replaced");
-                    CAnalyser::Release(worker, 0);
-                    worker = run->Stopped ? 0 : MakeWorker(run);
-                    break;
-                }
+                busy = next;
+                next ^= 1;
             }
-            if (run->Stopped)
-                break;
             done += chunk;
             Volume->ProgressPosition(range.First + done);
         }
+        if (!workers[0] || !workers[1])
+            break;
     }
+    if (busy >= 0 && !run->Stopped)
+        WaitForWorker(run, &workers[busy]);
 
     if (!run->Stopped && g_pApp)
         InterlockedExchange(&g_pApp->ScanRunning, 0);
     if (!run->Stopped)
         InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
-    CAnalyser::Release(worker, kWorkerQuitWait);
+    CAnalyser::Release(workers[0], kWorkerQuitWait);
+    CAnalyser::Release(workers[1], kWorkerQuitWait);
 }
 
 int CSectorScan::Stop()

@@ -31,7 +31,8 @@ extern int (*g_pfnConfirmStopScan)(HWND owner, const wchar_t* text, const wchar_
 // A worker that has made no progress on its block for this long is replaced, in ms.
 #define SECTOR_SCAN_WORKER_DEADLINE 10000u
 
-// One per volume (CVolume::SectorScan). Each scan (Run) gets its own run state with its own
+// One per volume (CVolume::SectorScan). The reader reads the next block while a worker tests the
+// one before it (two workers with their own buffers take turns; one tests at a time). Each scan (Run) gets its own run state with its own
 // events, so a stopped scan whose threads are still winding down never touches the next one.
 class CSectorScan
 {
@@ -88,6 +89,7 @@ private:
 
     void ReadRanges(CSectorScanRun* run);
     CAnalyser* MakeWorker(CSectorScanRun* run);
+    void WaitForWorker(CSectorScanRun* run, CAnalyser** slot);
     static void ReleaseRun(CSectorScanRun* run);
 
     CRITICAL_SECTION m_lock;   // m_current, FinishedEvent and the hand-over of Ranges

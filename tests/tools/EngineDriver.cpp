@@ -8,9 +8,11 @@
 // one line per partition found on SOURCE
 //   partition <offset> <size> <file-system name>
 // and last the summary "folders N files N scanfiles N partitions N ms N".
+// The process's peak working set goes to stderr ("peak_memory_kib N") for the benchmark.
 // Exit code: 0 whenever the analysis ran; 2 when SOURCE cannot be opened; 1 for bad arguments
 // or a fault of the program itself.
 #include <windows.h>
+#include <psapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -351,6 +353,12 @@ int Drive(const COptions& options)
                totals.ScanFiles, totals.Partitions, (unsigned long)elapsed);
     summary[159] = 0;
     Print(summary);
+
+    PROCESS_MEMORY_COUNTERS memory;
+    memset(&memory, 0, sizeof(memory));
+    memory.cb = sizeof(memory);
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
+        fwprintf(stderr, L"peak_memory_kib %lu\n", (unsigned long)(memory.PeakWorkingSetSize / 1024));
     return 0;
 }
 
