@@ -27,6 +27,28 @@ void LogErrorId(UINT id)
     LogError(GetLangString(id));
 }
 
+// A cluster the scan took for a directory: its first entry must be valid, and its other slots
+// entries or empty. File data whose first 32 bytes happen to pass the entry test fails the rest.
+bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
+{
+    if (size < FAT_DIR_ENTRY_SIZE || !CFatDirectory::IsValidEntry(buffer))
+        return false;
+    size_t slots = size / FAT_DIR_ENTRY_SIZE;
+    size_t bad = 0;
+    for (size_t i = 1; i < slots; i++)
+    {
+        const uint8_t* e = buffer + i * FAT_DIR_ENTRY_SIZE;
+        if (CFatDirectory::IsValidEntry(e))
+            continue;
+        bool empty = true;
+        for (int k = 0; k < FAT_DIR_ENTRY_SIZE && empty; k++)
+            empty = e[k] == 0;
+        if (!empty)
+            bad++;
+    }
+    return bad * 8 <= slots;
+}
+
 } // namespace
 
 CFileSystem_FAT::CFileSystem_FAT(CVolume* volume)
@@ -295,7 +317,7 @@ bool CFileSystem_FAT::MergeWithStored(CFoundItem& record)
         return false;
     CFoundItemsLock lock(store);
     int cookie = -1;
-    // The same first cluster, name, size, kind and write time: the walk already has this entry.
+    // The same first cluster, size, kind, write time and name: the walk already has this entry.
     for (CFoundItem* item = store->FindById(record.Id, &cookie); item; item = store->FindById(record.Id, &cookie))
     {
         if (item->Size != record.Size || (item->Flags & (FIF_DELETED | FIF_FOLDER)) != (record.Flags & (FIF_DELETED | FIF_FOLDER)))
@@ -303,7 +325,14 @@ bool CFileSystem_FAT::MergeWithStored(CFoundItem& record)
         if (item->LastWriteTime.dwLowDateTime != record.LastWriteTime.dwLowDateTime ||
             item->LastWriteTime.dwHighDateTime != record.LastWriteTime.dwHighDateTime)
             continue;
-        if (!item->Name || !record.Name || (item->Flags & FIF_VOLUME) || wcscmp(item->Name, record.Name) != 0)
+        if (item->Flags & FIF_VOLUME)
+            continue;
+        // A cluster read alone may lack the long-name pieces that lie before it, so the name can
+        // differ; a first cluster with the same creation time (to the hundredth) is the same entry.
+        bool sameName = item->Name && record.Name && wcscmp(item->Name, record.Name) == 0;
+        bool sameCreation = record.Id > 0 && item->CreationTime.dwLowDateTime == record.CreationTime.dwLowDateTime &&
+                            item->CreationTime.dwHighDateTime == record.CreationTime.dwHighDateTime;
+        if (!sameName && !sameCreation)
             continue;
         item->Flags |= FIF_SCAN_FOUND;
         return true;
@@ -364,7 +393,7 @@ void CFileSystem_FAT::ParseAtOffset(int64_t offset)
                 break;
             // An unreadable cluster reads as zeros, which no entry passes.
             Volume->ReadSectors(&buffer[0], sector, clusterSectors);
-            if (CFatDirectory::IsValidEntry(&buffer[0]))
+            if (LooksLikeDirectory(&buffer[0], buffer.size()))
                 ParseDirectory(&buffer[0], buffer.size(), ParentForScannedCluster(&buffer[0], sector), true);
             sector += clusterSectors;
         }
