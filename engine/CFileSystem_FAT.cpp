@@ -27,6 +27,20 @@ void LogErrorId(UINT id)
     LogError(GetLangString(id));
 }
 
+// Damage is the normal case on the disks this program reads; a broken volume must not flood the log.
+const int kMaxDamageLines = 100;
+
+void LogDamage(int* count, const wchar_t* what, uint32_t cluster)
+{
+    if (*count >= kMaxDamageLines)
+        return;
+    (*count)++;
+    wchar_t text[200];
+    _snwprintf(text, 199, L"FAT: %s (folder at cluster %u)", what, cluster);
+    text[199] = 0;
+    LogError(text);
+}
+
 // A cluster the scan took for a directory: its first entry must be valid, and its other slots
 // entries or empty. File data whose first 32 bytes happen to pass the entry test fails the rest.
 bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
@@ -54,7 +68,7 @@ bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
 CFileSystem_FAT::CFileSystem_FAT(CVolume* volume)
     : CFileSystem(volume), Volume(volume), FatBytes(0), RootDirStart(0), RootCluster(0), RootEntries(0),
       DataStart(0), LayoutValid(false), ClusterBudget(0), m_currentDepth(0), m_depthLogged(false),
-      m_delivered(0)
+      m_damageLogged(0), m_delivered(0)
 {
     NameBuffer[0] = 0;
     if (volume && volume->FileSystem)
@@ -147,7 +161,10 @@ void CFileSystem_FAT::QueueFolder(uint32_t cluster, uint32_t depth)
 {
     // A folder that lies outside the volume produces its entry but is not walked.
     if (!Layout.IsDataCluster(cluster))
+    {
+        LogDamage(&m_damageLogged, L"folder starts outside the volume and is not walked", cluster);
         return;
+    }
     if (depth > FAT_MAX_DEPTH)
     {
         if (!m_depthLogged)
@@ -177,9 +194,18 @@ int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
         return rc;
     if (chain.empty())
         return FAT_CORRUPT;
+    if (rc == FAT_CORRUPT && !Table.IsEmpty())
+    {
+        // A deleted folder keeps its first cluster only: its free FAT entry is no damage.
+        uint32_t next = 0;
+        bool endsFree = chain.size() == 1 && Table.Get(cluster, &next) && next == 0;
+        if (!endsFree)
+            LogDamage(&m_damageLogged, L"broken or looping cluster chain, read as far as it is sound", cluster);
+    }
     // Folders whose chains share clusters could make the walk read the volume many times over.
     if (ClusterBudget < (int64_t)chain.size())
     {
+        LogDamage(&m_damageLogged, L"folder chains share clusters; the walk reads no further", cluster);
         if (ClusterBudget <= 0)
             return FAT_CORRUPT;
         chain.resize((size_t)ClusterBudget);
@@ -272,6 +298,7 @@ int CFileSystem_FAT::Load()
         m_queued.clear();
         m_chainOwner.clear();
         m_depthLogged = false;
+        m_damageLogged = 0;
         // Each folder cluster read about twice at most: enough for every sound volume.
         ClusterBudget = 2 * (int64_t)Layout.ClusterCount + 4096;
 
@@ -281,6 +308,8 @@ int CFileSystem_FAT::Load()
             if (!Running() || Volume->Status == VOL_STATUS_QUERYING)
                 break;
             m_currentDepth = m_folderDepth[i];
+            // Progress runs in clusters: where on the volume the walk is.
+            Volume->ProgressPosition(FolderQueue[i]);
             std::vector<uint8_t> buffer;
             if (ReadFolder(FolderQueue[i], buffer) == FAT_STOPPED)
                 break;

@@ -217,5 +217,6 @@ private:
     std::map<uint32_t, uint32_t> m_chainOwner;  // later clusters of walked folders -> first cluster
     uint32_t m_currentDepth;
     bool m_depthLogged;
+    int m_damageLogged;                   // damage lines logged in this walk (bounded)
     int m_delivered;
 };
