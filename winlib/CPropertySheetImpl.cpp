@@ -20,18 +20,7 @@ LRESULT CALLBACK SheetWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l)
             ::SetWindowLongPtrW(h, GWLP_WNDPROC, (LONG_PTR)original);
     }
     LRESULT result = 0;
-    BOOL handled = FALSE;
-    if (map)
-    {
-        try
-        {
-            handled = map->ProcessWindowMessage(h, msg, w, l, result, 0);
-        }
-        catch (...)
-        {
-            handled = FALSE;
-        }
-    }
+    BOOL handled = map ? RouteMessage(map, h, msg, w, l, result) : FALSE;
     if (handled && msg != WM_NCDESTROY)
         return result;
     return original ? ::CallWindowProcW(original, h, msg, w, l) : ::DefWindowProcW(h, msg, w, l);

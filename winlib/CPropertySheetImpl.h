@@ -88,27 +88,14 @@ private:
         if (!self)
             return FALSE;
         LRESULT result = 0;
-        BOOL handled = FALSE;
-        try
-        {
-            handled = self->ProcessWindowMessage(h, msg, w, l, result, 0);
-        }
-        catch (...)
-        {
-            handled = FALSE;
-        }
+        BOOL handled = winlib::RouteMessage(self, h, msg, w, l, result);
         if (msg == WM_NCDESTROY)
         {
             ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
             self->m_hWnd = nullptr;
             return FALSE;
         }
-        if (!handled)
-            return FALSE;
-        if (msg == WM_INITDIALOG)
-            return (INT_PTR)result;
-        ::SetWindowLongPtrW(h, DWLP_MSGRESULT, result);
-        return TRUE;
+        return handled ? winlib::DialogResult(h, msg, result) : FALSE;
     }
 };
 

@@ -19,4 +19,38 @@ void* TakeCreatingObject()
     g_Creating = nullptr;
     return p;
 }
+
+BOOL RouteMessage(CMessageMap* map, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& result)
+{
+    try
+    {
+        return map->ProcessWindowMessage(h, msg, w, l, result, 0);
+    }
+    catch (...)
+    {
+        return FALSE;
+    }
+}
+
+INT_PTR DialogResult(HWND h, UINT msg, LRESULT result)
+{
+    switch (msg)
+    {
+    // These return their result directly instead of through DWLP_MSGRESULT.
+    case WM_INITDIALOG:
+    case WM_CHARTOITEM:
+    case WM_COMPAREITEM:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_QUERYDRAGICON:
+    case WM_VKEYTOITEM:
+        return (INT_PTR)result;
+    }
+    ::SetWindowLongPtrW(h, DWLP_MSGRESULT, result);
+    return TRUE;
+}
 }

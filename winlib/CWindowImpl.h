@@ -10,6 +10,11 @@ namespace winlib
 // Object being created on this thread, handed from Create to the first message the window receives.
 void SetCreatingObject(void* p);
 void* TakeCreatingObject();
+
+// Runs a message through a map so that nothing a handler throws escapes into Windows; FALSE when unhandled.
+BOOL RouteMessage(CMessageMap* map, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& result);
+// What a dialog procedure returns for a message its map handled.
+INT_PTR DialogResult(HWND h, UINT msg, LRESULT result);
 }
 
 template <class T>
@@ -71,16 +76,7 @@ private:
         if (!self)
             return ::DefWindowProcW(h, msg, w, l);
         LRESULT result = 0;
-        BOOL handled = FALSE;
-        try
-        {
-            handled = self->ProcessWindowMessage(h, msg, w, l, result, 0);
-        }
-        catch (...)
-        {
-            handled = FALSE;
-        }
-        if (!handled)
+        if (!winlib::RouteMessage(self, h, msg, w, l, result))
             result = ::DefWindowProcW(h, msg, w, l);
         if (msg == WM_NCDESTROY)
         {
@@ -150,15 +146,7 @@ private:
         if (!self)
             return FALSE;
         LRESULT result = 0;
-        BOOL handled = FALSE;
-        try
-        {
-            handled = self->ProcessWindowMessage(h, msg, w, msg == WM_INITDIALOG ? self->m_InitParam : l, result, 0);
-        }
-        catch (...)
-        {
-            handled = FALSE;
-        }
+        BOOL handled = winlib::RouteMessage(self, h, msg, w, msg == WM_INITDIALOG ? self->m_InitParam : l, result);
         if (msg == WM_NCDESTROY)
         {
             ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
@@ -166,25 +154,6 @@ private:
             self->OnFinalMessage(h);
             return FALSE;
         }
-        if (!handled)
-            return FALSE;
-        switch (msg)
-        {
-        // These return their result directly instead of through DWLP_MSGRESULT.
-        case WM_INITDIALOG:
-        case WM_CHARTOITEM:
-        case WM_COMPAREITEM:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC:
-        case WM_QUERYDRAGICON:
-        case WM_VKEYTOITEM:
-            return (INT_PTR)result;
-        }
-        ::SetWindowLongPtrW(h, DWLP_MSGRESULT, result);
-        return TRUE;
+        return handled ? winlib::DialogResult(h, msg, result) : FALSE;
     }
 };
