@@ -153,6 +153,8 @@ bool CFileSystem_FAT::LoadFat()
                 memcpy(part, &spare[0], (size_t)(n * 512));
         }
     }
+    if (Fat.empty())
+        return false;
     Table.Attach(&Fat[0], Fat.size(), Layout.FatBits);
     return true;
 }
@@ -240,6 +242,8 @@ void CFileSystem_FAT::WalkRoot()
     {
         m_queued.insert(Layout.RootCluster);
         std::vector<uint8_t> buffer;
+        if (!Layout.IsDataCluster(Layout.RootCluster))
+            LogDamage(&m_damageLogged, L"the root folder lies outside the volume", Layout.RootCluster);
         if (ReadFolder(Layout.RootCluster, buffer) != FAT_STOPPED && !buffer.empty())
             ParseDirectory(&buffer[0], buffer.size(), (int64_t)Layout.RootCluster, false);
         return;

@@ -595,6 +595,7 @@ TEST(CFileSystemFATDirTest, RecordsOfADirectoryBuffer)
     std::vector<uint8_t> deleted = ShortEntry("\xE5" "ELSHORTTXT", 0x20, 12, 3);
     Append(dir, deleted);
     Append(dir, ShortEntry("EMPTY   DAT", 0x20, 0, 0));
+    Append(dir, ShortEntry("\x05" "ABC    TXT", 0x20, 30, 1));     // live: 0x05 stands for 0xE5
     Append(dir, ShortEntry("SUB        ", 0x10, 20, 0));
     Append(dir, ShortEntry("SUBAGAIN   ", 0x10, 20, 0));      // a second entry naming the same folder
     Append(dir, std::vector<uint8_t>(64, 0));                 // end of the folder
@@ -602,8 +603,8 @@ TEST(CFileSystemFATDirTest, RecordsOfADirectoryBuffer)
     Append(dir, ShortEntry("FARAWAY    ", 0x10, 0xFFF0, 0));
 
     int handed = fx.Fs.ParseDirectory(&dir[0], dir.size(), 7, false);
-    ASSERT_EQ(7, handed);
-    ASSERT_EQ(7u, fx.Items.size());
+    ASSERT_EQ(8, handed);
+    ASSERT_EQ(8u, fx.Items.size());
 
     const CFatLayout& l = fx.Fs.Layout;
     EXPECT_EQ(L"Long File Name.txt", fx.Items[0].Name);
@@ -624,11 +625,14 @@ TEST(CFileSystemFATDirTest, RecordsOfADirectoryBuffer)
     EXPECT_EQ(7, fx.Items[2].Item.ParentId);
     EXPECT_EQ(l.DataStart * 512 - 2 * (int64_t)l.ClusterSize, fx.Items[2].Item.StartOffset);
 
-    EXPECT_EQ(L"SUB", fx.Items[3].Name);
-    EXPECT_TRUE(fx.Items[3].Item.Flags & FIF_FOLDER);
-    EXPECT_EQ(L"SUBAGAIN", fx.Items[4].Name);
-    EXPECT_EQ(L"PASTEND.BIN", fx.Items[5].Name);
-    EXPECT_EQ(L"FARAWAY", fx.Items[6].Name);
+    EXPECT_EQ(0, fx.Items[3].Item.Flags & FIF_DELETED);
+    EXPECT_EQ(30, fx.Items[3].Item.Id);
+
+    EXPECT_EQ(L"SUB", fx.Items[4].Name);
+    EXPECT_TRUE(fx.Items[4].Item.Flags & FIF_FOLDER);
+    EXPECT_EQ(L"SUBAGAIN", fx.Items[5].Name);
+    EXPECT_EQ(L"PASTEND.BIN", fx.Items[6].Name);
+    EXPECT_EQ(L"FARAWAY", fx.Items[7].Name);
 
     // The folder met twice is queued once; the one outside the volume is not queued.
     EXPECT_EQ(std::vector<uint32_t>({20}), fx.Fs.FolderQueue);

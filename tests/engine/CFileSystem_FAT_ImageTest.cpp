@@ -215,6 +215,20 @@ TEST_F(CFileSystemFATImageTest, ScanHitsOnWalkedFoldersMergeInsteadOfAddingCopie
     }
 }
 
+TEST_F(CFileSystemFATImageTest, FileDataTakenForADirectoryAddsNothing)
+{
+    // Random bytes whose first 32 pass the entry test now and then are not a directory.
+    CFatImage image;
+    std::vector<Ours> ours;
+    ASSERT_TRUE(WalkImage(L"fat12_512", image, ours));
+    CFoundItem* big = FindPath(ours, L"BIG.BIN");
+    ASSERT_TRUE(big != 0);
+    int before = image.Volume->FoundItems->GetCount();
+    for (int64_t at = 0; at + 10 * 512 <= big->Size; at += 10 * 512)
+        image.Fs->ParseAtOffset(big->StartOffset + at);
+    EXPECT_EQ(before, image.Volume->FoundItems->GetCount());
+}
+
 TEST_F(CFileSystemFATImageTest, ScanOfAFolderTheWalkNeverSawNamesItsEntries)
 {
     // Without a walk, a directory cluster found by the scan still gives its entries, under the
