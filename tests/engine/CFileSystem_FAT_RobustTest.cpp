@@ -135,6 +135,7 @@ TEST(CFileSystemFATRobustTest, MutatedImagesEndWithoutCrashOrHang)
     if (!FixturesAvailable() || !FileExists(FixturePath(L"fat_images/manifest.txt")))
         GTEST_SKIP() << "FAT fixtures not made";
 
+    CScanRunning running;
     const wchar_t* images[] = {L"fat12_512", L"fat12_4k", L"fat16_4k", L"fat16_s4096", L"fat32_512"};
     const uint32_t kSeedsPerImage = 40;
     BOOL(WINAPI * realRead)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = g_pfnVolumeReadFile;
