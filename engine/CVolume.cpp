@@ -482,5 +482,8 @@ bool CVolume::IsInUse()
         return true;
     if (QueryThread != INVALID_HANDLE_VALUE && QueryThread != 0)
         return true;
+    // A stopped scan's reader and worker may still be winding down on this volume.
+    if (SectorScan && SectorScan->IsBusy())
+        return true;
     return IsThreadRunning(WorkThread);
 }

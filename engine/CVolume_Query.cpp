@@ -260,9 +260,9 @@ void CVolume::QueryInformation()
     {
         Status = VOL_STATUS_QUERYING;
         OpenDrive();
-        // A physical drive's partition walk needs the drive's size, so its boot analysis runs
-        // after the size queries (QueryPhysical).
-        if (Kind != VOL_PHYSICAL)
+        // A drive's or letter's partition walk needs its size, so their boot analysis runs after
+        // the size queries (QueryPhysical, QueryLogical).
+        if (Kind != VOL_PHYSICAL && Kind != VOL_LOGICAL)
             Analyse_Boot();
         UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
         switch (Kind)
@@ -342,6 +342,7 @@ void CVolume::QueryLogical()
         if (partition->PartitionLength.QuadPart > 0)
             Size = partition->PartitionLength.QuadPart;
     }
+    Analyse_Boot();
 
     wchar_t label[VOL_LABEL_LENGTH + 1];
     wchar_t fsName[FS_NAME_LENGTH + 1];
