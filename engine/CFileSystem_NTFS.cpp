@@ -112,7 +112,7 @@ bool NtfsBootInfo::Parse(const uint8_t* boot, size_t size)
 CFileSystem_NTFS::CFileSystem_NTFS(CVolume* volume)
     : CFileSystem(volume), Volume(volume), MftLcn(-1), MftMirrLcn(-1), RecordSize(1024), RecordCount(0),
       Mft(0), WalkRecord(0), ClusterSize(0), VolumeClusters(0), VolumeBytes(0), UsedMirror(false),
-      WalkedRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1)
+      WalkedRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
 {
     if (volume && volume->FileSystem)
         TakeOver(volume->FileSystem);
@@ -434,6 +434,18 @@ void CFileSystem_NTFS::WalkRecords()
 
 // --- records found by the scan -------------------------------------------------------------------
 
+void CFileSystem_NTFS::MarkFoundAgain(int64_t id)
+{
+    CFoundItems* store = Volume ? Volume->FoundItems : 0;
+    if (!store)
+        return;
+    CFoundItemsLock lock(store);
+    int cookie = -1;
+    for (CFoundItem* e = store->FindById(id, &cookie); e; e = store->FindById(id, &cookie))
+        if (!(e->Flags & (FIF_VOLUME | FIF_LOST_FOLDER)))
+            e->Flags |= FIF_SCAN_FOUND;
+}
+
 bool CFileSystem_NTFS::MergeWithStored(const CFoundItem* item)
 {
     CFoundItems* store = Volume ? Volume->FoundItems : 0;
@@ -465,6 +477,12 @@ void CFileSystem_NTFS::ParseRecordAt(const uint8_t* bytes, int64_t volumeOffset)
     if (!WalkRecord)
         WalkRecord = new CMftRecord(this, RecordSize);
     int64_t id = Get32(bytes + 0x2C);
+    // The scan meets every record of the MFT itself; the walk has read those already.
+    if (volumeOffset >= 0 && id < WalkedRecords && RecordOffset(id) == volumeOffset)
+    {
+        MarkFoundAgain(id);
+        return;
+    }
     CFoundItem item;
     memset(&item, 0, sizeof(item));
     item.Reset();
@@ -474,15 +492,9 @@ void CFileSystem_NTFS::ParseRecordAt(const uint8_t* bytes, int64_t volumeOffset)
         item.ReleaseName();
         return;
     }
-    // The walk already read this very record, or an earlier find gave the same entry.
+    // An earlier find, or the walk through another copy, gave the same entry.
     if (MergeWithStored(&item))
     {
-        item.ReleaseName();
-        return;
-    }
-    if (volumeOffset >= 0 && id < WalkedRecords && RecordOffset(id) == volumeOffset)
-    {
-        // The walk saw this record and chose not to keep it (the root, no parent): nor do we.
         item.ReleaseName();
         return;
     }
@@ -536,8 +548,7 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     }
     CMftRecord* record = m_fileReadRecord;
     // One item is read chunk after chunk; keep its record between the calls.
-    int64_t key = item->Id ^ (item->StartOffset << 20);
-    bool found = m_fileReadKey == key && record->IsValid();
+    bool found = m_fileReadKey == item->Id && m_fileReadStart == item->StartOffset && record->IsValid();
     if (!found)
     {
         m_fileReadKey = -1;
@@ -562,7 +573,8 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
         }
         if (!found)
             return E_FAIL;
-        m_fileReadKey = key;
+        m_fileReadKey = item->Id;
+        m_fileReadStart = item->StartOffset;
     }
     uint8_t* out = (uint8_t*)buffer;
     memset(out, 0, count);

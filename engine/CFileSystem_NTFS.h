@@ -101,6 +101,8 @@ protected:
     void ParseRecordAt(const uint8_t* bytes, int64_t volumeOffset);
     // True when the store already holds this entry (same id, parent and name); marks it found again.
     bool MergeWithStored(const CFoundItem* item);
+    // Marks the walk's entries of a record as found again by the scan.
+    void MarkFoundAgain(int64_t id);
     void AddTo(CFoundItem* item);
 
     int Handed;                   // entries handed to the store by the current walk
@@ -108,7 +110,8 @@ protected:
 private:
     std::mutex m_fileReadLock;    // FileRead runs on the recovery and viewer threads
     CMftRecord* m_fileReadRecord;
-    int64_t m_fileReadKey;        // record the cached m_fileReadRecord was read for (-1 none)
+    int64_t m_fileReadKey;        // item id the cached m_fileReadRecord was read for (-1 none)
+    int64_t m_fileReadStart;      // and that item's start offset
 
     CFileSystem_NTFS(const CFileSystem_NTFS&);
     CFileSystem_NTFS& operator=(const CFileSystem_NTFS&);

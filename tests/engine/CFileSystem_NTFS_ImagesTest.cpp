@@ -155,7 +155,9 @@ void CompareWithFls(NtfsTestVolume& t, const std::vector<FlsEntry>& fls, const s
         EXPECT_EQ(e.folder, item->IsFolder() != 0) << image << ": " << Narrow(e.path);
         EXPECT_EQ(e.inode, item->Id) << image << ": " << Narrow(e.path);
         if (!e.folder)
+        {
             EXPECT_EQ(e.size, item->Size) << image << ": " << Narrow(e.path);
+        }
     }
     EXPECT_GT(live, 150) << image;
     EXPECT_GE(deleted, 6) << image;
@@ -219,8 +221,12 @@ TEST(CFileSystem_NTFSImages, CorruptedCopiesEndCleanlyAndKeepTheRest)
         // What a damaged record still says must never send a read outside the volume.
         std::map<std::wstring, const CFoundItem*> byPath = t.ByPath();
         for (const std::wstring& path : damaged)
+        {
             if (byPath.count(path))
+            {
                 EXPECT_LE(byPath[path]->Size, t.Volume.Size) << image << ": " << Narrow(path);
+            }
+        }
     }
 }
 

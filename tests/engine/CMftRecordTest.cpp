@@ -182,7 +182,9 @@ TEST(CMftRecordAttributes, HeadersAndValuesMustLieInsideTheRecord)
         {
             EXPECT_LE((uint64_t)attr.Offset + attr.Length, 1024u) << c.what;
             if (!attr.NonResident)
+            {
                 EXPECT_LE((uint64_t)attr.ValueOffset + attr.ValueLength, 1024u) << c.what;
+            }
             n++;
         }
         EXPECT_EQ(c.attributes, n) << c.what;
@@ -349,7 +351,9 @@ TEST(CMftRecordData, MapVcnFindsTheRunOfEachCluster)
             continue;
         EXPECT_EQ(c.sparse, sparse) << c.vcn;
         if (!c.sparse)
+        {
             EXPECT_EQ(c.lcn, lcn) << c.vcn;
+        }
         EXPECT_EQ(c.left, left) << c.vcn;
     }
 }
