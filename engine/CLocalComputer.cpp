@@ -17,6 +17,10 @@ namespace
 
 const int64_t kFirstLastId = (int64_t)0xFFFFFFFFFFFF0000ull;
 
+// Found partitions kept per drive. Tables inside found partitions are walked too, and a crafted
+// disk could multiply them level by level; a real disk has a few dozen.
+const int kMaxFoundPartitionsPerDrive = 1024;
+
 // Group ids of the signature database come from the computer's counter once it exists.
 int64_t ComputerNextId()
 {
@@ -158,6 +162,16 @@ CVolume* CLocalComputer::FindKnownPartition(CVolume* drive, int64_t offset)
     return 0;
 }
 
+int CLocalComputer::CountFoundPartitions(CVolume* root)
+{
+    int count = 0;
+    std::vector<CVolume*> all = VolumesList.Snapshot();
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i]->Kind == VOL_FOUND_PARTITION && all[i]->GetRootDrive() == root)
+            count++;
+    return count;
+}
+
 void CLocalComputer::AddFoundPartition(CFoundItem* record)
 {
     if (!record)
@@ -186,6 +200,11 @@ void CLocalComputer::AddFoundPartition(CFoundItem* record)
         {
             // No room on the drive: the size would be 0 or negative and every read refused.
             LogVolumeError(0, L"Partition at %I64d lies outside the drive [%s]", offset, drive->GetDisplayName());
+        }
+        else if (CountFoundPartitions(drive->GetRootDrive()) >= kMaxFoundPartitionsPerDrive)
+        {
+            LogVolumeError(0, L"Too many partitions found on [%s]; the one at %I64d is not listed",
+                           drive->GetRootDrive()->GetDisplayName(), offset);
         }
         else
         {

@@ -84,6 +84,7 @@ private:
     CLocalComputer& operator=(const CLocalComputer&);
 
     CVolume* FindKnownPartition(CVolume* drive, int64_t offset);
+    int CountFoundPartitions(CVolume* root);
 
     CRITICAL_SECTION m_idLock;
     CRITICAL_SECTION m_queueLock;

@@ -332,6 +332,16 @@ CVolume* CVolume::GetParent()
     return Parent == this ? 0 : Parent;
 }
 
+CVolume* CVolume::GetRootDrive()
+{
+    CVolume* drive = this;
+    for (int depth = 0; depth < kMaxParentDepth && drive->GetParent() &&
+                        (drive->Kind == VOL_FOUND_PARTITION || drive->Kind == VOL_PARTITION);
+         depth++)
+        drive = drive->GetParent();
+    return drive;
+}
+
 const wchar_t* CVolume::GetDisplayName()
 {
     wchar_t text[VOL_DISPLAY_NAME_LENGTH];

@@ -75,6 +75,8 @@ public:
     void Close();
     const wchar_t* GetDevicePath();
     CVolume* GetParent();
+    // The drive, letter or image under this volume and the found partitions it sits in.
+    CVolume* GetRootDrive();
     int GetDriveNumber() const;
     const wchar_t* GetDisplayName();
     const wchar_t* GetFileSystemName();

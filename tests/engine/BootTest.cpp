@@ -389,3 +389,95 @@ TEST(BootTest, LogicalDrivesOfTheDiskAreNotFoundAgain)
     EXPECT_EQ(200 * 512, found[0].Offset);
     drive->RemoveChild(&letter);
 }
+
+TEST(BootTest, PartitionsMultipliedByNestedTablesStayBounded)
+{
+    // Every sector is a table: an extended chain of 120 tables with three partitions each, and
+    // every partition's own first sector is such a table again.
+    ScopedComputer computer;
+    const int sectors = 2048;
+    TableDrive d(sectors, (int64_t)sectors * 512);
+    for (int s = 0; s < sectors; s++)
+    {
+        uint32_t link = s < 120 * 8 ? 8 : 0;
+        d.Table(s, {{0x83, 1, 4}, {0x07, 2, 4}, {0x0C, 3, 4}, {0x05, link == 0 ? 0 : (uint32_t)(s + link), link}});
+    }
+    CVolume* drive = d.Open(computer.Get());
+    drive->ParsePartitionTable(0, 0);
+    std::vector<CVolume*> all = computer->VolumesList.Snapshot();
+    int partitions = 0;
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i]->Kind == VOL_FOUND_PARTITION)
+            partitions++;
+    EXPECT_GT(partitions, 100);
+    EXPECT_LE(partitions, 1024);
+}
+
+namespace
+{
+
+uint32_t g_seed = 12345;
+uint32_t NextRandom()
+{
+    g_seed = g_seed * 1103515245u + 12345u;
+    return g_seed >> 8;
+}
+
+} // namespace
+
+TEST(BootTest, MutatedTablesEndWithoutCrashOrRunaway)
+{
+    // A good disk: two primaries, an extended chain of three logical drives, a FAT16 boot sector.
+    const int sectors = 512;
+    std::vector<uint8_t> base(sectors * 512, 0);
+    TestPartitionEntry mbr[] = {{0x07, 10, 40}, {0x06, 60, 30}, {0x05, 100, 400}};
+    WriteTable(&base[0], mbr, 3);
+    TestPartitionEntry e1[] = {{0x0B, 5, 40}, {0x05, 100, 100}};
+    TestPartitionEntry e2[] = {{0x0C, 5, 40}, {0x05, 200, 100}};
+    TestPartitionEntry e3[] = {{0x83, 5, 40}};
+    WriteTable(&base[100 * 512], e1, 2);
+    WriteTable(&base[200 * 512], e2, 2);
+    WriteTable(&base[300 * 512], e3, 1);
+    memcpy(&base[60 * 512 + 54], "FAT16   ", 8);
+    base[60 * 512 + 13] = 4;
+    const int tableSectors[] = {0, 100, 200, 300, 60};
+
+    for (int round = 0; round < 120; round++)
+    {
+        ScopedComputer computer;
+        TableDrive d(sectors, (int64_t)sectors * 512);
+        d.Bytes = base;
+        int flips = 1 + (int)(NextRandom() % 12);
+        for (int f = 0; f < flips; f++)
+        {
+            int sector = tableSectors[NextRandom() % 5];
+            size_t at = sector * 512 + 446 + NextRandom() % 66;
+            if (NextRandom() % 3 == 0 && at + 4 <= (size_t)(sector * 512 + 512))
+            {
+                uint32_t value = NextRandom() % 4 == 0 ? 0xFFFFFFFFu - NextRandom() % 4 : NextRandom() % 700;
+                memcpy(&d.Bytes[at], &value, 4);
+            }
+            else
+            {
+                d.Bytes[at] = (uint8_t)NextRandom();
+            }
+        }
+        CVolume* drive = d.Open(computer.Get());
+        drive->Analyse_Boot();
+        drive->ParsePartitionTable(0, 0);
+        std::vector<CVolume*> all = computer->VolumesList.Snapshot();
+        std::set<std::pair<int64_t, int64_t> > seen;
+        for (size_t i = 0; i < all.size(); i++)
+        {
+            CVolume* p = all[i];
+            if (p->Kind != VOL_FOUND_PARTITION)
+                continue;
+            EXPECT_GT(p->StartOffset, 0) << "round " << round;
+            EXPECT_GT(p->Size, 0) << "round " << round;
+            EXPECT_LE(p->DeviceOffset + p->Size, drive->Size) << "round " << round << ": runs past the drive";
+            EXPECT_TRUE(seen.insert(std::make_pair(p->ParentId, p->StartOffset)).second)
+                << "round " << round << ": listed twice";
+        }
+        EXPECT_LE(all.size(), 1025u) << "round " << round;
+    }
+}

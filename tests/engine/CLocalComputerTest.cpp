@@ -256,6 +256,18 @@ TEST(CLocalComputerTest, RecordsThatMakeNoPartition)
     EXPECT_EQ(3, computer->VolumesList.GetSize()) << "nothing was added";
 }
 
+TEST(CLocalComputerTest, FoundPartitionsPerDriveAreCapped)
+{
+    ScopedComputer computer;
+    CVolume* drive = AddDrive(computer.Get(), VOL_PHYSICAL, 1LL << 40);
+    for (int i = 1; i <= 1100; i++)
+    {
+        CFoundItem r = Record(drive, (int64_t)i * 1048576, 7);
+        computer->AddFoundPartition(&r);
+    }
+    EXPECT_EQ(1024u, FoundPartitionsOf(computer.Get(), drive).size());
+}
+
 TEST(CLocalComputerTest, DriveLetterOfTheDiskMarksAPartitionAsKnown)
 {
     ScopedComputer computer;
