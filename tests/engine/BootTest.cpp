@@ -363,11 +363,7 @@ TEST(BootTest, NestedTablesInsideFoundPartitionsStop)
         d.Table(s, {{0x83, 1, 10}});
     CVolume* drive = d.Open(computer.Get());
     drive->ParsePartitionTable(0, 0);
-    std::vector<CVolume*> all = computer->VolumesList.Snapshot();
-    int partitions = 0;
-    for (size_t i = 0; i < all.size(); i++)
-        if (all[i]->Kind == VOL_FOUND_PARTITION)
-            partitions++;
+    int partitions = CountFoundPartitions(computer.Get());
     EXPECT_GE(partitions, 1);
     EXPECT_LE(partitions, 4);
 }
@@ -404,11 +400,7 @@ TEST(BootTest, PartitionsMultipliedByNestedTablesStayBounded)
     }
     CVolume* drive = d.Open(computer.Get());
     drive->ParsePartitionTable(0, 0);
-    std::vector<CVolume*> all = computer->VolumesList.Snapshot();
-    int partitions = 0;
-    for (size_t i = 0; i < all.size(); i++)
-        if (all[i]->Kind == VOL_FOUND_PARTITION)
-            partitions++;
+    int partitions = CountFoundPartitions(computer.Get());
     EXPECT_GT(partitions, 100);
     EXPECT_LE(partitions, 1024);
 }
