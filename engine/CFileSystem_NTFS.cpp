@@ -553,9 +553,15 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     {
         m_fileReadKey = -1;
         std::vector<uint8_t> bytes(RecordSize);
-        // A resident file points at its own record.
-        if (item->StartOffset % VOL_SECTOR_SIZE == 0 && ReadBytes(item->StartOffset, RecordSize, &bytes[0]) &&
-            CMftRecord::HasMagic(&bytes[0], RecordSize) && Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id &&
+        // A resident file points at its own record: through the MFT when it is one of the MFT's
+        // records (whose clusters need not follow each other), else where the scan found it.
+        bool inMft = RecordOffset(item->Id) == item->StartOffset;
+        bool have = inMft ? ReadRecord(item->Id, &bytes[0])
+                          : item->StartOffset % VOL_SECTOR_SIZE == 0 &&
+                                ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
+        // Its position in the MFT names the record; elsewhere the record's own number must.
+        if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
+            (inMft || Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id) &&
             record->Load(&bytes[0], RecordSize) && record->HasData && !record->NonResident)
             found = true;
         // Any other file is found through the MFT; its first run must be where the item starts,
