@@ -325,6 +325,17 @@ struct TableDrive
     int64_t Size;
 };
 
+// Found partitions of the whole list, on any drive.
+int CountFoundPartitions(CLocalComputer* computer)
+{
+    std::vector<CVolume*> all = computer->VolumesList.Snapshot();
+    int partitions = 0;
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i]->Kind == VOL_FOUND_PARTITION)
+            partitions++;
+    return partitions;
+}
+
 } // namespace
 
 TEST(BootTest, ExtendedChainCountsFromTheOutermostExtendedPartition)
