@@ -111,7 +111,7 @@ bool NtfsBootInfo::Parse(const uint8_t* boot, size_t size)
 
 CFileSystem_NTFS::CFileSystem_NTFS(CVolume* volume)
     : CFileSystem(volume), Volume(volume), MftLcn(-1), MftMirrLcn(-1), RecordSize(1024), RecordCount(0),
-      Mft(0), WalkRecord(0), ClusterSize(0), VolumeClusters(0), VolumeBytes(0), UsedMirror(false),
+      Mft(0), WalkRecord(0), ClusterSize(0), VolumeClusters(0), VolumeBytes(0), UsedMirror(false), RecordSizeFromBoot(false),
       WalkedRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
 {
     if (volume && volume->FileSystem)
@@ -219,7 +219,8 @@ bool CFileSystem_NTFS::SetGeometry(const uint8_t* boot, size_t size)
     VolumeClusters = VolumeBytes / ClusterSize;
     MftLcn = info.MftLcn;
     MftMirrLcn = info.MftMirrLcn;
-    if (info.RecordSize)
+    RecordSizeFromBoot = info.RecordSize != 0;
+    if (RecordSizeFromBoot)
         RecordSize = info.RecordSize;
     if (Volume)
     {
@@ -245,6 +246,17 @@ bool CFileSystem_NTFS::LoadMft()
         int64_t offset = lcn * ClusterSize;
         if (!ReadBytes(offset, RecordSize, &bytes[0]) || !CMftRecord::HasMagic(&bytes[0], RecordSize))
             continue;
+        if (!RecordSizeFromBoot)
+        {
+            // Without a usable size in the boot sector, record 0 tells its own allocated size.
+            uint32_t own = Get32(&bytes[0] + 0x1C);
+            if (own != RecordSize && CMftRecord::IsValidRecordSize(own))
+            {
+                if (!ReadBytes(offset, own, &bytes[0]))
+                    continue;
+                RecordSize = own;
+            }
+        }
         CMftRecord* record = new CMftRecord(this, RecordSize);
         // Record 0 describes the MFT itself: without sound runs for it there is nothing to walk.
         if (!record->Load(&bytes[0], RecordSize) || !record->HasData || !record->NonResident ||

@@ -83,6 +83,7 @@ public:
     int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (no run check)
     int64_t VolumeBytes;          // bytes of the volume; 0 = unknown
     bool UsedMirror;              // the MFT's first record came from the mirror
+    bool RecordSizeFromBoot;      // the boot sector gave a usable record size
     int64_t WalkedRecords;        // records 0 .. WalkedRecords - 1 went through the walk
 
 protected:

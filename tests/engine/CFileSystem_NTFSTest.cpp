@@ -231,6 +231,29 @@ TEST(CFileSystem_NTFSWalk, WipedBootSectorUsesTheCopyAtTheEnd)
     EXPECT_EQ(1u, t.ByPath().count(L"docs\\frag.bin"));
 }
 
+TEST(CFileSystem_NTFSWalk, RecordSizeFromTheBootByteOrElseFromTheMft)
+{
+    struct Case
+    {
+        uint32_t recordSize;
+        int bootByte;   // -1: as the builder sets it
+    } cases[] = { { 2048, -1 }, { 4096, -1 }, { 512, -1 }, { 2048, 0x00 }, { 4096, 0x7F }, { 2048, 0xF3 } };
+    for (const Case& c : cases)
+    {
+        VolumeBuilder v(512, c.recordSize);
+        if (c.bootByte >= 0)
+            v.Image[0x40] = (uint8_t)c.bootByte;
+        RecordBuilder file(c.recordSize, 12, 1);   // the MFT holds 16 records of 4 KiB
+        file.StandardInformation(1, 2, 3).FileName(5, L"big record.txt", 1).Resident(0x80, Pattern(100, 2));
+        v.SetRecord(12, file.Finish());
+        NtfsTestVolume t(v.Image);
+        ASSERT_TRUE(t.Open());
+        t.Load();
+        EXPECT_EQ(c.recordSize, t.Fs->RecordSize) << c.recordSize << " " << c.bootByte;
+        EXPECT_EQ(1u, t.ByPath().count(L"big record.txt")) << c.recordSize << " " << c.bootByte;
+    }
+}
+
 TEST(CFileSystem_NTFSWalk, RecordCountIsBoundedByTheRunsAndTheVolume)
 {
     struct Case

@@ -204,7 +204,8 @@ public:
     static const int64_t kMftClusters = 16;
     static const uint32_t kRecord = 1024;
 
-    explicit VolumeBuilder(int64_t clusters = 512) : Image((size_t)(clusters * kCluster), 0), m_clusters(clusters)
+    explicit VolumeBuilder(int64_t clusters = 512, uint32_t recordSize = kRecord)
+        : Image((size_t)(clusters * kCluster), 0), Record(recordSize), m_clusters(clusters)
     {
         memcpy(&Image[3], "NTFS    ", 8);
         Put16(Image, 0x0B, 512);
@@ -212,27 +213,27 @@ public:
         Put64(Image, 0x28, (uint64_t)(clusters * 8 - 1));
         Put64(Image, 0x30, kMftLcn);
         Put64(Image, 0x38, kMirrLcn);
-        Image[0x40] = 0xF6;
+        Image[0x40] = recordSize == 2048 ? 0xF5 : recordSize == 4096 ? 0xF4 : recordSize == 512 ? 0xF7 : 0xF6;
         Put64(Image, 0x48, 0x1122334455667788ULL);
         Image[510] = 0x55;
         Image[511] = 0xAA;
         std::vector<uint8_t> runs;
         AppendRun(runs, kMftClusters, kMftLcn);
-        RecordBuilder mft(kRecord, 0, 1);
+        RecordBuilder mft(Record, 0, 1);
         mft.StandardInformation(1, 2, 3).FileName(5, L"$MFT", 3)
             .NonResident(0x80, runs, kMftClusters * kCluster);
         SetRecord(0, mft.Finish());
-        RecordBuilder root(kRecord, 5, 3);
+        RecordBuilder root(Record, 5, 3);
         root.StandardInformation(1, 2, 3).FileName(5, L".", 3);
         SetRecord(5, root.Finish());
     }
 
     void SetRecord(int64_t number, const std::vector<uint8_t>& bytes)
     {
-        size_t at = (size_t)(kMftLcn * kCluster + number * kRecord);
-        memcpy(&Image[at], &bytes[0], kRecord);
+        size_t at = (size_t)(kMftLcn * kCluster + number * Record);
+        memcpy(&Image[at], &bytes[0], Record);
         if (number < 4)
-            memcpy(&Image[(size_t)(kMirrLcn * kCluster + number * kRecord)], &bytes[0], kRecord);
+            memcpy(&Image[(size_t)(kMirrLcn * kCluster + number * Record)], &bytes[0], Record);
     }
 
     void SetCluster(int64_t lcn, uint8_t fill)
@@ -244,6 +245,7 @@ public:
     size_t MirrOffset() const { return (size_t)(kMirrLcn * kCluster); }
 
     std::vector<uint8_t> Image;
+    uint32_t Record;   // bytes per MFT record
 
 private:
     int64_t m_clusters;
