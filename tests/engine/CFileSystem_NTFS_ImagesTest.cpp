@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/CApp.h"
 #include "engine/CFileSystem_NTFS.h"
 #include "engine/CFoundItemReader.h"
 #include "TestUtil.h"
@@ -311,4 +312,44 @@ TEST(CFileSystem_NTFSImages, MutatedBootSectorAndMftEndWithinBounds)
     }
     CloseHandle(h);
     DeleteFileW(file);
+}
+
+TEST(CFileSystem_NTFSImages, TheAnalysisDriverWalksAnNtfsImage)
+{
+    std::wstring path = FixturePath(L"ntfs_images/ntfs_c4096.img");
+    REQUIRE_FIXTURE(path);
+    CVolume volume;
+    volume.Kind = VOL_IMAGE;
+    volume.DriveType = 7;
+    wcsncpy(volume.DevicePath, path.c_str(), VOL_PATH_LENGTH - 1);
+    ASSERT_TRUE(volume.OpenDrive() != 0);
+    volume.FoundItems->SetSink(IgnoreChange, 0);
+    volume.Analyse_Boot();
+    ASSERT_EQ(7u, volume.FileSystem->Type);
+    LONG running = g_pApp ? g_pApp->ScanRunning : 0;
+    volume.AnalyseFileSystem();
+    if (g_pApp)
+        g_pApp->ScanRunning = running;
+    // The reader took the base object's place and stays for the scan's stand-alone records.
+    EXPECT_TRUE(dynamic_cast<CFileSystem_NTFS*>(volume.FileSystem) != 0);
+    EXPECT_EQ(5, volume.FoundItems->Root->Id);
+    EXPECT_GT(volume.FilesFound, 150);
+    EXPECT_GT(volume.FoldersFound, 8);
+    bool found = false;
+    for (int i = 0; i < volume.FoundItems->Items.GetCount(); i++)
+    {
+        CFoundItem* item = volume.FoundItems->Items.GetAt(i);
+        if (item && !(item->Flags & FIF_VOLUME) && item->Name && wcscmp(item->Name, L"small.txt") == 0)
+        {
+            found = true;
+            EXPECT_EQ(L"\\", volume.FoundItems->GetFolderPath(item));
+            CFoundItemReader reader;
+            reader.Attach(&volume, item);
+            char text[64] = { 0 };
+            EXPECT_EQ(22, reader.Read(text, 22));
+            EXPECT_STREQ("hello, resident world\n", text);
+        }
+    }
+    EXPECT_TRUE(found);
+    volume.Close();
 }
