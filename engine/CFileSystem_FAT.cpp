@@ -68,7 +68,7 @@ bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
 CFileSystem_FAT::CFileSystem_FAT(CVolume* volume)
     : CFileSystem(volume), Volume(volume), FatBytes(0), RootDirStart(0), RootCluster(0), RootEntries(0),
       DataStart(0), LayoutValid(false), ClusterBudget(0), m_currentDepth(0), m_depthLogged(false),
-      m_damageLogged(0), m_delivered(0)
+      m_damageLogged(0), m_delivered(0), m_readKeyId(0), m_readKeyStart(0), m_readKeySize(0), m_readKeyValid(false)
 {
     NameBuffer[0] = 0;
     if (volume && volume->FileSystem)
@@ -94,6 +94,8 @@ int64_t CFileSystem_FAT::RootId() const
 
 bool CFileSystem_FAT::SetLayout(const uint8_t* boot, size_t size, int64_t volumeSectors)
 {
+    std::lock_guard<std::mutex> guard(m_readLock);
+    m_readKeyValid = false;
     LayoutValid = Layout.Parse(boot, size, CFatLayout::FatBitsForType(Type), volumeSectors);
     if (!LayoutValid)
         return false;
@@ -123,6 +125,9 @@ bool CFileSystem_FAT::ReadSectorsChunked(uint8_t* buffer, int64_t first, int64_t
 
 bool CFileSystem_FAT::LoadFat()
 {
+    // A file being read along its chain waits until the new FAT is in place.
+    std::lock_guard<std::mutex> guard(m_readLock);
+    m_readKeyValid = false;
     Fat.clear();
     Table.Attach(0, 0, Layout.FatBits);
     try

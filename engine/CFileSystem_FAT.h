@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -151,6 +152,14 @@ public:
     static uint32_t FirstCluster(const uint8_t* entry, int fatBits);
 };
 
+// One piece of a file on the volume: Bytes bytes of the file from FileOffset lie at DiskOffset.
+struct CFatExtent
+{
+    int64_t FileOffset;
+    int64_t DiskOffset;
+    int64_t Bytes;
+};
+
 // Receives each decoded entry instead of the volume's entry hook (tests, benchmarks).
 typedef std::function<void(CFoundItem* record)> FatEntryHook;
 
@@ -165,6 +174,19 @@ public:
 
     // Parses up to ten clusters at a byte offset that the sector scan took for a directory cluster.
     virtual void ParseAtOffset(int64_t offset);
+
+    // Reads count bytes at offset of a live file along its cluster chain, zeros past its clusters.
+    // E_FAIL when the item is not a live file of this volume whose clusters the FAT places
+    // elsewhere than in one run from its first cluster (deleted files, files in one run, scan
+    // finds, no FAT): the item reader's contiguous read is then right. A failed sector read gives
+    // HRESULT_FROM_WIN32(ERROR_READ_FAULT) with zeros there; the data must not be taken from the
+    // contiguous run instead.
+    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count);
+
+    // The pieces of a live file's data: its FAT chain (bounded by the clusters its size needs,
+    // loop-guarded); where the chain breaks off early, the clusters that follow its last sound one.
+    // False when the item is not a live file of this volume or no FAT is loaded.
+    bool GetFileExtents(const CFoundItem* item, std::vector<CFatExtent>& extents) const;
 
     // Reads the layout from a boot sector for this object's type code (no volume needed).
     bool SetLayout(const uint8_t* boot, size_t size, int64_t volumeSectors);
@@ -211,6 +233,7 @@ private:
     void WalkRoot();
     int64_t ParentForScannedCluster(const uint8_t* buffer, int64_t sector);
     int64_t RootId() const;
+    bool ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count);
 
     std::vector<uint32_t> m_folderDepth;  // depth of each FolderQueue entry
     std::set<uint32_t> m_queued;          // every cluster ever queued, so each folder is walked once
@@ -219,4 +242,13 @@ private:
     bool m_depthLogged;
     int m_damageLogged;                   // damage lines logged in this walk (bounded)
     int m_delivered;
+
+    // FileRead runs on the recovery and viewer threads; one file is read chunk after chunk, so its
+    // pieces are kept between the calls. The lock also covers the FAT while a walk reloads it.
+    std::mutex m_readLock;
+    std::vector<CFatExtent> m_readExtents;
+    int64_t m_readKeyId;
+    int64_t m_readKeyStart;
+    int64_t m_readKeySize;
+    bool m_readKeyValid;
 };

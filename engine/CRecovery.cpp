@@ -598,10 +598,36 @@ uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t b
     // Whole sectors only: a small read cannot tell a failed sector from zeros.
     uint32_t whole = (uint32_t)(((int64_t)bytes + kSector - 1) / kSector * kSector);
     memset(buffer, 0, whole);
-    // A file system that knows the item's data (an NTFS file kept inside its record, or in pieces)
-    // gives it itself; any other item is one run from its start offset.
-    if (Volume->FileSystem && Volume->FileSystem->FileRead(&copy, buffer, offset, whole) == S_OK)
+    // A file system that knows the item's data (an NTFS file kept inside its record, a file in
+    // pieces along its runs or its FAT chain) gives it itself; any other item is one run from its
+    // start offset (E_FAIL: the file system does not place it elsewhere).
+    CFileSystem* fs = Volume->FileSystem;
+    HRESULT placed = fs ? fs->FileRead(&copy, buffer, offset, whole) : E_FAIL;
+    if (placed == S_OK)
         return bytes;
+    if (placed != E_FAIL)
+    {
+        // Its data lies elsewhere but part of it could not be read: sector by sector through the
+        // file system, never from the one run, which would put other data in the file.
+        uint32_t readable = 0;
+        memset(buffer, 0, whole);
+        for (uint32_t at = 0; at < bytes; at += (uint32_t)kSector)
+        {
+            if (!Running)
+                break;
+            uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
+            if (fs->FileRead(&copy, buffer + at, offset + at, (uint32_t)kSector) == S_OK)
+            {
+                readable += want;
+            }
+            else
+            {
+                memset(buffer + at, 0, (size_t)kSector);
+                (*badSectors)++;
+            }
+        }
+        return readable;
+    }
     copy.SetPosition(offset);
     int got = copy.Read(buffer, (int)whole);
     if (got >= (int)bytes)
