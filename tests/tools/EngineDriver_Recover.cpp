@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/CFoundItems.h"
@@ -32,6 +33,16 @@ const char* OutcomeName(int outcome)
     default:
         return "failed";
     }
+}
+
+// Paths go out in UTF-8, as the listing does: names from disk are rarely plain ASCII.
+std::string Utf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), 0, 0, 0, 0);
+    std::string out((size_t)(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &out[0], bytes, 0, 0);
+    return out;
 }
 
 // Files only: folders, roots and volume nodes hold no bytes of their own.
@@ -75,8 +86,8 @@ int RecoverVolumeFiles(CVolume* volume, const wchar_t* folder, FILE* out)
         const CRecoveryResult& r = results.back();
         if (r.Outcome != RECOVERY_DONE && r.Outcome != RECOVERY_EMPTY)
             notWhole++;
-        fprintf(out, "%s %I64d %ls\n", OutcomeName(r.Outcome), r.Written,
-                r.Path.empty() ? r.Name.c_str() : r.Path.c_str());
+        fprintf(out, "%s %I64d %s\n", OutcomeName(r.Outcome), r.Written,
+                Utf8(r.Path.empty() ? r.Name : r.Path).c_str());
     }
     fprintf(out, "recover summary: recovered %ld partial %ld not whole %d\n", (long)job.Recovered,
             (long)job.Partial, notWhole);
