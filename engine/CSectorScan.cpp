@@ -100,7 +100,7 @@ CSectorScan::CSectorScan(CVolume* volume)
 CSectorScan::~CSectorScan()
 {
     // Threads are never terminated: a scan still winding down is told to stop and waited for.
-    Stop();
+    ReleaseRun(StopRun());
     WaitIdle(kIdleWaitAtDestroy);
     DeleteCriticalSection(&m_lock);
 }
@@ -366,7 +366,7 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
     CAnalyser::Release(workers[1], kWorkerQuitWait);
 }
 
-int CSectorScan::Stop()
+CSectorScanRun* CSectorScan::StopRun()
 {
     InterlockedExchange(&Stopped, 1);
     EnterCriticalSection(&m_lock);
@@ -378,7 +378,12 @@ int CSectorScan::Stop()
         SetEvent(run->StopEvent);
     }
     LeaveCriticalSection(&m_lock);
+    return run;
+}
 
+int CSectorScan::Stop()
+{
+    CSectorScanRun* run = StopRun();
     if (g_pApp)
         InterlockedExchange(&g_pApp->ScanRunning, 0);
     if (run)

@@ -91,6 +91,9 @@ private:
     CAnalyser* MakeWorker(CSectorScanRun* run);
     void WaitForWorker(CSectorScanRun* run, CAnalyser** slot);
     static void ReleaseRun(CSectorScanRun* run);
+    // Marks the current scan stopped and releases its waits; returns it with a reference held
+    // (or null when no scan runs).
+    CSectorScanRun* StopRun();
 
     CRITICAL_SECTION m_lock;   // m_current, FinishedEvent and the hand-over of Ranges
     CSectorScanRun* m_current; // the scan in progress, 0 between scans
