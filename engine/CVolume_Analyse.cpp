@@ -438,7 +438,10 @@ void CVolume::OnScanHit(CFoundItem* record)
     }
     if (format == FORMAT_NTFS_FILE_RECORD || format == FORMAT_FAT_DIRECTORY)
     {
-        if (FileSystem)
+        // Each kind of structure goes only to the reader that understands it: a FAT directory cluster
+        // read as an MFT record (or the other way round) would only add garbage to the store.
+        int family = format == FORMAT_NTFS_FILE_RECORD ? FS_FAMILY_NTFS : FS_FAMILY_FAT;
+        if (FileSystem && FileSystem->Type != 0 && CFileSystem::FamilyOf(FileSystem->Type) == family)
             FileSystem->ParseAtOffset(record->StartOffset);
         CFoundItem::Free(record);
         return;

@@ -10,6 +10,7 @@
 #include "CSectorScanTestUtil.h"
 #include "app/CApp.h"
 #include "engine/CAnalyser.h"
+#include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLocalComputer.h"
 #include "engine/CSectorScan.h"
@@ -313,4 +314,51 @@ TEST(CVolume_Analyse, ScanHitsAreKeptOrFreedByFormatAndMode)
     EXPECT_NE(0, volume->Flags & FIF_SCAN_FOUND); // its own boot sector confirmed the image
     volume->ScanMode = 0;
     g_pfnFoundItemHeapFree = g_realFree;
+}
+
+namespace
+{
+// Records where the scan sends the structures it found.
+class SpyFileSystem : public CFileSystem
+{
+public:
+    SpyFileSystem(CVolume* volume, uint32_t type) : CFileSystem(volume) { Type = type; }
+    void ParseAtOffset(int64_t offset) override { Parsed.push_back(offset); }
+    std::vector<int64_t> Parsed;
+};
+}
+
+TEST(CVolume_Analyse, FoundStructuresGoOnlyToTheReaderOfTheirFamily)
+{
+    CVolume* volume = OpenFixture(L"disk_images/fat16.img");
+    if (!volume)
+        GTEST_SKIP() << "fixture missing";
+    struct Case
+    {
+        uint32_t Type;
+        int Format;
+        bool Parsed;
+    };
+    const Case cases[] = {
+        {4, 25, true},   // FAT directory cluster on a FAT volume
+        {11, 25, true},
+        {4, 24, false},  // an MFT record is no FAT directory
+        {7, 24, true},   // MFT record on an NTFS volume
+        {7, 25, false},
+        {0, 24, false},  // no file system known: nobody parses
+        {0, 25, false},
+    };
+    CFileSystem* saved = volume->FileSystem;
+    volume->ScanMode = 0;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        SpyFileSystem spy(volume, cases[i].Type);
+        volume->FileSystem = &spy;
+        volume->OnScanHit(Hit(cases[i].Format, 512 * 64));
+        EXPECT_EQ(cases[i].Parsed ? 1u : 0u, spy.Parsed.size());
+        if (cases[i].Parsed && !spy.Parsed.empty())
+            EXPECT_EQ(512 * 64, spy.Parsed[0]);
+    }
+    volume->FileSystem = saved;
 }
