@@ -9,6 +9,7 @@
 #include "app/CApp.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFileSystem_FAT.h"
+#include "engine/ByteReader.h"
 #include "engine/CFileSystem_NTFS.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLanguages.h"
@@ -53,6 +54,20 @@ const CFamilyRow* FamilyOfType(uint32_t type)
         if (kFamilies[i].Type == type)
             return &kFamilies[i];
     return 0;
+}
+
+// The id the walked root directory gets. A FAT32 root is named by its first cluster, which is 2 on
+// nearly every volume but is whatever the boot sector says; taking the table's 2 regardless would put
+// every root entry of such a volume under a placeholder in the lost fragments.
+int64_t RootIdFor(const CFamilyRow* family, const uint8_t* bootSector)
+{
+    if (family->Reader == READER_FAT && family->RootId == 2)
+    {
+        uint32_t cluster = Get32(bootSector + 44) & 0x0FFFFFFF;
+        if (cluster >= 2 && cluster < 0x0FFFFFF0)
+            return cluster;
+    }
+    return family->RootId;
 }
 
 void Post(UINT message, WPARAM wParam)
@@ -321,7 +336,7 @@ void CVolume::AnalyseFileSystem()
         {
             {
                 CFoundItemsLock hold(FoundItems);
-                FoundItems->Root->Id = family->RootId;
+                FoundItems->Root->Id = RootIdFor(family, BootSector);
                 FoundItems->Root->ParentId = Id;
             }
             FoundItems->Add(FoundItems->Root, 1);

@@ -56,6 +56,8 @@ PY
 check "$fixtures/fat_images/fat32_512.img" "$fixtures/fat_images/fat32_512.fls"
 check "$fixtures/fat_images/fat16_4k.img" "$fixtures/fat_images/fat16_4k.fls"
 check "$fixtures/ntfs_images/ntfs_c4096.img" "$fixtures/ntfs_images/ntfs_c4096.fls"
+# A FAT32 root that does not start at cluster 2 keeps its entries at the root.
+check "$fixtures/fat32_moved_root/moved.img" "$fixtures/fat32_moved_root/moved.fls"
 
 # A broken file system is a normal input: exit code 0 and a summary, whatever was found.
 for img in "$fixtures/fat_images/fat32_512_loop.img" "$fixtures/ntfs_images/ntfs_nomft.img"; do
