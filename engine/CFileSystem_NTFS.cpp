@@ -597,6 +597,12 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     uint8_t* out = (uint8_t*)buffer;
     memset(out, 0, count);
     if (offset < record->DataSize)
-        record->ReadData(offset, count, out);
+    {
+        int64_t expected = record->DataSize - offset < (int64_t)count ? record->DataSize - offset : (int64_t)count;
+        // Bytes the disk would not give are zeros here; saying so lets the recovery count the file as
+        // partial instead of as saved.
+        if (record->ReadData(offset, expected, out) < expected)
+            return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+    }
     return S_OK;
 }

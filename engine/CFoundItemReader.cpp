@@ -56,10 +56,18 @@ int CFoundItemReader::Read(void* buffer, int count)
 
     // A file-system reader that knows where the item's data really lies (NTFS: data inside the
     // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item.
-    if (Volume->FileSystem && Volume->FileSystem->FileRead(this, out, Position, (uint32_t)count) == S_OK)
+    if (Volume->FileSystem)
     {
-        Position += count;
-        return count;
+        HRESULT hr = Volume->FileSystem->FileRead(this, out, Position, (uint32_t)count);
+        if (hr == S_OK)
+        {
+            Position += count;
+            return count;
+        }
+        // The reader knows the item but the disk failed it: the contiguous run would hand out
+        // another file's bytes in its place, so this is a failed read.
+        if (hr != E_FAIL)
+            return 0;
     }
 
     if (count < SECTOR)

@@ -380,3 +380,32 @@ TEST(CFileSystem_NTFSScan, RecordsFoundAgainMergeAndNewOnesAreAdded)
     t.Fs->ParseAtOffset((int64_t)s.v.Image.size() + 4096);
     t.Fs->ParseAtOffset(-512);
 }
+
+TEST(CFileSystem_NTFSWalk, AnUnreadableClusterOfAFileIsAFailedReadNotZeros)
+{
+    Sample s;
+    NtfsTestVolume t(s.v.Image);
+    ASSERT_TRUE(t.Open());
+    t.Load();
+    std::map<std::wstring, const CFoundItem*> items = t.ByPath();
+    ASSERT_TRUE(items.count(L"docs\\frag.bin"));
+    const CFoundItem* item = items[L"docs\\frag.bin"];
+    CFoundItemReader reader;
+    reader.Attach(&t.Volume, item);
+    std::vector<uint8_t> chunk(4096);
+    ASSERT_EQ(4096, reader.Read(&chunk[0], 4096));
+
+    // The disk stops giving the file's second cluster (the image now ends inside the file).
+    HANDLE h = CreateFileW(t.Volume.DevicePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    LARGE_INTEGER end;
+    end.QuadPart = 301 * 4096;
+    SetFilePointerEx(h, end, 0, FILE_BEGIN);
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+
+    std::vector<uint8_t> out(4096);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_READ_FAULT), t.Volume.FileSystem->FileRead(const_cast<CFoundItem*>(item), &out[0], 4096, 4096));
+    // Through the item reader the read fails too, instead of handing out zeros or another file's bytes.
+    EXPECT_EQ(0, reader.Read(&chunk[0], 4096));
+}
