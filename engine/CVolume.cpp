@@ -139,6 +139,7 @@ CVolume::CVolume()
     QueryThread = INVALID_HANDLE_VALUE;
     UseCount = 0;
     m_readsInProgress = 0;
+    m_mediumHeld = 0;
 
     InitializeCriticalSection(&m_readLock);
     InitializeCriticalSection(&m_stateLock);
@@ -435,17 +436,19 @@ void CVolume::SuspendWork()
 {
     // The work thread is held at its next read rather than suspended outright: a suspended
     // thread could be holding the heap's or a store's lock and freeze the whole program.
+    InterlockedExchange(&m_mediumHeld, 1);
     ResetEvent(m_mediumEvent);
 }
 
 void CVolume::ResumeWork()
 {
+    InterlockedExchange(&m_mediumHeld, 0);
     SetEvent(m_mediumEvent);
 }
 
 bool CVolume::IsMediumHeld()
 {
-    return WaitForSingleObject(m_mediumEvent, 0) != WAIT_OBJECT_0;
+    return m_mediumHeld != 0;
 }
 
 void CVolume::AddChild(CVolume* child)

@@ -152,7 +152,7 @@ public:
 
     // --- fields -----------------------------------------------------------------------------------
     uint8_t BootSector[1024];
-    HANDLE Device;
+    HANDLE Device;             // INVALID_HANDLE_VALUE = closed; closed only through Close
     CFoundItems* FoundItems;
     CSectorScan* SectorScan;
     CFileSystem* FileSystem;
@@ -212,6 +212,7 @@ private:
     std::vector<CVolume*> m_children;
     volatile LONG m_readsInProgress;
     HANDLE m_mediumEvent;             // set while the medium is present
+    volatile LONG m_mediumHeld;       // 1 while the medium is away (read without a system call)
 };
 
 // The text of a string id when its printf conversions are those of the built-in text, else the

@@ -42,15 +42,13 @@ private:
 uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed)
 {
     *failed = false;
-    memset(buffer, 0, bytes);
 
     Overlapped.Internal = 0;
     Overlapped.InternalHigh = 0;
     Overlapped.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
     Overlapped.OffsetHigh = (DWORD)((uint64_t)position >> 32);
-    // The event is auto-reset; a signal left over from an attempt that completed at once must
-    // not make the next wait return before its read is done.
-    ResetEvent(Overlapped.hEvent);
+    // No ResetEvent here: ReadFile clears the event when it starts, so a signal left from an
+    // attempt that completed at once cannot end the next wait early.
 
     DWORD got = 0;
     BOOL ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &Overlapped);
@@ -93,6 +91,10 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
     }
     if (got > bytes)
         got = bytes;
+    // Everything past what this attempt delivered is zero, whatever an earlier attempt left there.
+    // (Zeroing only the tail, after the read, gives the same buffer as clearing it all before.)
+    if (got < bytes)
+        memset((uint8_t*)buffer + got, 0, bytes - got);
     return got;
 }
 
@@ -104,7 +106,6 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     if (count > kMaxSectorsPerRead || first < 0 || first > INT64_MAX / VOL_SECTOR_SIZE)
         return 0;
     uint32_t bytes = (uint32_t)count * VOL_SECTOR_SIZE;
-    memset(buffer, 0, bytes);
 
     // A removed medium holds the running analysis here until it comes back or the analysis stops.
     while (IsMediumHeld() && g_pApp && g_pApp->ScanRunning)
@@ -113,21 +114,23 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     // One OVERLAPPED block per volume: a second reader waits here until the first is done.
     CReadGuard guard(&m_readLock, &m_readsInProgress);
 
-    if (!IsHandleValid(Device) && !OpenDrive())
-        return 0;
-
     int64_t inVolume = first * VOL_SECTOR_SIZE;
-    if (DeviceOffset < 0 || inVolume > INT64_MAX - DeviceOffset)
+    // A position equal to the size is still read (sector 0 of a volume whose size is unknown).
+    // Device is only ever closed through Close, which marks it closed, so a cheap test suffices
+    // here (asking the system about the handle on every read doubles the cost of small reads).
+    if (((Device == INVALID_HANDLE_VALUE || Device == 0) && !OpenDrive()) || DeviceOffset < 0 || inVolume > INT64_MAX - DeviceOffset ||
+        inVolume > Size)
+    {
+        memset(buffer, 0, bytes);
         return 0;
+    }
     int64_t position = inVolume + DeviceOffset;
 
-    // A position equal to the size is still read (sector 0 of a volume whose size is unknown).
-    if (inVolume > Size)
-        return 0;
-
     uint32_t result = 0;
+    bool attempted = false;
     for (int attempt = 0; attempt <= (int)(g_pApp ? g_pApp->Settings.RetryAttempts : 10); attempt++)
     {
+        attempted = true;
         bool failed = false;
         result = ReadOnce(buffer, bytes, position, attempt, &failed);
         if (failed)
@@ -135,5 +138,8 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
         if (result == bytes)
             return result;
     }
+    // A negative retry setting makes no attempt; the caller still gets a zero buffer.
+    if (!attempted)
+        memset(buffer, 0, bytes);
     return result;
 }
