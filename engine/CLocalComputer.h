@@ -8,6 +8,8 @@
 
 #include "engine/CFilesFilter.h"
 #include "engine/CLog.h"
+#include "engine/CRecovery.h"
+#include "engine/CTryOpenRecovery.h"
 #include "engine/CSignatureList.h"
 #include "engine/CVolume.h"
 #include "engine/CVolumesList.h"
@@ -77,6 +79,8 @@ public:
     CVolume* volatile CurrentVolume;
     CVolume* volatile SelectedVolume;
     CVolume ComputerNode;
+    CRecovery Recovery;                // selected files to the target folder
+    CTryOpenRecovery TryOpenRecovery;  // files to the temporary folder, then opened
     int64_t LastId;
 
 private:
