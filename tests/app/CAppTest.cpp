@@ -184,6 +184,16 @@ struct WizardProbe
     HWND logWindow = nullptr;
 } g_Probe;
 
+bool g_WatchdogFired = false;
+
+// Ends the loop if the wizard never reacted, so a fault shows as a failure instead of a hang.
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_WatchdogFired = true;
+    PostQuitMessage(1);
+}
+
 void CALLBACK ProbeAndExit(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
@@ -211,7 +221,10 @@ TEST(CAppSwitchMode, FourStepWizardOpensAtTheStoredRectangleAndEndsOnExit)
     g_pApp->Settings.WindowHeight = 500;
 
     SetTimer(nullptr, 0, 200, ProbeAndExit);
+    UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, Watchdog);
     EXPECT_EQ(-1, g_pApp->SwitchMode(ID_MODE_WIZARD4));
+    KillTimer(nullptr, watchdog);
+    EXPECT_FALSE(g_WatchdogFired);
 
     EXPECT_EQ(ID_MODE_WIZARD4, g_pApp->Settings.Mode);
     ASSERT_TRUE(g_Probe.main != nullptr);
