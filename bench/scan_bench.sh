@@ -71,7 +71,8 @@ echo "peak memory:    ${peak} KiB (EngineDriver working set)"
 tool_time() { local start end; start=$(date +%s%N); "$@" > /dev/null 2>&1 || true; end=$(date +%s%N); echo $(( (end - start) / 1000000 )); }
 if command -v photorec > /dev/null; then
   rm -rf "$work/photorec"; mkdir -p "$work/photorec"
-  t=$(tool_time photorec /log /d "$work/photorec/f" /cmd "$img" partition_none,fileopt,everything,enable,search)
+  # photorec writes its log into the folder it runs in.
+  t=$(cd "$work/photorec" && tool_time photorec /log /d "$work/photorec/f" /cmd "$img" partition_none,fileopt,everything,enable,search)
   echo "photorec:       ${t} ms, $(find "$work/photorec" -type f ! -name '*.log' | wc -l) files carved"
 else
   echo "photorec:       not installed (Debian package testdisk)"
