@@ -1,5 +1,6 @@
 // The drive-image writer: 4,096-sector chunks, bad sectors written as zeros, progress and end posted to the dialog.
 #include "engine/CImageJob.h"
+#include "engine/StringIds.h"
 
 #include <string.h>
 
@@ -205,7 +206,7 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
     if (bad > 0)
     {
         LogVolumeError(0, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
-        LogVolumeLine(0, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
+        LogVolumeLine(IDS_LOG_IMAGE_BAD_SECTORS, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
     }
     InterlockedExchange(&job->Running, 0);
     Notify(job, WM_IMAGE_DONE, (WPARAM)(bad > 0xFFFFFFFFLL ? 0xFFFFFFFFu : (uint32_t)bad), 0);

@@ -1,5 +1,6 @@
 // The recovery job: size settlement, folder paths under the target, the 2 MiB copy loop and file times.
 #include "engine/CRecovery.h"
+#include "engine/StringIds.h"
 
 #include <string.h>
 #include <wchar.h>
@@ -771,5 +772,5 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         return;
     }
     result.Outcome = RECOVERY_PARTIAL;
-    LogVolumeLine(0, L"FileRecovery: File '%s' is incomplete: %I64d of %I64d bytes saved", path.c_str(), saved, size);
+    LogVolumeLine(IDS_LOG_FILE_INCOMPLETE, L"FileRecovery: File '%s' is incomplete: %I64d of %I64d bytes saved", path.c_str(), saved, size);
 }

@@ -73,5 +73,7 @@
 #define IDS_ALL_FILES_FILTER 463       /* "All Files ( *.* ) " */
 #define IDS_OK 464
 #define IDS_SELECT_TEMP_FOLDER 465     /* "Select New Temporary Folder" */
+#define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
+#define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
 
 #endif
