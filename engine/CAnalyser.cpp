@@ -1,8 +1,9 @@
-// Sector-scan worker: its thread, the block hand-over, the test of each sector and the refinement of hits.
+// Sector-scan worker: its thread and helpers, the block hand-over, the test of each sector and the refinement of hits.
 #include "engine/CAnalyser.h"
 
 #include <new>
 #include <string.h>
+#include <vector>
 
 #include "app/CApp.h"
 #include "engine/ByteReader.h"
@@ -29,13 +30,55 @@ const size_t kSizeAt2 = 2;
 const size_t kSizeAt4 = 4;
 const uint32_t kSizeAt4Extra = 2048;
 
+// A block smaller than this is tested by the worker alone: handing it out would cost more than it saves.
+const int64_t kMinSplitSectors = 2048;
+// A helper looks at the stop flags and reports progress after this many sectors.
+const int64_t kHelperCheckSectors = 64;
+// Kept hits the parts of a block make room for before the first block (more are added as they come).
+const size_t kReservedHits = 1024;
+
+// A sector of a part that matched: Count records from Hits[FirstHit] on, or, when Count is
+// kMaxHitsPerSector, more than were collected (the worker tests it record by record).
+struct CPartHit
+{
+    uint32_t Sector;
+    int Count;
+    size_t FirstHit;
+};
+
 } // namespace
+
+// One part of a block. Set up by the worker before the helpers are woken; filled by whoever took
+// it (Found, Hits, then Reached = the first sector not recorded), which then sets DoneEvent. The
+// worker reads the lists only once DoneEvent is set.
+struct CAnalyserPart
+{
+    HANDLE DoneEvent;  // manual reset
+    int64_t From;
+    int64_t To;
+    int64_t Reached;
+    std::vector<CPartHit> Found;
+    std::vector<CSignature*> Hits;
+};
+
+// A helper thread: woken once per block (GoEvent), it takes parts until none is left and then
+// sets DoneEvent. The worker hands the block back only when every helper has set it.
+struct CAnalyserHelper
+{
+    CAnalyser* Worker;
+    HANDLE Thread;
+    HANDLE GoEvent;    // auto reset
+    HANDLE DoneEvent;  // manual reset, made set
+    volatile LONG Quit;
+};
 
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
     : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), DoneEvent(0), WorkEvent(0),
       SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
-      m_stopFlag(stopFlag), m_quit(0), m_refs(1)
+      m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
 {
+    for (int h = 0; h < ANALYSER_MAX_HELPERS; h++)
+        m_helpers[h] = 0;
     DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
     WorkEvent = CreateEventW(0, TRUE, FALSE, 0);
     if (!startThread || !DoneEvent || !WorkEvent)
@@ -52,11 +95,13 @@ CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, vola
     // The thread holds its own reference: a worker stuck in a device read outlives its release.
     m_refs = 2;
     SetThreadPriority(Thread, THREAD_PRIORITY_LOWEST);
+    StartHelpers();
     ResumeThread(Thread);
 }
 
 CAnalyser::~CAnalyser()
 {
+    StopHelpers();
     if (Thread)
         CloseHandle(Thread);
     if (DoneEvent)
@@ -96,6 +141,8 @@ DWORD WINAPI CAnalyser::ThreadProc(LPVOID parameter)
         if (g_pLog)
             g_pLog->AddError(L"CAnalyser.WorkLoop: fault");
     }
+    // The helpers end with the worker, before it counts as ended.
+    worker->StopHelpers();
     // The owner may have given the worker up while it was stuck; the last one out frees it.
     CSectorScan* owner = worker->Owner;
     if (InterlockedDecrement(&worker->m_refs) == 0)
@@ -150,6 +197,181 @@ bool CAnalyser::Running() const
     return g_pApp && g_pApp->ScanRunning;
 }
 
+void CAnalyser::StartHelpers()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    // One core stays for the reader and one is the worker's own.
+    int wanted = (int)info.dwNumberOfProcessors - 2;
+    if (wanted > ANALYSER_MAX_HELPERS)
+        wanted = ANALYSER_MAX_HELPERS;
+    if (wanted <= 0)
+        return;
+    m_parts = new (std::nothrow) CAnalyserPart[ANALYSER_BLOCK_PARTS];
+    if (!m_parts)
+        return;
+    for (int p = 0; p < ANALYSER_BLOCK_PARTS; p++)
+    {
+        m_parts[p].From = m_parts[p].To = m_parts[p].Reached = 0;
+        m_parts[p].DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
+        if (!m_parts[p].DoneEvent)
+            wanted = 0;
+        try
+        {
+            m_parts[p].Found.reserve(kReservedHits / ANALYSER_BLOCK_PARTS);
+            m_parts[p].Hits.reserve(kReservedHits / ANALYSER_BLOCK_PARTS);
+        }
+        catch (...)
+        {
+            // Room is made as hits come; a part that cannot keep one is left to the worker.
+        }
+    }
+    for (int h = 0; h < wanted; h++)
+    {
+        CAnalyserHelper* helper = new (std::nothrow) CAnalyserHelper();
+        if (!helper)
+            break;
+        helper->Worker = this;
+        helper->Thread = 0;
+        helper->Quit = 0;
+        helper->GoEvent = CreateEventW(0, FALSE, FALSE, 0);
+        helper->DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
+        if (helper->GoEvent && helper->DoneEvent)
+            helper->Thread = CreateThread(0, 0, HelperProc, helper, CREATE_SUSPENDED, 0);
+        if (!helper->Thread)
+        {
+            if (helper->GoEvent)
+                CloseHandle(helper->GoEvent);
+            if (helper->DoneEvent)
+                CloseHandle(helper->DoneEvent);
+            delete helper;
+            break;
+        }
+        SetThreadPriority(helper->Thread, THREAD_PRIORITY_LOWEST);
+        ResumeThread(helper->Thread);
+        m_helpers[m_helperCount++] = helper;
+    }
+}
+
+void CAnalyser::StopHelpers()
+{
+    // Helpers never wait for anything but their go signal, so they end as soon as they see Quit.
+    for (int h = 0; h < m_helperCount; h++)
+    {
+        InterlockedExchange(&m_helpers[h]->Quit, 1);
+        SetEvent(m_helpers[h]->GoEvent);
+    }
+    for (int h = 0; h < m_helperCount; h++)
+    {
+        CAnalyserHelper* helper = m_helpers[h];
+        WaitForSingleObject(helper->Thread, INFINITE);
+        CloseHandle(helper->Thread);
+        CloseHandle(helper->GoEvent);
+        CloseHandle(helper->DoneEvent);
+        delete helper;
+        m_helpers[h] = 0;
+    }
+    m_helperCount = 0;
+    if (m_parts)
+    {
+        for (int p = 0; p < ANALYSER_BLOCK_PARTS; p++)
+        {
+            if (m_parts[p].DoneEvent)
+                CloseHandle(m_parts[p].DoneEvent);
+        }
+        delete[] m_parts;
+        m_parts = 0;
+    }
+}
+
+DWORD WINAPI CAnalyser::HelperProc(LPVOID parameter)
+{
+    CAnalyserHelper* helper = (CAnalyserHelper*)parameter;
+    for (;;)
+    {
+        WaitForSingleObject(helper->GoEvent, INFINITE);
+        if (helper->Quit)
+            return 0;
+        helper->Worker->MatchParts();
+        SetEvent(helper->DoneEvent);
+    }
+}
+
+void CAnalyser::MatchParts()
+{
+    for (;;)
+    {
+        LONG p = InterlockedIncrement(&m_nextPart) - 1;
+        if (p >= m_partCount)
+            return;
+        try
+        {
+            MatchPart(&m_parts[p]);
+        }
+        catch (...)
+        {
+            // What was not recorded (from Reached on) is tested by the worker.
+        }
+        SetEvent(m_parts[p].DoneEvent);
+    }
+}
+
+void CAnalyser::MatchPart(CAnalyserPart* part)
+{
+    CSignature* hits[kMaxHitsPerSector];
+    for (int64_t i = part->From; i < part->To; i++)
+    {
+        if ((i - part->From) % kHelperCheckSectors == 0)
+        {
+            if (!Running())
+                return;
+            InterlockedExchangeAdd(&Progress, (LONG)kHelperCheckSectors);
+        }
+        const uint8_t* sector = Buffer + (size_t)i * 512;
+        size_t available = BufferSize - (size_t)i * 512;
+        int n = Signatures->MatchSector(sector, available, hits, kMaxHitsPerSector);
+        if (n > 0)
+        {
+            CPartHit found;
+            found.Sector = (uint32_t)i;
+            found.Count = n;
+            found.FirstHit = part->Hits.size();
+            if (n < kMaxHitsPerSector)
+                part->Hits.insert(part->Hits.end(), hits, hits + n);
+            part->Found.push_back(found);
+        }
+        part->Reached = i + 1;
+    }
+}
+
+bool CAnalyser::DeliverPart(CAnalyserPart* part)
+{
+    const int64_t first = FirstSector;
+    for (size_t f = 0; f < part->Found.size(); f++)
+    {
+        const CPartHit& found = part->Found[f];
+        if (!Running())
+            return false;
+        const uint8_t* sector = Buffer + (size_t)found.Sector * 512;
+        size_t available = BufferSize - (size_t)found.Sector * 512;
+        int64_t offset = (first + found.Sector) * 512;
+        if (found.Count >= kMaxHitsPerSector)
+        {
+            if (!TestRecords(sector, available, offset))
+                return false;
+            continue;
+        }
+        for (int k = 0; k < found.Count; k++)
+        {
+            if (!Running())
+                return false;
+            if (!HandleHit((int)part->Hits[found.FirstHit + k]->Id, offset, sector))
+                return false;
+        }
+    }
+    return TestSectors(part->Reached, part->To);
+}
+
 void CAnalyser::ParseBlock()
 {
     if (!Running() || !Signatures)
@@ -157,11 +379,71 @@ void CAnalyser::ParseBlock()
     int64_t count = SectorCount;
     if (count > (int64_t)(BufferSize / 512))
         count = BufferSize / 512;
+    if (m_helperCount == 0 || count < kMinSplitSectors)
+    {
+        TestSectors(0, count);
+        return;
+    }
+
+    int64_t size = (count + ANALYSER_BLOCK_PARTS - 1) / ANALYSER_BLOCK_PARTS;
+    LONG parts = 0;
+    for (int64_t from = 0; from < count && parts < ANALYSER_BLOCK_PARTS; from += size, parts++)
+    {
+        CAnalyserPart& part = m_parts[parts];
+        part.From = from;
+        part.To = from + size < count ? from + size : count;
+        part.Reached = from;
+        part.Found.clear();
+        part.Hits.clear();
+        ResetEvent(part.DoneEvent);
+    }
+    m_partCount = parts;
+    InterlockedExchange(&m_nextPart, 0);
+    for (int h = 0; h < m_helperCount; h++)
+    {
+        ResetEvent(m_helpers[h]->DoneEvent);
+        SetEvent(m_helpers[h]->GoEvent);
+    }
+
+    // Parts are handed over in order; while the next one is still being matched elsewhere the
+    // worker matches one of those not yet taken, and waits only when every part is taken.
+    bool going = true;
+    for (LONG p = 0; p < parts; p++)
+    {
+        while (WaitForSingleObject(m_parts[p].DoneEvent, 0) != WAIT_OBJECT_0)
+        {
+            LONG take = InterlockedIncrement(&m_nextPart) - 1;
+            if (take >= parts)
+            {
+                WaitForSingleObject(m_parts[p].DoneEvent, INFINITE);
+                break;
+            }
+            try
+            {
+                MatchPart(&m_parts[take]);
+            }
+            catch (...)
+            {
+            }
+            SetEvent(m_parts[take].DoneEvent);
+        }
+        if (going)
+            going = DeliverPart(&m_parts[p]);
+    }
+    // Every helper is waited for, stopped or not: the reader refills this buffer once the block is done.
+    for (int h = 0; h < m_helperCount; h++)
+        WaitForSingleObject(m_helpers[h]->DoneEvent, INFINITE);
+}
+
+bool CAnalyser::TestSectors(int64_t from, int64_t to)
+{
     const int64_t first = FirstSector;
     CSignature* hits[kMaxHitsPerSector];
 
-    for (int64_t i = 0; i < count && Running(); i++)
+    for (int64_t i = from; i < to; i++)
     {
+        if (!Running())
+            return false;
         InterlockedIncrement(&Progress);
         const uint8_t* sector = Buffer + (size_t)i * 512;
         size_t available = BufferSize - (size_t)i * 512;
@@ -169,23 +451,35 @@ void CAnalyser::ParseBlock()
         int n = Signatures->MatchSector(sector, available, hits, kMaxHitsPerSector);
         if (n < kMaxHitsPerSector)
         {
-            for (int k = 0; k < n && Running(); k++)
+            for (int k = 0; k < n; k++)
             {
+                if (!Running())
+                    return false;
                 if (!HandleHit((int)hits[k]->Id, offset, sector))
-                    return;
+                    return false;
             }
             continue;
         }
-        // More matches than fit: every record in list order, as the collected form would give.
-        for (size_t r = 0; r < Signatures->Signatures.size() && Running(); r++)
-        {
-            CSignature* record = Signatures->Signatures[r];
-            if (!record || !record->SearchEnable || !record->Matches(sector, available))
-                continue;
-            if (!HandleHit((int)record->Id, offset, sector))
-                return;
-        }
+        if (!TestRecords(sector, available, offset))
+            return false;
     }
+    return true;
+}
+
+bool CAnalyser::TestRecords(const uint8_t* sector, size_t available, int64_t offset)
+{
+    // More matches than fit: every record in list order, as the collected form would give.
+    for (size_t r = 0; r < Signatures->Signatures.size(); r++)
+    {
+        if (!Running())
+            return false;
+        CSignature* record = Signatures->Signatures[r];
+        if (!record || !record->SearchEnable || !record->Matches(sector, available))
+            continue;
+        if (!HandleHit((int)record->Id, offset, sector))
+            return false;
+    }
+    return true;
 }
 
 bool CAnalyser::HandleHit(int formatId, int64_t offset, const uint8_t* sector)

@@ -13,6 +13,14 @@ struct CFoundItem;
 #define ANALYSER_BUFFER_SIZE 0xA00000u
 #define ANALYSER_BLOCK_SECTORS (ANALYSER_BUFFER_SIZE / 512u)
 
+// Most helper threads that test parts of a block beside the worker.
+#define ANALYSER_MAX_HELPERS 3
+// Parts a block is cut into for the worker and its helpers.
+#define ANALYSER_BLOCK_PARTS 16
+
+struct CAnalyserHelper;
+struct CAnalyserPart;
+
 // Receiver of the worker's hits instead of the volume's hook (tests). It owns the hit it is given.
 typedef void (*AnalyserHitSink)(void* context, CFoundItem* hit);
 
@@ -33,9 +41,14 @@ enum
 };
 
 // The worker owns its buffer and its thread. The reader hands it a block (PostBlock) and waits for
-// DoneEvent; the block's first sector travels with it, so a hit's offset never depends on a
-// progress position. The worker is stopped cooperatively: it checks CApp::ScanRunning, the scan's
-// stop flag and its own quit flag between sectors and between records, never mid-insertion.
+// DoneEvent. Helper threads (up to ANALYSER_MAX_HELPERS, as cores allow) and the worker match the
+// parts of a block, each taking the next part not yet taken; the hits of a part are kept and
+// handed over by the worker alone, part after part in sector order, so the store still gets them
+// one by one and in order. The block's first sector travels with it, so a hit's offset never
+// depends on a progress position. The worker is stopped cooperatively: it checks CApp::ScanRunning,
+// the scan's stop flag and its own quit flag between sectors and between records, never
+// mid-insertion (helpers every few dozen sectors); a block is handed back only when every helper
+// has left it.
 class CAnalyser
 {
 public:
@@ -88,11 +101,31 @@ private:
 
     void WorkLoop();
     bool Running() const;
+    // Tests sectors [from, to) of the block and hands over their hits. False when the scan stopped
+    // or a hit failed (the rest of the block is then left untested).
+    bool TestSectors(int64_t from, int64_t to);
+    // Hands over the hits of every record that matches the sector, record by record (a sector with
+    // more matches than are collected at once).
+    bool TestRecords(const uint8_t* sector, size_t available, int64_t offset);
+    // Takes and matches parts of the block until none is left (helpers and the worker).
+    void MatchParts();
+    // Matches one part and keeps its hits.
+    void MatchPart(CAnalyserPart* part);
+    // Hands over what was kept for a part and tests whatever its matching did not reach.
+    bool DeliverPart(CAnalyserPart* part);
+    void StartHelpers();
+    void StopHelpers();
+    static DWORD WINAPI HelperProc(LPVOID helper);
     // Makes, refines and hands over one hit. False when making or refining it failed (the rest
     // of the block is then left untested).
     bool HandleHit(int formatId, int64_t offset, const uint8_t* sector);
     void Deliver(CFoundItem* hit);
 
+    CAnalyserHelper* m_helpers[ANALYSER_MAX_HELPERS];
+    int m_helperCount;
+    CAnalyserPart* m_parts;   // ANALYSER_BLOCK_PARTS of them while there are helpers
+    LONG m_partCount;         // parts of the block in hand
+    volatile LONG m_nextPart; // the next part not yet taken
     volatile LONG* m_stopFlag;
     volatile LONG m_quit;
     volatile LONG m_refs;   // the owner's and the thread's
