@@ -49,11 +49,12 @@ struct CPartHit
 } // namespace
 
 // One part of a block. Set up by the worker before the helpers are woken; filled by whoever took
-// it (Found, Hits, then Reached = the first sector not recorded), which then sets DoneEvent. The
-// worker reads the lists only once DoneEvent is set.
+// it (Found, Hits, then Reached = the first sector not recorded), which then sets Done. The
+// worker reads the lists only once Done is set. (Flags, not events: every event call is a trip to
+// the system, and a block has dozens of them.)
 struct CAnalyserPart
 {
-    HANDLE DoneEvent;  // manual reset
+    volatile LONG Done;
     int64_t From;
     int64_t To;
     int64_t Reached;
@@ -62,20 +63,20 @@ struct CAnalyserPart
 };
 
 // A helper thread: woken once per block (GoEvent), it takes parts until none is left and then
-// sets DoneEvent. The worker hands the block back only when every helper has set it.
+// counts itself out (CAnalyser::m_helpersOut). The worker hands the block back only when every
+// helper has counted itself out.
 struct CAnalyserHelper
 {
     CAnalyser* Worker;
     HANDLE Thread;
     HANDLE GoEvent;    // auto reset
-    HANDLE DoneEvent;  // manual reset, made set
     volatile LONG Quit;
 };
 
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
     : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), DoneEvent(0), WorkEvent(0),
       SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
-      m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
+      m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_helpersOut(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
 {
     for (int h = 0; h < ANALYSER_MAX_HELPERS; h++)
         m_helpers[h] = 0;
@@ -213,9 +214,7 @@ void CAnalyser::StartHelpers()
     for (int p = 0; p < ANALYSER_BLOCK_PARTS; p++)
     {
         m_parts[p].From = m_parts[p].To = m_parts[p].Reached = 0;
-        m_parts[p].DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
-        if (!m_parts[p].DoneEvent)
-            wanted = 0;
+        m_parts[p].Done = 1;
         try
         {
             m_parts[p].Found.reserve(kReservedHits / ANALYSER_BLOCK_PARTS);
@@ -235,15 +234,12 @@ void CAnalyser::StartHelpers()
         helper->Thread = 0;
         helper->Quit = 0;
         helper->GoEvent = CreateEventW(0, FALSE, FALSE, 0);
-        helper->DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
-        if (helper->GoEvent && helper->DoneEvent)
+        if (helper->GoEvent)
             helper->Thread = CreateThread(0, 0, HelperProc, helper, CREATE_SUSPENDED, 0);
         if (!helper->Thread)
         {
             if (helper->GoEvent)
                 CloseHandle(helper->GoEvent);
-            if (helper->DoneEvent)
-                CloseHandle(helper->DoneEvent);
             delete helper;
             break;
         }
@@ -267,21 +263,12 @@ void CAnalyser::StopHelpers()
         WaitForSingleObject(helper->Thread, INFINITE);
         CloseHandle(helper->Thread);
         CloseHandle(helper->GoEvent);
-        CloseHandle(helper->DoneEvent);
         delete helper;
         m_helpers[h] = 0;
     }
     m_helperCount = 0;
-    if (m_parts)
-    {
-        for (int p = 0; p < ANALYSER_BLOCK_PARTS; p++)
-        {
-            if (m_parts[p].DoneEvent)
-                CloseHandle(m_parts[p].DoneEvent);
-        }
-        delete[] m_parts;
-        m_parts = 0;
-    }
+    delete[] m_parts;
+    m_parts = 0;
 }
 
 DWORD WINAPI CAnalyser::HelperProc(LPVOID parameter)
@@ -293,7 +280,7 @@ DWORD WINAPI CAnalyser::HelperProc(LPVOID parameter)
         if (helper->Quit)
             return 0;
         helper->Worker->MatchParts();
-        SetEvent(helper->DoneEvent);
+        InterlockedIncrement(&helper->Worker->m_helpersOut);
     }
 }
 
@@ -312,7 +299,7 @@ void CAnalyser::MatchParts()
         {
             // What was not recorded (from Reached on) is tested by the worker.
         }
-        SetEvent(m_parts[p].DoneEvent);
+        InterlockedExchange(&m_parts[p].Done, 1);
     }
 }
 
@@ -395,27 +382,27 @@ void CAnalyser::ParseBlock()
         part.Reached = from;
         part.Found.clear();
         part.Hits.clear();
-        ResetEvent(part.DoneEvent);
+        part.Done = 0;
     }
     m_partCount = parts;
+    m_helpersOut = 0;
     InterlockedExchange(&m_nextPart, 0);
     for (int h = 0; h < m_helperCount; h++)
-    {
-        ResetEvent(m_helpers[h]->DoneEvent);
         SetEvent(m_helpers[h]->GoEvent);
-    }
 
     // Parts are handed over in order; while the next one is still being matched elsewhere the
     // worker matches one of those not yet taken, and waits only when every part is taken.
     bool going = true;
     for (LONG p = 0; p < parts; p++)
     {
-        while (WaitForSingleObject(m_parts[p].DoneEvent, 0) != WAIT_OBJECT_0)
+        while (!m_parts[p].Done)
         {
             LONG take = InterlockedIncrement(&m_nextPart) - 1;
             if (take >= parts)
             {
-                WaitForSingleObject(m_parts[p].DoneEvent, INFINITE);
+                // Taken by a helper, which never waits for anything: its part is done shortly.
+                while (!m_parts[p].Done)
+                    SwitchToThread();
                 break;
             }
             try
@@ -425,14 +412,14 @@ void CAnalyser::ParseBlock()
             catch (...)
             {
             }
-            SetEvent(m_parts[take].DoneEvent);
+            InterlockedExchange(&m_parts[take].Done, 1);
         }
         if (going)
             going = DeliverPart(&m_parts[p]);
     }
     // Every helper is waited for, stopped or not: the reader refills this buffer once the block is done.
-    for (int h = 0; h < m_helperCount; h++)
-        WaitForSingleObject(m_helpers[h]->DoneEvent, INFINITE);
+    while (m_helpersOut < m_helperCount)
+        SwitchToThread();
 }
 
 bool CAnalyser::TestSectors(int64_t from, int64_t to)

@@ -126,6 +126,7 @@ private:
     CAnalyserPart* m_parts;   // ANALYSER_BLOCK_PARTS of them while there are helpers
     LONG m_partCount;         // parts of the block in hand
     volatile LONG m_nextPart; // the next part not yet taken
+    volatile LONG m_helpersOut; // helpers that have left the block in hand
     volatile LONG* m_stopFlag;
     volatile LONG m_quit;
     volatile LONG m_refs;   // the owner's and the thread's
