@@ -448,3 +448,25 @@ TEST(CSectorScan, CompoundDocumentHeaderIsCheckedBeforeAnythingIsRead)
         EXPECT_EQ(cases[i].Format, hit.FormatId);
     }
 }
+
+TEST(CSectorScan, HitsFromEveryPartOfFullBlocksArriveInSectorOrder)
+{
+    // Full blocks are matched in parts by several threads; the store must still see the hits one by
+    // one in sector order, two records on one sector in record order.
+    ScanBench bench(2 * 20480 + 3000);
+    bench.List.Add(NewScanRecord(41, L"1='IT'"));
+    std::vector<int64_t> expected;
+    for (int64_t s = 0; s < bench.Disk.Sectors; s += 97)
+    {
+        bench.Mark(s);
+        expected.push_back(s * 512);
+        expected.push_back(s * 512);
+    }
+    for (int run = 0; run < 3; run++)
+    {
+        SCOPED_TRACE(run);
+        bench.Hits.Offsets.clear();
+        EXPECT_EQ(1, bench.Scan->Run());
+        EXPECT_EQ(expected, bench.Hits.Get());
+    }
+}
