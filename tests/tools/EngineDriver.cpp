@@ -106,26 +106,27 @@ void PumpUntil(HANDLE thread)
     }
 }
 
+// When the last analysis pass ended: the wizard's stop after a finished pass is not part of it.
+DWORD g_PassesEnd = 0;
+
+void RunPass(CVolume* volume, HANDLE thread)
+{
+    PumpUntil(thread);
+    g_PassesEnd = GetTickCount();
+    g_pComputer->StopAnalysis(volume, 1);
+}
+
 // The passes as the four-step wizard runs them: the file-system pass, its stop on completion,
 // then the sector scan and its stop on completion.
 void RunPasses(CVolume* volume, int passes)
 {
     if (passes == PASSES_BOTH || passes == PASSES_FS)
-    {
-        PumpUntil(volume->StartFileSystemAnalysis());
-        g_pComputer->StopAnalysis(volume, 1);
-    }
+        RunPass(volume, volume->StartFileSystemAnalysis());
     if (passes == PASSES_BOTH || passes == PASSES_SCAN)
-    {
-        PumpUntil(volume->StartSectorScan(0));
-        g_pComputer->StopAnalysis(volume, 1);
-    }
+        RunPass(volume, volume->StartSectorScan(0));
+    // What "Search Lost Drives" starts: a scan that keeps only boot sectors.
     if (passes == PASSES_LOST_PARTITIONS)
-    {
-        // What "Search Lost Drives" starts: a scan that keeps only boot sectors.
-        PumpUntil(volume->StartSectorScan(1));
-        g_pComputer->StopAnalysis(volume, 1);
-    }
+        RunPass(volume, volume->StartSectorScan(1));
     volume->SectorScan->WaitIdle(30000);
 }
 
@@ -331,7 +332,7 @@ int Drive(const COptions& options)
             analysed.push_back(partitions[i]);
         }
     }
-    DWORD elapsed = GetTickCount() - start;
+    DWORD elapsed = (g_PassesEnd ? g_PassesEnd : GetTickCount()) - start;
 
     CTotals totals;
     for (size_t i = 0; i < analysed.size(); i++)
