@@ -26,48 +26,21 @@ namespace
 // How long a stop waits for the volume's work thread to see the cleared flag.
 const DWORD kWorkThreadStopWait = 1000;
 
-// Readers and the id the store's "Filesystem" root gets: the id of the walked root directory.
-enum
+// The id the store's "Filesystem" root gets: the id of the walked root directory, so that root
+// entries find it as their parent. A FAT12/16 root has no cluster (0) and NTFS's is record 5. A FAT32
+// root is named by its first cluster, which is 2 on nearly every volume but is whatever the boot
+// sector says; taking 2 regardless would put every root entry of such a volume under a placeholder
+// in the lost fragments.
+int64_t RootIdFor(uint32_t type, const uint8_t* bootSector)
 {
-    READER_NONE,
-    READER_FAT,
-    READER_NTFS
-};
-
-struct CFamilyRow
-{
-    uint32_t Type;
-    int Reader;
-    int64_t RootId;
-};
-
-const CFamilyRow kFamilies[] = {
-    {1, READER_FAT, 0},  {4, READER_FAT, 0},  {6, READER_FAT, 0},  {14, READER_FAT, 0},
-    {17, READER_FAT, 0}, {20, READER_FAT, 0}, {22, READER_FAT, 0}, {30, READER_FAT, 0},
-    {11, READER_FAT, 2}, {12, READER_FAT, 2}, {27, READER_FAT, 2}, {28, READER_FAT, 2},
-    {7, READER_NTFS, 5},
-};
-
-const CFamilyRow* FamilyOfType(uint32_t type)
-{
-    for (size_t i = 0; i < sizeof(kFamilies) / sizeof(kFamilies[0]); i++)
-        if (kFamilies[i].Type == type)
-            return &kFamilies[i];
-    return 0;
-}
-
-// The id the walked root directory gets. A FAT32 root is named by its first cluster, which is 2 on
-// nearly every volume but is whatever the boot sector says; taking the table's 2 regardless would put
-// every root entry of such a volume under a placeholder in the lost fragments.
-int64_t RootIdFor(const CFamilyRow* family, const uint8_t* bootSector)
-{
-    if (family->Reader == READER_FAT && family->RootId == 2)
-    {
-        uint32_t cluster = Get32(bootSector + 44) & 0x0FFFFFFF;
-        if (cluster >= 2 && cluster < 0x0FFFFFF0)
-            return cluster;
-    }
-    return family->RootId;
+    if (CFileSystem::FamilyOf(type) == FS_FAMILY_NTFS)
+        return 5;
+    if (PartitionTypeToFileSystem((int)type).Type != FS_TYPE_FAT32)
+        return 0;
+    uint32_t cluster = Get32(bootSector + 44) & 0x0FFFFFFF;
+    if (cluster >= 2 && cluster < 0x0FFFFFF0)
+        return cluster;
+    return 2;
 }
 
 void Post(UINT message, WPARAM wParam)
@@ -325,18 +298,18 @@ void CVolume::AnalyseFileSystem()
             FoundItems->Add(this, 1);
         }
         uint32_t type = FileSystem ? FileSystem->Type : 0;
-        const CFamilyRow* family = FamilyOfType(type);
+        int family = CFileSystem::FamilyOf(type);
         CFileSystem* reader = 0;
-        if (family && family->Reader == READER_FAT)
+        if (family == FS_FAMILY_FAT)
             reader = new CFileSystem_FAT(this);
-        else if (family && family->Reader == READER_NTFS)
+        else if (family == FS_FAMILY_NTFS)
             reader = new CFileSystem_NTFS(this);
 
         if (reader && FoundItems)
         {
             {
                 CFoundItemsLock hold(FoundItems);
-                FoundItems->Root->Id = RootIdFor(family, BootSector);
+                FoundItems->Root->Id = RootIdFor(type, BootSector);
                 FoundItems->Root->ParentId = Id;
             }
             FoundItems->Add(FoundItems->Root, 1);
