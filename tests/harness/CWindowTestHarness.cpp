@@ -1,6 +1,7 @@
 // Window test harness: pumping with a watchdog, seams for message boxes and the shell, modal runs, screenshots.
 #include "tests/harness/CWindowTestHarness.h"
 #include "app/CApp.h"
+#include "ui/controls/CLabel.h"
 #include "winlib/CMessageLoop.h"
 #include <prsht.h>
 #include <shellapi.h>
@@ -340,6 +341,7 @@ void CWindowTest::SetUp()
     m_DefaultAnswer = 0;
     g_pfnMessageBoxW = FakeMessageBox;
     g_pfnShellExecuteW = FakeShellExecute;
+    g_pfnLabelShellExecuteW = FakeShellExecute;
     InstallCommonDialogSeam();
     harness::PumpPending();
     harness::TakeQuit();
@@ -358,6 +360,7 @@ void CWindowTest::TearDown()
     RemoveCommonDialogSeam();
     g_pfnMessageBoxW = ::MessageBoxW;
     g_pfnShellExecuteW = ::ShellExecuteW;
+    g_pfnLabelShellExecuteW = ::ShellExecuteW;
     s_Current = nullptr;
 }
 

@@ -16,7 +16,7 @@
 // out fails the test with its description and returns false, so a test never hangs. Nothing measures time.
 //
 // Seams: message boxes (app's g_pfnMessageBoxW) answer from a queue and are recorded; shell opens (app's
-// g_pfnShellExecuteW) are recorded and never run. Common dialogs: the window
+// g_pfnShellExecuteW and the label's own seam) are recorded and never run. Common dialogs: the window
 // layer's folder picker and file open/save seam is hooked in InstallCommonDialogSeam once winlib has it;
 // until then no window under test opens one.
 //
