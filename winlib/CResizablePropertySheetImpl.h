@@ -274,6 +274,12 @@ protected:
         if (Composited)
             ::SetWindowLongPtrW(this->m_hWnd, GWL_EXSTYLE,
                                 ::GetWindowLongPtrW(this->m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
+        // A sheet shown at its first size gets no WM_SIZE: its extra windows are placed once on the first show.
+        if (!m_Shown)
+        {
+            m_Shown = true;
+            PostLayoutNotice();
+        }
         return 0;
     }
 
@@ -284,15 +290,20 @@ protected:
             return 0;
         this->DlgResize_UpdateLayout(LOWORD(lParam), HIWORD(lParam));
         PlacePage(this->GetActivePage());
+        PostLayoutNotice();
+        return 0;
+    }
+
+    // The wizard's notice: one per resize, several size changes before the queue is read give one layout.
+    void PostLayoutNotice()
+    {
         if constexpr (Kind == winlib::kWizardSheet)
         {
-            // One notice per resize: several size changes before the queue is read give one layout.
             MSG pending;
             HWND h = this->m_hWnd;
             if (!::PeekMessageW(&pending, h, T::SheetLayoutMessage, T::SheetLayoutMessage, PM_NOREMOVE | PM_NOYIELD))
                 ::PostMessageW(h, T::SheetLayoutMessage, 0, 0);
         }
-        return 0;
     }
 
     LRESULT OnGetMinMaxInfo(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
@@ -363,6 +374,7 @@ private:
     }
 
     bool m_CloseConfirmed = false;
+    bool m_Shown = false;
 };
 
 template <class T>

@@ -156,6 +156,11 @@ TEST_F(CWizardSheetTest, TheSheetIsResizableAndItsPageSitsRightOfTheBar)
     EXPECT_TRUE(SameRect(placed, wizard.Page1.RectWhenActivated)) << "placed before its own handler ran";
     EXPECT_EQ((std::vector<std::string>{"sheet initialised", "page 1 active"}), g_Events);
     EXPECT_EQ(1, wizard.PagesInitialized);
+    EXPECT_EQ(1, wizard.Layouts) << "one layout when first shown, for the sheet's extra windows";
+    ::ShowWindow(wizard.m_hWnd, SW_HIDE);
+    ::ShowWindow(wizard.m_hWnd, SW_SHOW);
+    PumpIdle();
+    EXPECT_EQ(1, wizard.Layouts) << "shown again at the same size: nothing to lay out";
     EXPECT_TRUE(SaveScreenshot(wizard.m_hWnd));
 }
 
