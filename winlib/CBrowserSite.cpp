@@ -331,8 +331,11 @@ STDMETHODIMP CBrowserSite::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL)
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CBrowserSite::TranslateAccelerator(LPMSG, const GUID*, DWORD)
+STDMETHODIMP CBrowserSite::TranslateAccelerator(LPMSG msg, const GUID*, DWORD)
 {
+    // S_OK: the key is taken away from the page.
+    if (msg && m_Host && m_Host->m_KeyFilter && m_Host->m_KeyFilter->ConsumeKey(*msg))
+        return S_OK;
     return S_FALSE;
 }
 

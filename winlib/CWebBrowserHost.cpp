@@ -227,14 +227,32 @@ bool CWebBrowserHost::IsOwnBrowser(IDispatch* source) const
     return same;
 }
 
-HRESULT CWebBrowserHost::Navigate(const wchar_t* url)
+HRESULT CWebBrowserHost::Navigate(const wchar_t* url, long flags, const wchar_t* target, const wchar_t* headers)
 {
     if (!m_Browser || !url)
         return E_FAIL;
-    VARIANT empty;
-    ::VariantInit(&empty);
-    CTempBstr address(url);
-    return m_Browser->Navigate(address, &empty, &empty, &empty, &empty);
+    VARIANT flagsValue, targetValue, postData, headersValue;
+    ::VariantInit(&flagsValue);
+    ::VariantInit(&targetValue);
+    ::VariantInit(&postData);
+    ::VariantInit(&headersValue);
+    if (flags)
+    {
+        flagsValue.vt = VT_I4;
+        flagsValue.lVal = flags;
+    }
+    CTempBstr address(url), targetName(target), headerText(headers);
+    if (target)
+    {
+        targetValue.vt = VT_BSTR;
+        targetValue.bstrVal = targetName;
+    }
+    if (headers)
+    {
+        headersValue.vt = VT_BSTR;
+        headersValue.bstrVal = headerText;
+    }
+    return m_Browser->Navigate(address, &flagsValue, &targetValue, &postData, &headersValue);
 }
 
 IHTMLDocument2* CWebBrowserHost::GetDocument() const
@@ -307,6 +325,53 @@ std::wstring CWebBrowserHost::DocumentTitle() const
     ::SysFreeString(text);
     document->Release();
     return title;
+}
+
+IHTMLElement* CWebBrowserHost::GetBody() const
+{
+    IHTMLDocument2* document = GetDocument();
+    if (!document)
+        return nullptr;
+    IHTMLElement* body = nullptr;
+    if (FAILED(document->get_body(&body)))
+        body = nullptr;
+    document->Release();
+    return body;
+}
+
+bool CWebBrowserHost::GetBodyAttribute(const wchar_t* name, VARIANT& value) const
+{
+    ::VariantInit(&value);
+    if (!name)
+        return false;
+    IHTMLElement* body = GetBody();
+    if (!body)
+        return false;
+    CTempBstr attribute(name);
+    HRESULT hr = body->getAttribute(attribute, 0, &value);
+    body->Release();
+    if (FAILED(hr))
+        ::VariantInit(&value);
+    return SUCCEEDED(hr);
+}
+
+bool CWebBrowserHost::GetBodyScrollSize(SIZE& size) const
+{
+    size.cx = size.cy = 0;
+    IHTMLElement* body = GetBody();
+    if (!body)
+        return false;
+    IHTMLElement2* body2 = nullptr;
+    HRESULT hr = body->QueryInterface(IID_IHTMLElement2, (void**)&body2);
+    body->Release();
+    if (FAILED(hr) || !body2)
+        return false;
+    long width = 0, height = 0;
+    bool ok = SUCCEEDED(body2->get_scrollWidth(&width)) && SUCCEEDED(body2->get_scrollHeight(&height));
+    body2->Release();
+    size.cx = width;
+    size.cy = height;
+    return ok;
 }
 
 IDispatch* CWebBrowserHost::GetEventSink() const

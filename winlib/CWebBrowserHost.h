@@ -34,6 +34,16 @@ protected:
     ~IWebBrowserEventListener() {}
 };
 
+// Decides which keys the page must not see (IDocHostUIHandler::TranslateAccelerator): true consumes the key.
+class IWebBrowserKeyFilter
+{
+public:
+    virtual bool ConsumeKey(const MSG& msg) = 0;
+
+protected:
+    ~IWebBrowserKeyFilter() {}
+};
+
 class CWebBrowserHost
 {
 public:
@@ -51,13 +61,19 @@ public:
     // Whether an event's source is this host's own browser (the page, not a frame inside it).
     bool IsOwnBrowser(IDispatch* source) const;
 
-    HRESULT Navigate(const wchar_t* url);
+    // flags: navigation flags (navNoHistory, ...); target: a frame name or none; headers: extra request headers.
+    HRESULT Navigate(const wchar_t* url, long flags = 0, const wchar_t* target = nullptr,
+                     const wchar_t* headers = nullptr);
     // The loaded document, add-referenced; null while there is none (always, without an engine).
     IHTMLDocument2* GetDocument() const;
     bool HasDocument() const;
     bool SetElementText(const wchar_t* id, const wchar_t* text);
     bool SetElementHtml(const wchar_t* id, const wchar_t* html);
     std::wstring DocumentTitle() const;
+    // An attribute of the document's body (VT_EMPTY when it has none); false without a body.
+    bool GetBodyAttribute(const wchar_t* name, VARIANT& value) const;
+    // The body's scroll width and height in pixels: the room the page wants; false without a body.
+    bool GetBodyScrollSize(SIZE& size) const;
 
     void SetEventListener(IWebBrowserEventListener* listener) { m_Listener = listener; }
     IWebBrowserEventListener* EventListener() const { return m_Listener; }
@@ -73,6 +89,7 @@ public:
     IDispatch* External() const { return m_External; }
     void SetContextMenuSuppressed(bool suppressed) { m_NoContextMenu = suppressed; }
     bool ContextMenuSuppressed() const { return m_NoContextMenu; }
+    void SetKeyFilter(IWebBrowserKeyFilter* filter) { m_KeyFilter = filter; }
 
     // Gives the browser its keys (Tab inside the page, accelerators); true when it took the message.
     bool TranslateAccelerator(MSG* msg);
@@ -92,6 +109,7 @@ private:
     void Resize();
     void SetActiveObject(IOleInPlaceActiveObject* active);
     bool SetElementProperty(const wchar_t* id, const wchar_t* value, bool html);
+    IHTMLElement* GetBody() const;
 
     HWND m_hWnd;
     IOleObject* m_Ole = nullptr;
@@ -105,6 +123,7 @@ private:
     CBrowserEventSink* m_Sink = nullptr;
     IWebBrowserEventListener* m_Listener = nullptr;
     IDispatch* m_External = nullptr;
+    IWebBrowserKeyFilter* m_KeyFilter = nullptr;
     DWORD m_HostFlags = 0;
     bool m_NoContextMenu = false;
 };

@@ -177,6 +177,13 @@ TEST_F(CWebBrowserHostTest, WithoutADocumentEveryDocumentCallFailsQuietly)
     EXPECT_FALSE(m_Host->SetElementHtml(L"title", L"<b>text</b>"));
     EXPECT_FALSE(m_Host->SetElementText(nullptr, L"text"));
     EXPECT_EQ(L"", m_Host->DocumentTitle());
+    VARIANT attribute;
+    EXPECT_FALSE(m_Host->GetBodyAttribute(L"dlg_width", attribute));
+    EXPECT_EQ(VT_EMPTY, attribute.vt);
+    SIZE size = {1, 1};
+    EXPECT_FALSE(m_Host->GetBodyScrollSize(size));
+    EXPECT_EQ(0, size.cx);
+    EXPECT_TRUE(SUCCEEDED(m_Host->Navigate(L"about:blank", navNoHistory, L"_self", L"X-Test: 1\r\n")));
     MSG key = {m_Window, WM_KEYDOWN, VK_TAB, 0};
     m_Host->TranslateAccelerator(&key);
     EXPECT_TRUE(SaveScreenshot(m_Parent)) << "a blank window";
@@ -272,6 +279,17 @@ TEST_F(CWebBrowserHostTest, TheSiteAnswersTheHostUiCallbacksFromTheHostsSettings
     external->Release();
     m_Host->SetExternal(nullptr);
     object->Release();
+
+    struct CF5Filter : IWebBrowserKeyFilter
+    {
+        bool ConsumeKey(const MSG& msg) override { return msg.message == WM_KEYDOWN && msg.wParam == VK_F5; }
+    } filter;
+    MSG f5 = {m_Window, WM_KEYDOWN, VK_F5, 0}, tab = {m_Window, WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_EQ(S_FALSE, ui->TranslateAccelerator(&f5, nullptr, 0)) << "without a filter every key goes to the page";
+    m_Host->SetKeyFilter(&filter);
+    EXPECT_EQ(S_OK, ui->TranslateAccelerator(&f5, nullptr, 0));
+    EXPECT_EQ(S_FALSE, ui->TranslateAccelerator(&tab, nullptr, 0));
+    m_Host->SetKeyFilter(nullptr);
 
     inPlace->Release();
     ui->Release();
