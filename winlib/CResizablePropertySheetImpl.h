@@ -119,12 +119,15 @@ protected:
     LRESULT OnRelaySetActive(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
     {
         bHandled = FALSE;
-        PSHNOTIFY* notice = (PSHNOTIFY*)lParam;
+        NMHDR* header = (NMHDR*)lParam;
         HWND sheet = this->GetPropertySheet();
-        if (notice && notice->hdr.code == (UINT)PSN_SETACTIVE && notice->hdr.hwndFrom == sheet)
+        if (header && header->code == (UINT)PSN_SETACTIVE && header->hwndFrom == sheet)
         {
-            notice->lParam = (LPARAM)this->m_hWnd;
-            ::SendMessageW(sheet, WM_NOTIFY, wParam, lParam);
+            // The same notice with the page in its lParam field; the system's own structure is left alone.
+            PSHNOTIFY relay;
+            relay.hdr = *header;
+            relay.lParam = (LPARAM)this->m_hWnd;
+            ::SendMessageW(sheet, WM_NOTIFY, wParam, (LPARAM)&relay);
         }
         return 0;
     }
