@@ -5,7 +5,7 @@
 #include <string.h>
 #include <vector>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/ByteReader.h"
 #include "engine/CFoundItem.h"
 #include "engine/CLog.h"
@@ -195,7 +195,8 @@ bool CAnalyser::Running() const
         return false;
     if (m_stopFlag && *m_stopFlag)
         return false;
-    return g_pApp && g_pApp->ScanRunning;
+    volatile LONG* running = HostScanRunning();
+    return running && *running;
 }
 
 void CAnalyser::StartHelpers()

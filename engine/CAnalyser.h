@@ -45,8 +45,8 @@ enum
 // parts of a block, each taking the next part not yet taken; the hits of a part are kept and
 // handed over by the worker alone, part after part in sector order, so the store still gets them
 // one by one and in order. The block's first sector travels with it, so a hit's offset never
-// depends on a progress position. The worker is stopped cooperatively: it checks CApp::ScanRunning,
-// the scan's stop flag and its own quit flag between sectors and between records, never
+// depends on a progress position. The worker is stopped cooperatively: it checks the host's
+// ScanRunning, the scan's stop flag and its own quit flag between sectors and between records, never
 // mid-insertion (helpers every few dozen sectors); a block is handed back only when every helper
 // has left it.
 class CAnalyser

@@ -7,7 +7,7 @@
 
 #include <new>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLanguages.h"
 #include "engine/CLog.h"
@@ -81,7 +81,8 @@ CFileSystem_FAT::~CFileSystem_FAT()
 
 bool CFileSystem_FAT::Running() const
 {
-    return !g_pApp || g_pApp->ScanRunning != 0;
+    volatile LONG* running = HostScanRunning();
+    return !running || *running != 0;
 }
 
 int64_t CFileSystem_FAT::RootId() const
@@ -196,7 +197,7 @@ int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
     if (maxLength == 0)
         maxLength = 1;
     std::vector<uint32_t> chain;
-    int rc = Table.FollowChain(cluster, Layout.MaxCluster, maxLength, chain, g_pApp ? &g_pApp->ScanRunning : 0);
+    int rc = Table.FollowChain(cluster, Layout.MaxCluster, maxLength, chain, HostScanRunning());
     if (rc == FAT_STOPPED)
         return rc;
     if (chain.empty())

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/ByteReader.h"
 #include "engine/CFoundItem.h"
 #include "engine/CFoundItems.h"
@@ -141,7 +141,8 @@ bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t
 
 bool CFileSystem_NTFS::KeepRunning()
 {
-    return !g_pApp || g_pApp->ScanRunning != 0;
+    volatile LONG* running = HostScanRunning();
+    return !running || *running != 0;
 }
 
 void CFileSystem_NTFS::HandEntry(CFoundItem* item)

@@ -89,7 +89,7 @@ public:
 protected:
     // Reads count 512-byte sectors; the one place that touches the volume (tests replace it).
     virtual bool ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer);
-    // Whether the analysis may go on (the application's ScanRunning flag).
+    // Whether the analysis may go on (the host's ScanRunning flag).
     virtual bool KeepRunning();
     // Hands a finished entry to the volume's entry hook (which passes it to the store).
     virtual void HandEntry(CFoundItem* item);

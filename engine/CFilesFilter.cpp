@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CFoundItem.h"
 #include "engine/CFoundItems.h"
 
@@ -32,8 +32,8 @@ static std::wstring FilterKeyPath(const wchar_t* programKey)
     std::wstring path;
     if (programKey)
         path = programKey;
-    else if (g_pApp && g_pApp->RegistryKey[0])
-        path = g_pApp->RegistryKey;
+    else if (HostRegistryKey()[0])
+        path = HostRegistryKey();
     else
         path = L"Software\\Vantrell\\Media\\1.0";
     path += L"\\Filter";

@@ -1,7 +1,7 @@
 // Found-items store: what it takes from its surroundings (texts, main window, its volume).
 #include "engine/CFoundItems.h"
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CVolume.h"
 #include "engine/CLanguages.h"
 
@@ -15,7 +15,7 @@ const wchar_t* FoundItemsText(UINT id, const wchar_t* builtIn)
 
 HWND FoundItemsMainWindow()
 {
-    return g_pApp ? g_pApp->MainWindow : 0;
+    return HostMainWindow();
 }
 
 void FoundItemsCountScanFile(CVolume* volume)

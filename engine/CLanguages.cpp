@@ -1,6 +1,6 @@
 // Interface languages: language files beside the program, text lookup and translation of windows and menus.
 #include "engine/CLanguages.h"
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/Messages.h"
 #include <memory>
 #include <wchar.h>
@@ -185,9 +185,10 @@ const wchar_t* GetLangString(UINT id)
     // Callers on every thread use the text at once; a lookup that cannot allocate gives "".
     try
     {
-        if (!g_pApp)
+        CLanguages* languages = HostLanguages();
+        if (!languages)
             return GetBuiltInString(id);
-        return g_pApp->Languages.GetString(id, nullptr);
+        return languages->GetString(id, nullptr);
     }
     catch (...)
     {

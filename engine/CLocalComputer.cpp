@@ -5,7 +5,9 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "app/CApp.h"
+#include "engine/CSettings.h"
+#include "engine/EngineHost.h"
+#include "engine/IEngineQuestions.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
 #include "engine/Messages.h"
@@ -237,8 +239,8 @@ void CLocalComputer::AddFoundPartition(CFoundItem* record)
             volume->Status = VOL_STATUS_READY;
             if (drive->FoundItems)
                 drive->FoundItems->Add(volume, 1);
-            if (g_pApp && g_pApp->MainWindow)
-                PostMessageW(g_pApp->MainWindow, WM_FOUND_VOLUME, (WPARAM)volume, 0);
+            if (HWND window = HostMainWindow())
+                PostMessageW(window, WM_FOUND_VOLUME, (WPARAM)volume, 0);
         }
     }
     catch (...)
@@ -251,7 +253,7 @@ void CLocalComputer::AddFoundPartition(CFoundItem* record)
 int CLocalComputer::CreateTargetFolder(const wchar_t* path, int quiet)
 {
     if (!path)
-        path = g_pApp ? g_pApp->Settings.TargetFolder : 0;
+        path = HostSettings() ? HostSettings()->TargetFolder : 0;
     if (!path || !*path)
         return 0;
 
@@ -280,11 +282,11 @@ int CLocalComputer::CreateTargetFolder(const wchar_t* path, int quiet)
     }
     if (sameDrive)
     {
-        if (!quiet && g_pfnMessageBoxW)
-            g_pfnMessageBoxW(g_pApp ? g_pApp->MainWindow : 0,
-                             SafeLangFormat(267, L"The distination folder is on the same drive with the source. You "
-                                                 L"should change the destination location for recovered files."),
-                             L"Error", MB_ICONERROR);
+        if (!quiet && HostQuestions())
+            HostQuestions()->ShowTargetFolderError(
+                SafeLangFormat(267, L"The distination folder is on the same drive with the source. You "
+                                    L"should change the destination location for recovered files."),
+                L"Error");
         return 0;
     }
 
@@ -297,8 +299,8 @@ int CLocalComputer::CreateTargetFolder(const wchar_t* path, int quiet)
         text[4199] = 0;
         if (g_pLog)
             g_pLog->AddError(text);
-        if (g_pfnMessageBoxW)
-            g_pfnMessageBoxW(g_pApp ? g_pApp->MainWindow : 0, text, SafeLangFormat(133, L"Error"), MB_ICONERROR);
+        if (HostQuestions())
+            HostQuestions()->ShowTargetFolderError(text, SafeLangFormat(133, L"Error"));
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Computer object: the analysis queue (start, finish, stop) and the lost-partition search.
 #include "engine/CLocalComputer.h"
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/Messages.h"
 
 void CLocalComputer::StartAnalysis(CVolume* volume)
@@ -9,7 +9,7 @@ void CLocalComputer::StartAnalysis(CVolume* volume)
     if (!volume || volume->Status == VOL_STATUS_SECTOR_SCAN)
         return;
     // Only one analysis runs at a time; a request made meanwhile waits in the queue.
-    if (g_pApp && InterlockedCompareExchange(&g_pApp->ScanRunning, 1, 0) == 0)
+    if (HostScanRunning() && InterlockedCompareExchange(HostScanRunning(), 1, 0) == 0)
     {
         CurrentVolume = volume;
         SelectedVolume = volume;
@@ -36,17 +36,15 @@ void CLocalComputer::StartAnalysis(CVolume* volume)
 
 void CLocalComputer::AnalysisFinished(CVolume* volume)
 {
-    if (g_pApp)
-        g_pApp->ScanRunning = 0;
+    SetHostScanRunning(0);
     StopAnalysis(volume, 0);
-    if (g_pApp && g_pApp->MainWindow)
-        PostMessageW(g_pApp->MainWindow, WM_ANALYSIS_FINISHED, (WPARAM)volume, 0);
+    if (HWND window = HostMainWindow())
+        PostMessageW(window, WM_ANALYSIS_FINISHED, (WPARAM)volume, 0);
 }
 
 int CLocalComputer::StopAnalysis(CVolume* volume, int quiet)
 {
-    if (g_pApp)
-        g_pApp->ScanRunning = 0;
+    SetHostScanRunning(0);
     if (!volume)
         return 1;
     EnterCriticalSection(&m_queueLock);

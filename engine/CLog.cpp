@@ -1,6 +1,6 @@
 // The program's running log: lines in memory from every thread, posted to the log window as they come.
 #include "engine/CLog.h"
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CLanguages.h"
 #include "engine/Messages.h"
 #include "engine/Utilities.h"
@@ -109,7 +109,7 @@ int CLog::AddEntry(int level, const wchar_t* text, const wchar_t* timeText)
     }
     // Posted under the lock so that the log window receives the lines in the order they are stored;
     // a post never waits for the receiver.
-    HWND window = g_pApp ? g_pApp->LogWindow : nullptr;
+    HWND window = HostLogWindow();
     if (!window)
         return 1;
     return ::PostMessageW(window, WM_LOG_LINE, (WPARAM)stored, 0);
@@ -156,7 +156,7 @@ int CLog::SetStatusText(UINT id, LPARAM lParam)
     // The text travels as a string id, so nothing the receiver reads can go away: the worker need
     // not wait. A sent message would block it until the UI thread answers, and a UI thread that
     // waits for that worker (stopping an analysis) would then never answer.
-    HWND window = g_pApp ? g_pApp->MainWindow : nullptr;
+    HWND window = HostMainWindow();
     if (window)
         ::SendNotifyMessageW(window, WM_STATUS_TEXT, (WPARAM)id, lParam);
     return 1;

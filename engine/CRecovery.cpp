@@ -5,7 +5,8 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "app/CApp.h"
+#include "engine/CSettings.h"
+#include "engine/EngineHost.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLocalComputer.h"
@@ -160,11 +161,11 @@ void CRecovery::AddResult(const CRecoveryResult& result)
 
 HANDLE CRecovery::Start(CVolume* volume)
 {
-    if (!g_pApp)
+    if (!HostSettings())
         return INVALID_HANDLE_VALUE;
     InterlockedExchange(&Recovered, 0);
     InterlockedExchange(&Partial, 0);
-    return StartJob(volume, false, g_pApp->Settings.TargetFolder, CSettings::TEXT_CHARS);
+    return StartJob(volume, false, HostSettings()->TargetFolder, CSettings::TEXT_CHARS);
 }
 
 HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int folderCapacity)
@@ -290,8 +291,8 @@ int CRecovery::RecoverFile(CFoundItem* item, const wchar_t* folder)
         Volume = g_pComputer->CurrentVolume;
     if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
         m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
-    if (!folder && g_pApp)
-        folder = g_pApp->Settings.TargetFolder;
+    if (!folder && HostSettings())
+        folder = HostSettings()->TargetFolder;
     // A call on its own is a job of one file; inside a running job it honours that job's stop.
     bool alone = !IsThreadRunning(Thread);
     if (alone)
@@ -729,8 +730,8 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             }
             LONG percent = size > 0 ? (LONG)(done * 100 / size) : 0;
             InterlockedExchange(&Progress, percent);
-            if (g_pApp && g_pApp->MainWindow)
-                PostMessageW(g_pApp->MainWindow, WM_RECOVERY_PROGRESS, (WPARAM)&m_item, (LPARAM)percent);
+            if (HWND window = HostMainWindow())
+                PostMessageW(window, WM_RECOVERY_PROGRESS, (WPARAM)&m_item, (LPARAM)percent);
             done += n;
             saved += readable;
             bad += badHere;

@@ -4,7 +4,7 @@
 #include <new>
 #include <string.h>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/ByteReader.h"
 #include "engine/CAnalyser.h"
 #include "engine/CFoundItem.h"
@@ -309,12 +309,12 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
     CAnalyser* workers[2] = {MakeWorker(run), MakeWorker(run)};
     int next = 0;        // slot the next block is read into
     int busy = -1;       // slot whose block is being tested
-    if (g_pApp && !run->Stopped)
+    if (HostScanRunning() && !run->Stopped)
     {
-        InterlockedExchange(&g_pApp->ScanRunning, 1);
+        SetHostScanRunning(1);
         // A stop between the test and the store must not be undone.
         if (run->Stopped)
-            InterlockedExchange(&g_pApp->ScanRunning, 0);
+            SetHostScanRunning(0);
     }
 
     while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty())
@@ -358,8 +358,8 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
     if (busy >= 0 && !run->Stopped)
         WaitForWorker(run, &workers[busy]);
 
-    if (!run->Stopped && g_pApp)
-        InterlockedExchange(&g_pApp->ScanRunning, 0);
+    if (!run->Stopped)
+        SetHostScanRunning(0);
     if (!run->Stopped)
         InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
     CAnalyser::Release(workers[0], kWorkerQuitWait);
@@ -384,8 +384,7 @@ CSectorScanRun* CSectorScan::StopRun()
 int CSectorScan::Stop()
 {
     CSectorScanRun* run = StopRun();
-    if (g_pApp)
-        InterlockedExchange(&g_pApp->ScanRunning, 0);
+    SetHostScanRunning(0);
     if (run)
     {
         // The reader ends at its next check; the driver's thread is already released.

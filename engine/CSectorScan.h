@@ -22,10 +22,6 @@ struct CSectorRange
 // Sector read used by the reader thread (CVolume::ReadSectors unless a test replaces it).
 extern uint32_t (*g_pfnScanReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count);
 
-// The question "stop scanning?" that CVolume::Stop asks (a Yes/No box unless a test sets this);
-// non-zero for Yes.
-extern int (*g_pfnConfirmStopScan)(HWND owner, const wchar_t* text, const wchar_t* caption);
-
 // Deadline of the wait for the reader, in ms (50 hours).
 #define SECTOR_SCAN_WAIT_TIME 180000000u
 // A worker that has made no progress on its block for this long is replaced, in ms.

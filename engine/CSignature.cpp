@@ -1,7 +1,7 @@
 // One file-format record: identity, texts, size defaults, switches and patterns, with its registry form.
 #include "engine/CSignature.h"
 #include "engine/CSignatureList.h"
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 
 #include <new>
 #include <stdio.h>
@@ -235,7 +235,7 @@ HRESULT CSignature::LoadFromRegistry(HKEY signaturesKey, const wchar_t* name)
 int CSignature::SaveToRegistry(const wchar_t* programKey) const
 {
     if (!programKey)
-        programKey = g_pApp ? g_pApp->RegistryKey : L"";
+        programKey = HostRegistryKey();
     wchar_t path[1200];
     _snwprintf(path, 1199, L"%s\\Signatures\\%.5u", programKey, Id);
     path[1199] = L'\0';

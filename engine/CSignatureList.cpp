@@ -1,7 +1,7 @@
 // The file-format database: every signature record from the registry, its groups and extension map.
 #include "engine/CSignatureList.h"
 #include "engine/CFoundItem.h"
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CLocalComputer.h"
 
 #include <shellapi.h>
@@ -74,7 +74,7 @@ CSignatureList::~CSignatureList()
 int CSignatureList::LoadAll(const wchar_t* programKey)
 {
     if (!programKey)
-        programKey = g_pApp ? g_pApp->RegistryKey : L"";
+        programKey = HostRegistryKey();
     ProgramKey = programKey;
     std::wstring path = ProgramKey + L"\\Signatures";
     HKEY key = nullptr;

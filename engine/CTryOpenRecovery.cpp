@@ -6,7 +6,9 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "app/CApp.h"
+#include "engine/CSettings.h"
+#include "engine/EngineHost.h"
+#include "engine/IEngineQuestions.h"
 #include "engine/CLanguages.h"
 #include "engine/CVolume.h"
 #include "engine/RecoveryPath.h"
@@ -52,9 +54,9 @@ CTryOpenRecovery::~CTryOpenRecovery()
 
 HANDLE CTryOpenRecovery::StartAndOpen(CVolume* volume)
 {
-    if (!g_pApp)
+    if (!HostSettings())
         return INVALID_HANDLE_VALUE;
-    return StartJob(volume, true, g_pApp->Settings.TempFolder, CSettings::TEXT_CHARS);
+    return StartJob(volume, true, HostSettings()->TempFolder, CSettings::TEXT_CHARS);
 }
 
 std::vector<std::wstring> CTryOpenRecovery::GetTemporaryFiles()
@@ -81,7 +83,7 @@ void CTryOpenRecovery::AfterLastFile()
         return;
     }
     HRESULT com = CoInitializeEx(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    HWND owner = g_pApp ? g_pApp->MainWindow : 0;
+    HWND owner = HostMainWindow();
     HINSTANCE opened = g_pfnShellExecuteW ? g_pfnShellExecuteW(owner, L"open", path.c_str(), 0, 0, SW_SHOWNORMAL) : 0;
     INT_PTR code = (INT_PTR)opened;
     if (code >= 32)
@@ -99,10 +101,9 @@ int CTryOpenRecovery::DeleteTemporaryFiles()
     std::vector<std::wstring> files = GetTemporaryFiles();
     if (files.empty())
         return 1;
-    int answer = g_pfnMessageBoxW ? g_pfnMessageBoxW(GetActiveWindow(), GetLangString(200), GetLangString(157),
-                                                     MB_ICONQUESTION | MB_YESNO)
-                                  : IDNO;
-    if (answer == IDYES)
+    // Nobody to ask: the files stay.
+    IEngineQuestions* questions = HostQuestions();
+    if (questions && questions->ConfirmDeleteTemporaryFiles(GetLangString(200), GetLangString(157)))
     {
         for (size_t i = 0; i < files.size(); i++)
             DeleteFileW(ToExtendedPath(files[i]).c_str());

@@ -6,7 +6,6 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "app/CApp.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLanguages.h"

@@ -6,7 +6,9 @@
 
 #include <vector>
 
-#include "app/CApp.h"
+#include "engine/CSettings.h"
+#include "engine/EngineHost.h"
+#include "engine/IEngineQuestions.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFileSystem_FAT.h"
 #include "engine/ByteReader.h"
@@ -19,7 +21,7 @@
 #include "engine/CAnalyser.h"
 #include "engine/Messages.h"
 
-int (*g_pfnConfirmStopScan)(HWND owner, const wchar_t* text, const wchar_t* caption) = 0;
+
 namespace
 {
 
@@ -45,7 +47,7 @@ int64_t RootIdFor(uint32_t type, const uint8_t* bootSector)
 
 void Post(UINT message, WPARAM wParam)
 {
-    HWND window = g_pApp ? g_pApp->MainWindow : 0;
+    HWND window = HostMainWindow();
     if (window)
         PostMessageW(window, message, wParam, 0);
 }
@@ -53,11 +55,6 @@ void Post(UINT message, WPARAM wParam)
 bool IsCallingThread(HANDLE thread)
 {
     return thread && thread != INVALID_HANDLE_VALUE && GetThreadId(thread) == GetCurrentThreadId();
-}
-
-int DefaultConfirm(HWND owner, const wchar_t* text, const wchar_t* caption)
-{
-    return MessageBoxW(owner, text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // Handles of ended work threads. A caller may still hold the handle it was given, so a handle
@@ -107,16 +104,17 @@ void LogFoundName(CFoundItems* store, const CFoundItem* stored)
 
 int SettingValue(int which)
 {
-    if (!g_pApp)
+    CSettings* settings = HostSettings();
+    if (!settings)
         return 0;
     switch (which)
     {
     case 0:
-        return g_pApp->Settings.ScanSectorsAfterAnalysis;
+        return settings->ScanSectorsAfterAnalysis;
     case 1:
-        return g_pApp->Settings.ShowFileNames;
+        return settings->ShowFileNames;
     default:
-        return g_pApp->Settings.ConfirmScanAbort;
+        return settings->ConfirmScanAbort;
     }
 }
 
@@ -245,7 +243,8 @@ void CVolume::Analyse_Do()
             Analyse_Boot();
             AnalyseFileSystem();
             // A pass that was stopped (the flag is cleared) goes no further.
-            if (SettingValue(0) == 1 && Status == VOL_STATUS_READY && g_pApp && g_pApp->ScanRunning)
+            if (SettingValue(0) == 1 && Status == VOL_STATUS_READY && HostScanRunning() &&
+                *HostScanRunning())
             {
                 // A lost-partition search before must not turn this scan into one.
                 ScanMode = 0;
@@ -264,8 +263,8 @@ void CVolume::Analyse_Do()
     {
         if (g_pComputer)
             g_pComputer->AnalysisFinished(this);
-        else if (g_pApp)
-            InterlockedExchange(&g_pApp->ScanRunning, 0);
+        else
+            SetHostScanRunning(0);
     }
     catch (...)
     {
@@ -281,8 +280,7 @@ void CVolume::AnalyseFileSystem()
     InterlockedExchange(&FilesFound, 0);
     DWORD start = GetTickCount();
     ProgressPosition(0);
-    if (g_pApp)
-        InterlockedExchange(&g_pApp->ScanRunning, 1);
+    SetHostScanRunning(1);
     InterlockedExchange(&Status, VOL_STATUS_FS_ANALYSIS);
     if (g_pLog)
     {
@@ -458,9 +456,9 @@ int CVolume::Stop(int quiet)
         LONG status = current ? current->Status : VOL_STATUS_READY;
         if (status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS)
         {
-            int (*confirm)(HWND, const wchar_t*, const wchar_t*) =
-                g_pfnConfirmStopScan ? g_pfnConfirmStopScan : DefaultConfirm;
-            if (!confirm(g_pApp ? g_pApp->MainWindow : 0, GetLangString(170), GetLangString(157)))
+            // Nobody to ask (a tool, a test): the stop goes ahead as asked.
+            IEngineQuestions* questions = HostQuestions();
+            if (questions && !questions->ConfirmStopScan(GetLangString(170), GetLangString(157)))
                 return 0;
         }
     }

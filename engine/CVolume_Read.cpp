@@ -3,7 +3,8 @@
 
 #include <string.h>
 
-#include "app/CApp.h"
+#include "engine/CSettings.h"
+#include "engine/EngineHost.h"
 
 BOOL(WINAPI* g_pfnVolumeReadFile)(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read,
                                   LPOVERLAPPED overlapped) = ReadFile;
@@ -108,7 +109,7 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     uint32_t bytes = (uint32_t)count * VOL_SECTOR_SIZE;
 
     // A removed medium holds the running analysis here until it comes back or the analysis stops.
-    while (IsMediumHeld() && g_pApp && g_pApp->ScanRunning)
+    while (IsMediumHeld() && HostScanRunning() && *HostScanRunning())
         WaitForSingleObject(m_mediumEvent, 250);
 
     // One OVERLAPPED block per volume: a second reader waits here until the first is done.
@@ -128,7 +129,7 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
 
     uint32_t result = 0;
     bool attempted = false;
-    for (int attempt = 0; attempt <= (int)(g_pApp ? g_pApp->Settings.RetryAttempts : 10); attempt++)
+    for (int attempt = 0; attempt <= (int)(HostSettings() ? HostSettings()->RetryAttempts : 10); attempt++)
     {
         attempted = true;
         bool failed = false;

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <wchar.h>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CLocalComputer.h"
 #include "engine/CVolume.h"
 #include "engine/Messages.h"
@@ -447,7 +447,7 @@ LRESULT CVolumesList::OnDeviceChange(WPARAM wParam, LPARAM lParam)
         LogVolumeLine(180, L"Volume %c: Medium connected!", (wchar_t)letter);
     else
         LogVolumeLine(181, L"Drive %c: Medium removed!", (wchar_t)letter);
-    if (g_pApp && g_pApp->MainWindow)
-        PostMessageW(g_pApp->MainWindow, WM_MEDIUM_CHANGED, wParam, lParam);
+    if (HWND window = HostMainWindow())
+        PostMessageW(window, WM_MEDIUM_CHANGED, wParam, lParam);
     return 0;
 }

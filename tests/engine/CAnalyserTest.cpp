@@ -4,7 +4,7 @@
 #include <string.h>
 #include <vector>
 
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CAnalyser.h"
 #include "engine/CFoundItem.h"
 #include "engine/CSignatureList.h"
@@ -53,13 +53,13 @@ public:
         Worker->HitSink = CollectHit;
         Worker->HitSinkContext = &Hits;
         memset(Worker->Buffer, 0, 64 * 512);
-        m_saved = g_pApp->ScanRunning;
-        g_pApp->ScanRunning = 1;
+        m_saved = g_pTestHost->ScanRunning;
+        g_pTestHost->ScanRunning = 1;
     }
     ~AnalyserBench()
     {
         CAnalyser::Release(Worker, 0);
-        g_pApp->ScanRunning = m_saved;
+        g_pTestHost->ScanRunning = m_saved;
     }
     uint8_t* Sector(int i) { return Worker->Buffer + 512 * i; }
     void Parse(int64_t first, int64_t count)
@@ -112,7 +112,7 @@ TEST(CAnalyser, TestsOnlyTheHandedOverSectorsAndNothingOnceStopped)
     EXPECT_EQ(3 * 512, bench.Hits[0].StartOffset);
 
     bench.Hits.clear();
-    g_pApp->ScanRunning = 0;
+    g_pTestHost->ScanRunning = 0;
     bench.Parse(0, 16);
     EXPECT_TRUE(bench.Hits.empty());
 }

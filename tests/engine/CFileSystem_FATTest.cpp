@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CFileSystem_FAT.h"
 
 namespace
@@ -561,9 +561,9 @@ struct DirFixture
 
     LONG WasRunning;
 
-    DirFixture() : Fs(0), WasRunning(g_pApp->ScanRunning)
+    DirFixture() : Fs(0), WasRunning(g_pTestHost->ScanRunning)
     {
-        g_pApp->ScanRunning = 1;
+        g_pTestHost->ScanRunning = 1;
         Fs.Type = 6;
         BootFields f = {512, 4, 1, 2, 512, 40000, 0, 40, 0, 0};
         std::vector<uint8_t> boot = MakeBoot(f);
@@ -576,7 +576,7 @@ struct DirFixture
             Items.push_back(c);
         };
     }
-    ~DirFixture() { g_pApp->ScanRunning = WasRunning; }
+    ~DirFixture() { g_pTestHost->ScanRunning = WasRunning; }
 };
 
 } // namespace

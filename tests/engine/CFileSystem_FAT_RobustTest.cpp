@@ -199,7 +199,7 @@ TEST(CFileSystemFATRobustTest, MutatedImagesEndWithoutCrashOrHang)
             if (waited != WAIT_OBJECT_0)
             {
                 // Stop it cooperatively before failing, so the volume is not freed under it.
-                g_pApp->ScanRunning = 0;
+                g_pTestHost->ScanRunning = 0;
                 WaitForSingleObject(thread, INFINITE);
             }
             CloseHandle(thread);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CFileSystem_FAT.h"
 #include "engine/CFoundItemArray.h"
 #include "engine/CFoundItems.h"
@@ -42,8 +42,8 @@ inline void IgnoreChange(void*, CFoundItem*, int)
 class CScanRunning
 {
 public:
-    CScanRunning() : m_was(g_pApp->ScanRunning) { g_pApp->ScanRunning = 1; }
-    ~CScanRunning() { g_pApp->ScanRunning = m_was; }
+    CScanRunning() : m_was(g_pTestHost->ScanRunning) { g_pTestHost->ScanRunning = 1; }
+    ~CScanRunning() { g_pTestHost->ScanRunning = m_was; }
 
 private:
     LONG m_was;
@@ -74,7 +74,7 @@ public:
     // and the running flag set (or cleared, to see a stopped analysis).
     int Walk(bool running = true)
     {
-        g_pApp->ScanRunning = running ? 1 : 0;
+        g_pTestHost->ScanRunning = running ? 1 : 0;
         CFoundItems* store = Volume->FoundItems;
         store->RemoveAll(Volume);
         store->Formats = NoFormats();

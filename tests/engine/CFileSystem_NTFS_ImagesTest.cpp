@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CFileSystem_NTFS.h"
 #include "engine/CFoundItemReader.h"
 #include "TestUtil.h"
@@ -326,10 +326,10 @@ TEST(CFileSystem_NTFSImages, TheAnalysisDriverWalksAnNtfsImage)
     volume.FoundItems->SetSink(IgnoreChange, 0);
     volume.Analyse_Boot();
     ASSERT_EQ(7u, volume.FileSystem->Type);
-    LONG running = g_pApp ? g_pApp->ScanRunning : 0;
+    LONG running = g_pTestHost ? g_pTestHost->ScanRunning : 0;
     volume.AnalyseFileSystem();
-    if (g_pApp)
-        g_pApp->ScanRunning = running;
+    if (g_pTestHost)
+        g_pTestHost->ScanRunning = running;
     // The reader took the base object's place and stays for the scan's stand-alone records.
     EXPECT_TRUE(dynamic_cast<CFileSystem_NTFS*>(volume.FileSystem) != 0);
     EXPECT_EQ(5, volume.FoundItems->Root->Id);

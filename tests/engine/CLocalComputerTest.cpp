@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "CVolumeTestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
+#include "engine/IEngineQuestions.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLocalComputer.h"
@@ -57,14 +58,14 @@ CFoundItem Record(CVolume* drive, int64_t offset, int type)
 class ScopedMainWindow
 {
 public:
-    ScopedMainWindow() : m_old(g_pApp->MainWindow)
+    ScopedMainWindow() : m_old(g_pTestHost->MainWindow)
     {
         Window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, 0);
-        g_pApp->MainWindow = Window;
+        g_pTestHost->MainWindow = Window;
     }
     ~ScopedMainWindow()
     {
-        g_pApp->MainWindow = m_old;
+        g_pTestHost->MainWindow = m_old;
         DestroyWindow(Window);
     }
     // Removes every posted message of that number; returns their wParams.
@@ -82,26 +83,19 @@ private:
     HWND m_old;
 };
 
-// Message boxes are caught, never shown.
-struct BoxCatcher
+// What the engine tells the user is caught, never shown.
+struct BoxCatcher : IEngineQuestions
 {
-    BoxCatcher() : m_old(g_pfnMessageBoxW)
-    {
-        Texts().clear();
-        g_pfnMessageBoxW = Catch;
-    }
-    ~BoxCatcher() { g_pfnMessageBoxW = m_old; }
+    BoxCatcher() : m_scope(this) { Texts().clear(); }
     static std::vector<std::wstring>& Texts()
     {
         static std::vector<std::wstring> texts;
         return texts;
     }
-    static int WINAPI Catch(HWND, LPCWSTR text, LPCWSTR, UINT)
-    {
-        Texts().push_back(text ? text : L"");
-        return IDOK;
-    }
-    int(WINAPI* m_old)(HWND, LPCWSTR, LPCWSTR, UINT);
+    bool ConfirmStopScan(const wchar_t*, const wchar_t*) override { return true; }
+    void ShowTargetFolderError(const wchar_t* text, const wchar_t*) override { Texts().push_back(text ? text : L""); }
+    bool ConfirmDeleteTemporaryFiles(const wchar_t*, const wchar_t*) override { return false; }
+    ScopedQuestions m_scope;
 };
 
 } // namespace
@@ -330,11 +324,11 @@ TEST(CLocalComputerTest, TargetFolderCheck)
     EXPECT_EQ(L"Can't create folder: " + deep, BoxCatcher::Texts().back());
 
     // Null means the settings' folder.
-    std::wstring saved = g_pApp->Settings.TargetFolder;
-    wcscpy(g_pApp->Settings.TargetFolder, L"C:\\Recovered Files");
+    std::wstring saved = g_pTestHost->Settings.TargetFolder;
+    wcscpy(g_pTestHost->Settings.TargetFolder, L"C:\\Recovered Files");
     computer->CurrentVolume = c;
     EXPECT_EQ(0, computer->CreateTargetFolder(0, 1));
-    wcscpy(g_pApp->Settings.TargetFolder, saved.c_str());
+    wcscpy(g_pTestHost->Settings.TargetFolder, saved.c_str());
 }
 
 namespace
@@ -367,13 +361,13 @@ TEST(CLocalComputerTest, RequestsDuringAnAnalysisWaitInTheQueue)
 {
     ScopedComputer computer;
     ScopedMainWindow window;
-    LONG oldRunning = g_pApp->ScanRunning;
+    LONG oldRunning = g_pTestHost->ScanRunning;
     CVolume* running = AddDrive(computer.Get(), VOL_LOGICAL, 1 << 20, 'Q');
     CVolume* waiting = AddDrive(computer.Get(), VOL_LOGICAL, 1 << 20, 'R');
     CVolume* scanning = AddDrive(computer.Get(), VOL_LOGICAL, 1 << 20, 'S');
     scanning->Status = VOL_STATUS_SECTOR_SCAN;
 
-    g_pApp->ScanRunning = 1;  // an analysis runs
+    g_pTestHost->ScanRunning = 1;  // an analysis runs
     computer->CurrentVolume = running;
     computer->StartAnalysis(waiting);
     computer->StartAnalysis(waiting);
@@ -386,11 +380,11 @@ TEST(CLocalComputerTest, RequestsDuringAnAnalysisWaitInTheQueue)
     EXPECT_TRUE(computer->IsVolumeReferenced(waiting));
 
     computer->AnalysisFinished(waiting);
-    EXPECT_EQ(0, g_pApp->ScanRunning);
+    EXPECT_EQ(0, g_pTestHost->ScanRunning);
     EXPECT_TRUE(computer->GetQueue().empty());
     EXPECT_EQ(VOL_STATUS_READY, waiting->Status);
     std::vector<WPARAM> finished = window.Take(WM_ANALYSIS_FINISHED);
     ASSERT_EQ(1u, finished.size());
     EXPECT_EQ((WPARAM)waiting, finished[0]);
-    g_pApp->ScanRunning = oldRunning;
+    g_pTestHost->ScanRunning = oldRunning;
 }

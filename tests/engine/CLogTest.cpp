@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CLog.h"
 #include "engine/Messages.h"
 #include "engine/Utilities.h"
@@ -129,19 +129,19 @@ struct CRecordingWindow
     std::vector<UINT> StatusIds;
 };
 
-// Sets g_pApp's window handles for one test and puts them back.
+// Sets g_pTestHost's window handles for one test and puts them back.
 struct CAppWindows
 {
     CAppWindows(HWND logWindow, HWND mainWindow)
-        : OldLog(g_pApp->LogWindow), OldMain(g_pApp->MainWindow)
+        : OldLog(g_pTestHost->LogWindow), OldMain(g_pTestHost->MainWindow)
     {
-        g_pApp->LogWindow = logWindow;
-        g_pApp->MainWindow = mainWindow;
+        g_pTestHost->LogWindow = logWindow;
+        g_pTestHost->MainWindow = mainWindow;
     }
     ~CAppWindows()
     {
-        g_pApp->LogWindow = OldLog;
-        g_pApp->MainWindow = OldMain;
+        g_pTestHost->LogWindow = OldLog;
+        g_pTestHost->MainWindow = OldMain;
     }
     HWND OldLog, OldMain;
 };

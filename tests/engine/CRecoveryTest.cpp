@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CRecoveryTestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CFoundItems.h"
 #include "engine/CLog.h"
 #include "engine/CRecovery.h"
@@ -484,7 +484,7 @@ TEST_F(RecoveryJobTest, AnswerForAllFilesIsKeptAndAskedOnTheStartingThread)
     job.Questions = &questions;
     job.Files.Add(first);
     job.Files.Add(second);
-    wcscpy(g_pApp->Settings.TargetFolder, temp.Path().c_str());
+    wcscpy(g_pTestHost->Settings.TargetFolder, temp.Path().c_str());
     ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(disk.Volume()));
     job.Wait();
     EXPECT_EQ(1, questions.SizeQuestions);
@@ -529,7 +529,7 @@ TEST_F(RecoveryJobTest, RefusedTargetEndsTheJobWithNothingWritten)
     ScriptedQuestions questions;   // keeps refusing
     job.Questions = &questions;
     job.Files.Add(file);
-    wcscpy(g_pApp->Settings.TargetFolder, temp.Path().c_str());
+    wcscpy(g_pTestHost->Settings.TargetFolder, temp.Path().c_str());
     size_t lines = g_pLog->GetCount();
     ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(volume));
     job.Wait();
@@ -547,7 +547,7 @@ TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
     CFoundItem* next = disk.AddFile(901, 0, L"next.bin", 0, 1000);
     job.Files.Add(big);
     job.Files.Add(next);
-    wcscpy(g_pApp->Settings.TargetFolder, temp.Path().c_str());
+    wcscpy(g_pTestHost->Settings.TargetFolder, temp.Path().c_str());
     WriteSeams::CancelJob = &job;   // the first write cancels
     ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(disk.Volume()));
     job.Wait();
@@ -594,7 +594,7 @@ TEST_F(TryOpenJobTest, OpensTheLastFileButNeverAProgram)
         CTryOpenRecovery open;
         CFoundItem* file = disk.AddFile(1000 + (int64_t)i, 0, cases[i].Name, 512 * 8, 600);
         open.Files.Add(file);
-        wcscpy(g_pApp->Settings.TempFolder, temp.Path().c_str());
+        wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
         shell.Calls.clear();
         ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
         open.Wait();

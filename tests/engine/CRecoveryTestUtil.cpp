@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/CApp.h"
+#include "engine/EngineHost.h"
 #include "engine/CFoundItemReader.h"
 #include "engine/CFoundItems.h"
 #include "engine/CRecovery.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CAnalyser.h"
 #include "engine/CFoundItem.h"
 #include "engine/CSectorScan.h"
@@ -182,7 +182,7 @@ TEST(CSectorScan, AVolumeOf20481SectorsIsReadAsTwoBlocksAndItsLastSectorHits)
     EXPECT_EQ(20480ll * 512, hits[0]);
     EXPECT_EQ(20481, bench.Volume.CurrentPosition);
     EXPECT_EQ(VOL_STATUS_READY, bench.Volume.Status);
-    EXPECT_EQ(0, g_pApp->ScanRunning);
+    EXPECT_EQ(0, g_pTestHost->ScanRunning);
 }
 
 TEST(CSectorScan, AShortReadHandsOverWhatCameAndTheNextReadStartsRightAfterIt)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CVolumeTestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CVolume.h"
 
 namespace

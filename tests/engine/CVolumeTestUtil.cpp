@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "TestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 
 TempDisk::TempDisk(const std::vector<uint8_t>& bytes, const wchar_t* name)
 {
@@ -50,14 +50,14 @@ ScopedComputer::~ScopedComputer()
     g_pComputer = m_previous;
 }
 
-ScopedRetries::ScopedRetries(LONG attempts) : m_old(g_pApp->Settings.RetryAttempts)
+ScopedRetries::ScopedRetries(LONG attempts) : m_old(g_pTestHost->Settings.RetryAttempts)
 {
-    g_pApp->Settings.RetryAttempts = attempts;
+    g_pTestHost->Settings.RetryAttempts = attempts;
 }
 
 ScopedRetries::~ScopedRetries()
 {
-    g_pApp->Settings.RetryAttempts = m_old;
+    g_pTestHost->Settings.RetryAttempts = m_old;
 }
 
 FakeDevice* FakeDevice::Current = 0;

@@ -40,7 +40,7 @@ private:
     CLocalComputer* m_previous;
 };
 
-// Sets g_pApp->Settings.RetryAttempts for a scope.
+// Sets g_pTestHost->Settings.RetryAttempts for a scope.
 class ScopedRetries
 {
 public:

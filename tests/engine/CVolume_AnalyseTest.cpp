@@ -8,7 +8,7 @@
 
 #include "TestUtil.h"
 #include "CSectorScanTestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CAnalyser.h"
 #include "engine/CFileSystem.h"
 #include "engine/CFoundItems.h"
@@ -47,14 +47,14 @@ public:
         wc.lpszClassName = L"VantrellAnalyseTestSink";
         RegisterClassW(&wc);
         m_window = CreateWindowW(L"VantrellAnalyseTestSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, wc.hInstance, 0);
-        m_saved = g_pApp->MainWindow;
-        g_pApp->MainWindow = m_window;
+        m_saved = g_pTestHost->MainWindow;
+        g_pTestHost->MainWindow = m_window;
         g_messages.clear();
     }
     ~MessageRecorder()
     {
         Pump(50);
-        g_pApp->MainWindow = m_saved;
+        g_pTestHost->MainWindow = m_saved;
         DestroyWindow(m_window);
     }
     // Pumps until the message arrived (count times in all) or the time is up.
@@ -153,9 +153,9 @@ TEST(CVolume_Analyse, FileSystemPassGivesTheRootTheIdOfTheWalkedRootDirectory)
         std::vector<UINT> expected = {WM_FS_ANALYSIS_DONE};
         EXPECT_EQ(expected, g_messages);
         // The pass leaves the flag to whoever started it; the wizard stops it on the message.
-        EXPECT_EQ(1, g_pApp->ScanRunning);
+        EXPECT_EQ(1, g_pTestHost->ScanRunning);
         g_pComputer->StopAnalysis(volume, 1);
-        EXPECT_EQ(0, g_pApp->ScanRunning);
+        EXPECT_EQ(0, g_pTestHost->ScanRunning);
     }
 }
 
@@ -165,18 +165,18 @@ TEST(CVolume_Analyse, AFullAnalysisPostsItsMessagesInOrderAndFreesTheQueue)
     if (!volume)
         GTEST_SKIP() << "fixture missing";
     MessageRecorder recorder;
-    g_pApp->ScanRunning = 0;
-    LONG savedSetting = g_pApp->Settings.ScanSectorsAfterAnalysis;
-    g_pApp->Settings.ScanSectorsAfterAnalysis = 1;
+    g_pTestHost->ScanRunning = 0;
+    LONG savedSetting = g_pTestHost->Settings.ScanSectorsAfterAnalysis;
+    g_pTestHost->Settings.ScanSectorsAfterAnalysis = 1;
     g_pComputer->StartAnalysis(volume);
     EXPECT_TRUE(recorder.WaitFor(WM_ANALYSIS_FINISHED, 60000));
     recorder.Pump(100);
-    g_pApp->Settings.ScanSectorsAfterAnalysis = savedSetting;
+    g_pTestHost->Settings.ScanSectorsAfterAnalysis = savedSetting;
 
     std::vector<UINT> expected = {WM_FS_ANALYSIS_DONE, WM_SECTOR_SCAN_STARTED, WM_SECTOR_SCAN_DONE,
                                   WM_ANALYSIS_FINISHED};
     EXPECT_EQ(expected, g_messages);
-    EXPECT_EQ(0, g_pApp->ScanRunning);
+    EXPECT_EQ(0, g_pTestHost->ScanRunning);
     EXPECT_FALSE(g_pComputer->IsQueued(volume));
     EXPECT_EQ(VOL_STATUS_READY, volume->Status);
     EXPECT_TRUE(volume->SectorScan->WaitIdle(5000));
@@ -185,7 +185,7 @@ TEST(CVolume_Analyse, AFullAnalysisPostsItsMessagesInOrderAndFreesTheQueue)
 TEST(CVolume_Analyse, AnAnalysisWhoseDeviceDoesNotOpenStillEndsWithFlagsResetAndTheQueueFree)
 {
     MessageRecorder recorder;
-    g_pApp->ScanRunning = 0;
+    g_pTestHost->ScanRunning = 0;
     CVolume* volume = new CVolume();
     volume->Kind = VOL_IMAGE;
     volume->Id = g_pComputer->NextId();
@@ -196,7 +196,7 @@ TEST(CVolume_Analyse, AnAnalysisWhoseDeviceDoesNotOpenStillEndsWithFlagsResetAnd
     recorder.Pump(50);
     std::vector<UINT> expected = {WM_ANALYSIS_FINISHED};
     EXPECT_EQ(expected, g_messages);
-    EXPECT_EQ(0, g_pApp->ScanRunning);
+    EXPECT_EQ(0, g_pTestHost->ScanRunning);
     EXPECT_FALSE(g_pComputer->IsQueued(volume));
     for (int i = 0; i < 100 && volume->WorkThread != INVALID_HANDLE_VALUE; i++)
         Sleep(10);

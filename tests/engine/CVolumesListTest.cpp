@@ -11,7 +11,7 @@
 
 #include "CVolumeTestUtil.h"
 #include "TestUtil.h"
-#include "app/CApp.h"
+#include "TestHost.h"
 #include "engine/CFileSystem.h"
 #include "engine/CLocalComputer.h"
 #include "engine/CLog.h"
@@ -267,8 +267,8 @@ TEST(CVolumesListTest, MediumChanges)
     list.Add(f);
     list.Add(drive21);
     HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, 0);
-    HWND oldMain = g_pApp->MainWindow;
-    g_pApp->MainWindow = window;
+    HWND oldMain = g_pTestHost->MainWindow;
+    g_pTestHost->MainWindow = window;
 
     DEV_BROADCAST_VOLUME both = Notice((1u << 4) | (1u << 5));
     EXPECT_EQ(0, list.OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, (LPARAM)&both));
@@ -300,7 +300,7 @@ TEST(CVolumesListTest, MediumChanges)
     EXPECT_EQ(lines, g_pLog->GetCount());
     EXPECT_FALSE(PeekMessageW(&msg, window, WM_MEDIUM_CHANGED, WM_MEDIUM_CHANGED, PM_REMOVE));
 
-    g_pApp->MainWindow = oldMain;
+    g_pTestHost->MainWindow = oldMain;
     DestroyWindow(window);
 }
 
@@ -330,8 +330,8 @@ TEST(CVolumesListTest, RemovedMediumHoldsTheAnalysisAtItsNextRead)
     v.Kind = VOL_IMAGE;
     wcscpy(v.DevicePath, disk.Path().c_str());
     v.Size = 4096;
-    LONG oldRunning = g_pApp->ScanRunning;
-    g_pApp->ScanRunning = 1;
+    LONG oldRunning = g_pTestHost->ScanRunning;
+    g_pTestHost->ScanRunning = 1;
     v.SuspendWork();
     HeldRead r = {&v, 0};
     HANDLE thread = CreateThread(0, 0, ReadOnce, &r, 0, 0);
@@ -343,11 +343,11 @@ TEST(CVolumesListTest, RemovedMediumHoldsTheAnalysisAtItsNextRead)
 
     // A stopped analysis is not held: its last read goes through (and fails or not) at once.
     v.SuspendWork();
-    g_pApp->ScanRunning = 0;
+    g_pTestHost->ScanRunning = 0;
     uint8_t buffer[512];
     EXPECT_EQ(512u, v.ReadSectors(buffer, 2, 1));
     v.ResumeWork();
-    g_pApp->ScanRunning = oldRunning;
+    g_pTestHost->ScanRunning = oldRunning;
 }
 
 namespace

@@ -1,19 +1,13 @@
-// Test entry: the process-wide objects the program's start-up would make, then GoogleTest.
-#include <gtest/gtest.h>
+// Helpers shared by the tests: where the generated fixtures and the sources are, as Windows paths.
 #include "TestUtil.h"
-#include "app/CApp.h"
-#include "engine/CLog.h"
-#include <commctrl.h>
-#include <objbase.h>
+
+#include <gtest/gtest.h>
+
 #include <stdio.h>
 #include <stdlib.h>
-#include "engine/CLocalComputer.h"
-#include "engine/CSignatureList.h"
 
 namespace
 {
-CMessageLoop g_TestLoop;
-
 std::wstring LinuxToWindows(const char* linuxPath)
 {
     if (!linuxPath || !*linuxPath)
@@ -74,30 +68,13 @@ std::string ReadWholeFile(const std::wstring& path)
     return data;
 }
 
-void PumpMessages()
+int RunAllTestsAndExit(int argc, wchar_t** argv)
 {
-    g_TestLoop.PumpPending();
-}
-
-int wmain(int argc, wchar_t** argv)
-{
-    ::CoInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFFFF};
-    ::InitCommonControlsEx(&icc);
-    g_Module.Init(::GetModuleHandleW(nullptr));
-    g_Module.AddMessageLoop(&g_TestLoop);
-
-    g_pApp = new CApp();
-    g_pApp->SetRegistryKey(L"Software\\Vantrell\\Media\\1.0");
-    g_pApp->Settings.SetDefaults();
-    g_pComputer = new CLocalComputer();
-    g_pLog = &g_pComputer->Log;
-    g_pSignatures = &g_pComputer->Signatures;
-
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     fflush(stdout);
     // The process-wide objects are never destroyed, as in the program; end at once so no worker
     // left by a test keeps the process alive.
     ::ExitProcess((UINT)result);
+    return result;
 }
