@@ -1,11 +1,11 @@
 // The application object and the program's start-up sequence.
 #include "app/CApp.h"
-#include "engine/Messages.h"
-#include "engine/Utilities.h"
-#include "engine/CLocalComputer.h"
-#include "engine/CLog.h"
-#include "engine/CSignatureList.h"
-#include "wizard/CWizardMode_Main2.h"
+#include "engine/base/Messages.h"
+#include "engine/base/Utilities.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/base/CLog.h"
+#include "engine/scan/CSignatureList.h"
+#include "ui/wizards/CWizardMode_Main2.h"
 #include <commctrl.h>
 #include <htmlhelp.h>
 #include <objbase.h>

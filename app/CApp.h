@@ -3,9 +3,9 @@
 #include <windows.h>
 #include "winlib/CMessageLoop.h"
 #include "app/CAppQuestions.h"
-#include "engine/CSettings.h"
-#include "engine/CLanguages.h"
-#include "engine/EngineHost.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/EngineHost.h"
 
 class Splash;
 

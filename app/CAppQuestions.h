@@ -1,7 +1,7 @@
 // The application's answers to the engine's questions: message boxes over the main window.
 #pragma once
 
-#include "engine/IEngineQuestions.h"
+#include "engine/base/IEngineQuestions.h"
 
 class CAppQuestions : public IEngineQuestions
 {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "app/CApp.h"
-#include "engine/CLog.h"
+#include "engine/base/CLog.h"
 #include <commctrl.h>
 #include <objbase.h>
-#include "engine/CLocalComputer.h"
-#include "engine/CSignatureList.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/scan/CSignatureList.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "app/CApp.h"
-#include "engine/CLanguages.h"
-#include "engine/CLog.h"
-#include "engine/Messages.h"
-#include "engine/Utilities.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/Messages.h"
+#include "engine/base/Utilities.h"
 #include <string>
 #include <vector>
 

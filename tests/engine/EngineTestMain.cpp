@@ -7,9 +7,9 @@
 
 #include "TestHost.h"
 #include "TestUtil.h"
-#include "engine/CLocalComputer.h"
-#include "engine/CLog.h"
-#include "engine/CSignatureList.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/base/CLog.h"
+#include "engine/scan/CSignatureList.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "engine/CLanguages.h"
-#include "engine/CSettings.h"
-#include "engine/EngineHost.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
 
 // Built once by the test program's main and published as the engine's host; tests change its
 // fields for a scope and put them back.

@@ -25,13 +25,13 @@
 
 #include "EngineDriver_Recover.h"
 #include "TestHost.h"
-#include "engine/CFileSystem.h"
-#include "engine/CFoundItems.h"
-#include "engine/CLocalComputer.h"
-#include "engine/CLog.h"
-#include "engine/CSectorScan.h"
-#include "engine/CSignatureList.h"
-#include "engine/CVolume.h"
+#include "engine/device/CFileSystem.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/base/CLog.h"
+#include "engine/scan/CSectorScan.h"
+#include "engine/scan/CSignatureList.h"
+#include "engine/device/CVolume.h"
 
 namespace
 {

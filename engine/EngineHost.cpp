@@ -1,8 +1,0 @@
-// The host in force and the document-opening seam.
-#include "engine/EngineHost.h"
-
-#include <shellapi.h>
-
-CEngineHost* g_pEngineHost = nullptr;
-
-HINSTANCE(WINAPI* g_pfnShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
