@@ -78,3 +78,11 @@ int RunAllTestsAndExit(int argc, wchar_t** argv)
     ::ExitProcess((UINT)result);
     return result;
 }
+
+#ifdef TEST_UTIL_PLAIN_MAIN
+// Test programs that need no process-wide objects.
+int wmain(int argc, wchar_t** argv)
+{
+    return RunAllTestsAndExit(argc, argv);
+}
+#endif

@@ -589,11 +589,13 @@ const wchar_t* CLanguages::CacheText(UINT id, const std::wstring& text)
     const wchar_t* copy = nullptr;
     typedef std::multimap<UINT, wchar_t*>::iterator Retired;
     std::pair<Retired, Retired> earlier = m_Retired.equal_range(id);
-    for (Retired r = earlier.first; r != earlier.second && !copy; ++r)
+    for (Retired r = earlier.first; r != earlier.second; ++r)
         if (text == r->second)
         {
             copy = r->second;
+            // The erased iterator must not be stepped on: leave the loop at once.
             m_Retired.erase(r);
+            break;
         }
     if (!copy)
     {
