@@ -8,8 +8,8 @@ CFileSystem::CFileSystem(CVolume* volume)
     : Volume(volume), Type(FS_TYPE_NONE), FileSystemFlags(0)
 {
     Name[0] = 0;
-    // 2 is no file-system code, so this writes "Unknown".
-    SetTypeName(2);
+    // 2 is no file-system code, so this writes "Unknown" (the base's own naming: no reader exists yet).
+    CFileSystem::SetTypeName(2);
 }
 
 CFileSystem::~CFileSystem()

@@ -95,7 +95,7 @@ public:
         {
             void* block = Pool->Allocate(sizeof(T));
             if (block)
-                return (T*)block;
+                return static_cast<T*>(block);
         }
         return (T*)::operator new(n * sizeof(T));
     }

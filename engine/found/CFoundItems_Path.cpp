@@ -212,7 +212,7 @@ static bool HasOnlyConversion(const wchar_t* format, const wchar_t* conversion)
         return false;
     size_t conversionLength = wcslen(conversion);
     int found = 0;
-    for (size_t i = 0; format[i] && i < 1024; ++i)
+    for (size_t i = 0; i < 1024 && format[i]; ++i)
     {
         if (format[i] != L'%')
             continue;

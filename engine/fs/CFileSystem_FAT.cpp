@@ -66,7 +66,7 @@ bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
 } // namespace
 
 CFileSystem_FAT::CFileSystem_FAT(CVolume* volume)
-    : CFileSystem(volume), Volume(volume), FatBytes(0), RootDirStart(0), RootCluster(0), RootEntries(0),
+    : CFileSystem(volume), FatBytes(0), RootDirStart(0), RootCluster(0), RootEntries(0),
       DataStart(0), LayoutValid(false), ClusterBudget(0), m_currentDepth(0), m_depthLogged(false),
       m_damageLogged(0), m_delivered(0), m_readKeyId(0), m_readKeyStart(0), m_readKeySize(0), m_readKeyValid(false)
 {

@@ -204,7 +204,6 @@ public:
     // The folder's chain (by the FAT, bounded) read into buffer; FAT_OK, FAT_CORRUPT or FAT_STOPPED.
     int ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer);
 
-    CVolume* Volume;                      // the volume walked (not owned)
     std::vector<uint8_t> Fat;             // the first FAT copy (cut to what the clusters need)
     int32_t FatBytes;                     // bytes of one FAT copy as the boot sector gives it (capped)
     int32_t RootDirStart;                 // FAT12/FAT16 root directory, 512-byte sectors

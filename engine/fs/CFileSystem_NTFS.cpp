@@ -110,7 +110,7 @@ bool NtfsBootInfo::Parse(const uint8_t* boot, size_t size)
 // --- construction --------------------------------------------------------------------------------
 
 CFileSystem_NTFS::CFileSystem_NTFS(CVolume* volume)
-    : CFileSystem(volume), Volume(volume), MftLcn(-1), MftMirrLcn(-1), RecordSize(1024), RecordCount(0),
+    : CFileSystem(volume), MftLcn(-1), MftMirrLcn(-1), RecordSize(1024), RecordCount(0),
       Mft(0), WalkRecord(0), ClusterSize(0), VolumeClusters(0), VolumeBytes(0), UsedMirror(false), RecordSizeFromBoot(false),
       WalkedRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
 {

@@ -69,7 +69,6 @@ public:
     // A walk never takes more records than this (2^32 records of 1 KiB = 4 TiB of MFT).
     static const int64_t MAX_RECORDS = 0x100000000LL;
 
-    CVolume* Volume;
     int64_t MftLcn;
     int64_t MftMirrLcn;
     uint32_t RecordSize;

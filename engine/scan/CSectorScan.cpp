@@ -3,6 +3,7 @@
 
 #include <new>
 #include <string.h>
+#include <wchar.h>
 
 #include "engine/base/EngineHost.h"
 #include "engine/base/ByteReader.h"
@@ -59,18 +60,16 @@ wchar_t FoldAscii(wchar_t c)
 // the entry's 64 name bytes (a name that fills them has no terminator).
 bool EntryNameIs(const uint8_t* entry, const wchar_t* text, bool prefix)
 {
-    size_t i = 0;
-    for (; text[i]; i++)
-    {
-        if (i >= kEntryNameUnits)
+    size_t length = wcslen(text);
+    // A longer text cannot be the name.
+    if (length > kEntryNameUnits)
+        return false;
+    for (size_t i = 0; i < length; i++)
+        if (FoldAscii((wchar_t)Get16(entry + 2 * i)) != FoldAscii(text[i]))
             return false;
-        wchar_t c = (wchar_t)Get16(entry + 2 * i);
-        if (FoldAscii(c) != FoldAscii(text[i]))
-            return false;
-    }
-    if (prefix || i >= kEntryNameUnits)
+    if (prefix || length == kEntryNameUnits)
         return true;
-    return Get16(entry + 2 * i) == 0;
+    return Get16(entry + 2 * length) == 0;
 }
 
 } // namespace
