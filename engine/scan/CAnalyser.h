@@ -86,8 +86,9 @@ public:
     void ParseBlock();
 
     // A new heap record for a hit: offset in bytes, size -1, the format id, FIF_DELETED |
-    // FIF_SIZE_BY_NEXT. Null (and a log line) when no memory is left.
-    CFoundItem* NewHit(int formatId, int64_t offset);
+    // FIF_SIZE_BY_NEXT. Null (and a log line) when no memory is left. The one way a scan hit is
+    // made (the tests make theirs here too).
+    static CFoundItem* NewHit(int formatId, int64_t offset);
 
     // Refines a hit from its matched sector. False when the hit is to be dropped (the caller frees it).
     bool Refine(CFoundItem* hit, const uint8_t* sector);

@@ -260,16 +260,6 @@ BOOL WINAPI RecordingFree(HANDLE heap, DWORD flags, LPVOID block)
     return g_realFree(heap, flags, block);
 }
 
-CFoundItem* Hit(int format, int64_t offset)
-{
-    CFoundItem* hit = CFoundItem::Alloc();
-    hit->Reset();
-    hit->StartOffset = offset;
-    hit->FormatId = (int16_t)format;
-    hit->Flags = FIF_DELETED | FIF_SIZE_BY_NEXT;
-    return hit;
-}
-
 } // namespace
 
 TEST(CVolume_Analyse, ScanHitsAreKeptOrFreedByFormatAndMode)
@@ -304,7 +294,7 @@ TEST(CVolume_Analyse, ScanHitsAreKeptOrFreedByFormatAndMode)
         SCOPED_TRACE(i);
         volume->ScanMode = cases[i].Mode;
         int before = volume->FoundItems->GetOwnedCount();
-        CFoundItem* hit = Hit(cases[i].Format, cases[i].Offset);
+        CFoundItem* hit = CAnalyser::NewHit(cases[i].Format, cases[i].Offset);
         g_freed.clear();
         volume->OnScanHit(hit);
         EXPECT_EQ(cases[i].Kept, g_freed.count(hit) == 0);
@@ -355,7 +345,7 @@ TEST(CVolume_Analyse, FoundStructuresGoOnlyToTheReaderOfTheirFamily)
         SCOPED_TRACE(i);
         SpyFileSystem spy(volume, cases[i].Type);
         volume->FileSystem = &spy;
-        volume->OnScanHit(Hit(cases[i].Format, 512 * 64));
+        volume->OnScanHit(CAnalyser::NewHit(cases[i].Format, 512 * 64));
         EXPECT_EQ(cases[i].Parsed ? 1u : 0u, spy.Parsed.size());
         if (cases[i].Parsed && !spy.Parsed.empty())
             EXPECT_EQ(512 * 64, spy.Parsed[0]);

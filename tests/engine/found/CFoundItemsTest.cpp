@@ -9,6 +9,7 @@
 
 #include "found/FoundItemsTestUtil.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/scan/CAnalyser.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
 #include "engine/scan/CSignatureList.h"
@@ -63,7 +64,7 @@ protected:
     CFoundItem* Scan(int formatId, int64_t offset)
     {
         CFoundItem* stored = 0;
-        store->TakeScanHit(MakeScanHit(formatId, offset), &stored);
+        store->TakeScanHit(CAnalyser::NewHit(formatId, offset), &stored);
         return stored;
     }
 
@@ -203,7 +204,7 @@ TEST_F(FoundItemsTest, AScanFindWhereAnItemLiesConfirmsItAndIsNotKept)
     CFoundItem* file = Walk(70, 0, 0, L"old.dat", 8192, 300);
     store->ActivateOffsetIndex();
     recorder->Clear();
-    CFoundItem* hit = MakeScanHit(FORMAT_PNG, 8192);
+    CFoundItem* hit = CAnalyser::NewHit(FORMAT_PNG, 8192);
     EXPECT_EQ(hit, store->AddFromScan(hit));
     EXPECT_EQ(FIF_MERGED_MARK, hit->Flags);
     CFoundItem::Free(hit);
@@ -237,7 +238,7 @@ TEST_F(FoundItemsTest, TheOffsetIndexIsBuiltOnceAcrossTwoScans)
     store->ActivateOffsetIndex();  // the second scan of the same analysis
     EXPECT_EQ(entries + 1, store->ByOffset.size());
     EXPECT_EQ(12288, find->Size);
-    CFoundItem* again = MakeScanHit(FORMAT_JPEG, 20480);
+    CFoundItem* again = CAnalyser::NewHit(FORMAT_JPEG, 20480);
     EXPECT_EQ(SCAN_HIT_MERGED, store->TakeScanHit(again, 0));
     EXPECT_EQ(12288, find->Size);
 }
@@ -288,10 +289,10 @@ TEST_F(FoundItemsTest, DisabledFormatsAreRefusedByTheWalkAndTheScan)
     CountedFoundItemHeap heap;
     EXPECT_TRUE(Walk(95, 0, 0, L"x.off") == 0);
     store->ActivateOffsetIndex();
-    CFoundItem* hit = MakeScanHit(FORMAT_OFF, 4096);
+    CFoundItem* hit = CAnalyser::NewHit(FORMAT_OFF, 4096);
     EXPECT_TRUE(store->AddFromScan(hit) == 0);
     CFoundItem::Free(hit);
-    EXPECT_EQ(SCAN_HIT_REFUSED, store->TakeScanHit(MakeScanHit(FORMAT_OFF, 8192), 0));
+    EXPECT_EQ(SCAN_HIT_REFUSED, store->TakeScanHit(CAnalyser::NewHit(FORMAT_OFF, 8192), 0));
     EXPECT_EQ(0, heap.Live());
     EXPECT_TRUE(store->FindByOffset(4096) == 0);
 }
@@ -377,7 +378,7 @@ TEST_F(FoundItemsTest, TheStoreReleasesWhatItOwnsAndNothingElse)
         int kept = 0, merged = 0;
         for (int i = 0; i < 100; ++i)
         {
-            int result = local.TakeScanHit(MakeScanHit(FORMAT_JPEG, 512 * (int64_t)(i * 4)), 0);
+            int result = local.TakeScanHit(CAnalyser::NewHit(FORMAT_JPEG, 512 * (int64_t)(i * 4)), 0);
             kept += result == SCAN_HIT_KEPT;
             merged += result == SCAN_HIT_MERGED;
         }
@@ -460,7 +461,7 @@ unsigned __stdcall AddManyThread(void* argument)
         CFoundItem entry = MakeWalkEntry(10000 + i, folder ? 0 : 10000 + i / 10 * 10, folder ? FIF_FOLDER : 0,
                                          L"entry.bin", (int64_t)(i + 1) * 1048576);
         context->Store->AddFromWalk(&entry);
-        context->Store->TakeScanHit(MakeScanHit(FORMAT_JPEG, (int64_t)(i + 1) * 1048576 + 4096), 0);
+        context->Store->TakeScanHit(CAnalyser::NewHit(FORMAT_JPEG, (int64_t)(i + 1) * 1048576 + 4096), 0);
     }
     InterlockedExchange(&context->Done, 1);
     return 0;

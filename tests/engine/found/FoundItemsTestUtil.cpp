@@ -145,14 +145,3 @@ CFoundItem MakeWalkEntry(int64_t id, int64_t parentId, uint16_t flags, const wch
     entry.Flags |= flags;
     return entry;
 }
-
-CFoundItem* MakeScanHit(int formatId, int64_t offset)
-{
-    CFoundItem* hit = CFoundItem::Alloc();
-    hit->Reset();
-    hit->StartOffset = offset;
-    hit->Size = -1;
-    hit->FormatId = (int16_t)formatId;
-    hit->Flags = FIF_DELETED | FIF_SIZE_BY_NEXT;
-    return hit;
-}

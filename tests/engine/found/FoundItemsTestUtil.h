@@ -68,6 +68,3 @@ private:
 // A record as a file-system reader hands it over: heap name owned, size and ids set.
 CFoundItem MakeWalkEntry(int64_t id, int64_t parentId, uint16_t flags, const wchar_t* name,
                          int64_t offset = 0, int64_t size = 0);
-
-// A heap record as the sector scan makes it.
-CFoundItem* MakeScanHit(int formatId, int64_t offset);
