@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "TestUtil.h"
@@ -15,6 +16,8 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/scan/CSectorScan.h"
 #include "engine/device/CVolume.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/IEngineQuestions.h"
 #include "engine/base/Messages.h"
 
 namespace
@@ -351,4 +354,61 @@ TEST(CVolume_Analyse, FoundStructuresGoOnlyToTheReaderOfTheirFamily)
             EXPECT_EQ(512 * 64, spy.Parsed[0]);
     }
     volume->FileSystem = saved;
+}
+
+namespace
+{
+// Answers the stop question as told and records what it was asked.
+struct StopAnswers : IEngineQuestions
+{
+    bool Answer = false;
+    std::vector<std::wstring> Asked;
+    bool ConfirmStopScan(const wchar_t* text, const wchar_t*) override
+    {
+        Asked.push_back(text ? text : L"");
+        return Answer;
+    }
+    void ShowTargetFolderError(const wchar_t*, const wchar_t*) override {}
+    bool ConfirmDeleteTemporaryFiles(const wchar_t*, const wchar_t*) override { return false; }
+};
+}
+
+TEST(CVolume_Analyse, AStopOfARunningScanIsConfirmedThroughTheHostsQuestions)
+{
+    CVolume* volume = new CVolume();
+    CVolume* savedCurrent = g_pComputer->CurrentVolume;
+    LONG savedConfirm = g_pTestHost->Settings.ConfirmScanAbort;
+    g_pComputer->CurrentVolume = volume;
+
+    struct Case
+    {
+        int Confirm;        // the setting
+        bool WithQuestions;
+        bool Answer;
+        int Quiet;
+        int Stopped;        // what Stop returns
+        size_t Asked;
+    } cases[] = {
+        {1, true, false, 0, 0, 1},   // "No" keeps the scan
+        {1, true, true, 0, 1, 1},
+        {1, true, false, 1, 1, 0},   // a quiet stop asks nothing
+        {0, true, false, 0, 1, 0},   // the user turned the question off
+        {1, false, false, 0, 1, 0},  // nobody to ask: the stop goes ahead
+    };
+    for (const Case& c : cases)
+    {
+        StopAnswers answers;
+        answers.Answer = c.Answer;
+        ScopedQuestions scope(c.WithQuestions ? &answers : nullptr);
+        g_pTestHost->Settings.ConfirmScanAbort = c.Confirm;
+        volume->Status = VOL_STATUS_SECTOR_SCAN;
+        EXPECT_EQ(c.Stopped, volume->Stop(c.Quiet)) << c.Confirm << c.WithQuestions << c.Answer << c.Quiet;
+        ASSERT_EQ(c.Asked, answers.Asked.size());
+        if (c.Asked)
+            EXPECT_EQ(std::wstring(GetLangString(170)), answers.Asked[0]);
+    }
+
+    g_pTestHost->Settings.ConfirmScanAbort = savedConfirm;
+    g_pComputer->CurrentVolume = savedCurrent;
+    delete volume;
 }
