@@ -179,7 +179,7 @@ def dialogs(names):
 
 def dialog_texts():
     """[(section, [(key, text)])] of every dialog section the English file holds."""
-    names = defines("resources/resource.h", "engine/StringIds.h", "engine/Messages.h")
+    names = defines("resources/resource.h", "engine/base/StringIds.h", "engine/base/Messages.h")
     found = dialogs(names)
     sections = []
     for dialog, section_names in dialog_sections():
@@ -229,7 +229,7 @@ def check_russian_dialogs(text):
 
 
 def english():
-    names = defines("engine/StringIds.h", "engine/Messages.h")
+    names = defines("engine/base/StringIds.h", "engine/base/Messages.h")
     lines = ["; Media Vantrell interface texts: English, the built-in language. Copy this file under",
              "; another language's name and translate the values; keep every %-conversion in its place.",
              "; \\n, \\t and \\r stand for a line break, a tab and a carriage return.",

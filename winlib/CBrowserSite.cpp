@@ -28,8 +28,11 @@ const wchar_t* StringOf(const VARIANT* v)
         return L"";
     if (v->vt == VT_BSTR)
         return v->bstrVal ? v->bstrVal : L"";
-    if (v->vt == (VT_BYREF | VT_BSTR) && v->pbstrVal && *v->pbstrVal)
-        return *v->pbstrVal;
+    if (v->vt == (VT_BYREF | VT_BSTR) && v->pbstrVal)
+    {
+        BSTR text = *v->pbstrVal;
+        return text ? text : L"";
+    }
     return L"";
 }
 
@@ -102,12 +105,12 @@ STDMETHODIMP CBrowserSite::QueryInterface(REFIID iid, void** object)
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CBrowserSite::AddRef()
+ULONG STDMETHODCALLTYPE CBrowserSite::AddRef()
 {
     return (ULONG)::InterlockedIncrement(&m_References);
 }
 
-STDMETHODIMP_(ULONG) CBrowserSite::Release()
+ULONG STDMETHODCALLTYPE CBrowserSite::Release()
 {
     LONG left = ::InterlockedDecrement(&m_References);
     if (left == 0)
@@ -392,12 +395,12 @@ STDMETHODIMP CBrowserEventSink::QueryInterface(REFIID iid, void** object)
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CBrowserEventSink::AddRef()
+ULONG STDMETHODCALLTYPE CBrowserEventSink::AddRef()
 {
     return (ULONG)::InterlockedIncrement(&m_References);
 }
 
-STDMETHODIMP_(ULONG) CBrowserEventSink::Release()
+ULONG STDMETHODCALLTYPE CBrowserEventSink::Release()
 {
     LONG left = ::InterlockedDecrement(&m_References);
     if (left == 0)

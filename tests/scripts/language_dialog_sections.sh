@@ -5,10 +5,10 @@ set -eu
 src="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tools/lng" "$work/resources" "$work/engine" "$work/Languages"
+mkdir -p "$work/tools/lng" "$work/resources" "$work/engine/base" "$work/Languages"
 cp "$src/tools/make_lng.py" "$work/tools/"
 cp "$src/resources/Strings.rc" "$src/resources/Menus.rc" "$src/resources/resource.h" "$work/resources/"
-cp "$src/engine/StringIds.h" "$src/engine/Messages.h" "$work/engine/"
+cp "$src/engine/base/StringIds.h" "$src/engine/base/Messages.h" "$work/engine/base/"
 cat >> "$work/resources/resource.h" <<'RC'
 #define IDD_SAMPLE 9900
 #define IDC_SAMPLE_TEXT 9901

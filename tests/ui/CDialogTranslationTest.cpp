@@ -1,8 +1,8 @@
 // Per-dialog translation: a dialog's language-file section applied by control id ("0" = caption) when the dialog
 // is created and registered, again on every language change, for dialogs from resources and for sheet pages.
 #include <gtest/gtest.h>
-#include "engine/CLanguages.h"
-#include "tests/engine/CLanguagesTestFolder.h"
+#include "engine/base/CLanguages.h"
+#include "tests/engine/base/CLanguagesTestFolder.h"
 #include "tests/harness/CWindowTestHarness.h"
 #include "tests/winlib/TestSheets.h"
 #include "winlib/CWindowImpl.h"

@@ -1,7 +1,7 @@
 // A two-page test wizard and a two-page tab sheet on the resizable sheet templates, for the window tests.
 #pragma once
 #include "app/CApp.h"
-#include "engine/Messages.h"
+#include "engine/base/Messages.h"
 #include "tests/winlib/WindowTestResources.h"
 #include "winlib/CResizablePropertySheetImpl.h"
 #include <functional>
