@@ -7,8 +7,13 @@ status=0
 for script in "$src"/tests/fixtures/*.sh; do
   [ -e "$script" ] || continue
   name=$(basename "$script" .sh)
-  # A script's images are kept until the script changes.
-  if [ -f "$out/$name.stamp" ] && [ "$out/$name.stamp" -nt "$script" ]; then echo "fixtures: $name (kept)"; continue; fi
+  # A script's images are kept until the script, or another fixture script it runs, changes.
+  fresh=1
+  for used in "$script" $(grep -o '[A-Za-z0-9_]*\.sh' "$script" | sort -u | sed "s|^|$src/tests/fixtures/|"); do
+    [ -f "$used" ] || continue
+    [ -f "$out/$name.stamp" ] && [ "$out/$name.stamp" -nt "$used" ] || fresh=0
+  done
+  if [ "$fresh" = 1 ]; then echo "fixtures: $name (kept)"; continue; fi
   rm -rf "$out/$name"; mkdir -p "$out/$name"
   if ! bash "$script" "$out/$name" > "$out/$name.log" 2>&1; then
     echo "fixture script $name failed:"; tail -20 "$out/$name.log"; status=1

@@ -4,9 +4,33 @@
 Each record: id, group, title, extensions, prefix, default size (KB), patterns, and optional flags.
 Patterns use the program's own pattern text: comma-separated "offset=value" items where a value is
 'text' (no blank, comma, quote or backslash inside), $hex, xhex or #decimal.
-Run:  python3 tools/make_signatures.py  (from the repository root).
+Sizes: a scan find is sized up to the next find; DefaultSize is the typical size the user can pick
+instead. The scan reads a size from the header only for BMP (503), AVI (502) and compound
+documents (100), and moves an ISO 9660 find (504) back to its volume's start.
+Run:  python3 tools/make_signatures.py [OUT]  (from the repository root; OUT defaults to
+resources/Signatures.reg, and tests/scripts/signature_set_current.sh checks that it is current).
+
+Known limits (a sector is tested on its own, against fixed bytes at fixed places):
+- Finds inside a file. A pattern that is also an inner part of other formats is found wherever a
+  tool happens to put that part on a sector boundary, and the find then cuts the file before it:
+  the QuickTime record's 'moov' stamp (86) at the 'moov' box of any ISO base media file (MP4, M4A,
+  MOV, 3GP, HEIF, AVIF, CR3) that starts on a sector, which muxers writing it last place anywhere;
+  the JPEG 2000 codestream (121) at a JP2 file's codestream; the frame-first MP3 record (125) at
+  the first frame after an ID3 tag padded to a sector; the TAR record (113) at every member of an
+  archive (each header lies on a 512-byte boundary); and any format stored whole inside a tar
+  archive or a disc image, found as a file of its own (which, there, is what a user wants).
+- Formats no sector tells apart: NEF, ARW, DNG, PEF and SR2 begin as plain TIFF files and are found
+  as TIFF (55); a CR2 file is found by both its own record and TIFF's.
+- No pointers are followed: a Windows program whose PE header lies past the first sector or off a
+  multiple of 8 is missed, and so are DOS-only programs.
+- MP3 files that start with a frame are found only by their Xing, Info or VBRI tag: a bare frame
+  header is in every frame of every MP3 file. Old or cut streams without such a tag are missed.
+- Text formats are compared byte for byte at the file's start: HTML that begins with a comment,
+  blank lines or other capitals, and XML without its declaration (SVG, plists) are missed, and
+  XHTML that has one is found as XML. Old V7 tar archives have no magic and are missed.
 """
 import os
+import sys
 
 PK = "0=$50,1=$4B,2=$03,3=$04"
 RIFF = "0='RIFF'"
@@ -39,6 +63,72 @@ def zip_first_chars():
 def odf(mime):
     return [PK + ",8=$00,9=$00,26=$08,27=$00,30='mimetype',38='%s'" % mime]
 
+def pe_headers():
+    """A Windows program begins "MZ" and keeps the offset of its "PE\\0\\0" header at byte 60. A
+    masked compare cannot follow that offset, so each offset a linker writes (a multiple of 8,
+    from right after the DOS header to the last that fits in the first sector) is a stamp."""
+    out = []
+    for at in range(0x40, 0x1F9, 8):
+        out.append("0='MZ',60=$%02X,61=$%02X,62=$00,63=$00,%d='PE',%d=$00,%d=$00" % (at & 0xFF, at >> 8, at, at + 2, at + 3))
+    return out
+
+def elf_headers():
+    """ELF identification: 32- or 64-bit, either byte order, version 1 (also in e_version at 20)."""
+    out = []
+    for cls in (1, 2):
+        out.append("0=$7F,1='ELF',4=$%02X,5=$01,6=$01,20=$01,21=$00,22=$00,23=$00" % cls)
+        out.append("0=$7F,1='ELF',4=$%02X,5=$02,6=$01,20=$00,21=$00,22=$00,23=$01" % cls)
+    return out
+
+def mp3_frames():
+    """An MP3 stream without an ID3 tag starts with a layer III frame header (sync, version,
+    layer) whose first frame holds the encoder's Xing/Info tag (LAME, FFmpeg) or Fraunhofer's
+    VBRI tag right after the side information; that place depends on the version and on mono
+    or stereo. Frame headers alone are not enough: every frame of every MP3 file has one, so
+    they would be found on about one sector in four hundred inside any MP3 file."""
+    out = []
+    for version, offsets in (("FB", (36, 21)), ("F3", (21, 13)), ("E3", (21, 13))):
+        for at in offsets:
+            for tag in ("Xing", "Info"):
+                out.append("0=$FF,1=$%s,%d='%s'" % (version, at, tag))
+        out.append("0=$FF,1=$%s,36='VBRI'" % version)
+    return out
+
+BOM = "0=$EF,1=$BB,2=$BF"
+
+def text_starts(starts):
+    """Text that may follow a UTF-8 byte-order mark: each start plain and after the mark."""
+    out = []
+    for items in starts:
+        out.append(",".join("%d=%s" % (at, v) for at, v in items))
+        out.append(BOM + "," + ",".join("%d=%s" % (at + 3, v) for at, v in items))
+    return out
+
+def html_starts():
+    starts = []
+    for doctype in ("DOCTYPE", "doctype"):
+        for html in ("html", "HTML"):
+            if doctype == "doctype" and html == "HTML":
+                continue
+            starts.append([(0, "'<!%s'" % doctype), (9, "$20"), (10, "'%s'" % html)])
+    for html in ("html", "HTML"):
+        starts.append([(0, "'<%s>'" % html)])
+        starts.append([(0, "'<%s'" % html), (5, "$20")])
+    return text_starts(starts)
+
+def xml_starts():
+    out = text_starts([[(0, "'<?xml'"), (5, "$20"), (6, "'version='")]])
+    utf16 = "<?xml version="
+    out.append("0=$FF,1=$FE," + ",".join("%d=$%02X,%d=$00" % (2 + 2 * i, ord(c), 3 + 2 * i) for i, c in enumerate(utf16)))
+    out.append("0=$FE,1=$FF," + ",".join("%d=$00,%d=$%02X" % (2 + 2 * i, 3 + 2 * i, ord(c)) for i, c in enumerate(utf16)))
+    return out
+
+def icon_directories():
+    """An icon file: reserved 0, type 1, image count n, then n 16-byte entries whose first image
+    starts right after them (offset 6 + 16n at byte 18); planes and bit-count high bytes 0."""
+    return ["0=$00,1=$00,2=$01,3=$00,4=$%02X,5=$00,9=$00,11=$00,13=$00,18=$%02X,19=$00,20=$00,21=$00" % (n, 6 + 16 * n)
+            for n in range(1, 16)]
+
 BOOT_END = "510=$55,511=$AA"
 SYS = dict(show=0)
 
@@ -65,6 +155,13 @@ RECORDS = [
     (35, "Pictures", "HEIF image", "heic;heif;hif", "image", 16384,
      brands("heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1")),
     (36, "Pictures", "WebP image", "webp", "image", 8192, [RIFF + ",8='WEBPVP8'"]),
+    (120, "Pictures", "JPEG 2000 image", "jp2;jpx;jpf;jpm;mj2", "image", 8192,
+     ["0=$00,1=$00,2=$00,3=$0C,4='jP',6=$20,7=$20,8=$0D,9=$0A,10=$87,11=$0A"]),
+    # A bare codestream: SOC and SIZ markers, then the SIZ length for one to four components.
+    (121, "Pictures", "JPEG 2000 codestream", "j2k;j2c;jpc", "image", 8192,
+     ["0=$FF,1=$4F,2=$FF,3=$51,4=$00,5=$%02X" % (38 + 3 * c) for c in (1, 2, 3, 4)]),
+    (122, "Pictures", "Windows icon", "ico", "image", 64, icon_directories()),
+    (123, "Pictures", "AVIF image", "avif;avifs", "image", 4096, brands("avif", "avis")),
 
     # Camera raw. NEF, ARW, DNG, PEF and SR2 begin with a plain TIFF header, so no sector tells
     # them from a TIFF: they carry no patterns and are found by the TIFF record (55).
@@ -97,6 +194,12 @@ RECORDS = [
      odf("application/vnd.oasis.opendocument.presentation")),
     (66, "Documents", "EPUB book", "epub", "book", 16384, odf("application/epub+zip")),
     (100, "Documents", "Compound document", "ole;cfb", "document", 16384, ["0=$D0,1=$CF,2=$11,3=$E0,4=$A1,5=$B1,6=$1A,7=$E1"]),
+    (115, "Documents", "SQLite database", "sqlite;db;sqlite3;db3", "database", 16384,
+     ["0='SQLite',6=$20,7='format',13=$20,14='3',15=$00,18=$%02X,19=$%02X,21=$40,22=$20,23=$20" % (v, v) for v in (1, 2)]),
+    (116, "Documents", "HTML document", "html;htm;xhtml", "document", 256, html_starts()),
+    (117, "Documents", "XML document", "xml;svg;xsl;plist", "document", 256, xml_starts()),
+    (118, "Documents", "PostScript document", "ps;eps", "document", 4096, ["0='%!PS-Adobe-'"]),
+    (119, "Documents", "DjVu document", "djvu;djv", "book", 16384, ["0='AT&TFORM',12='DJVU'", "0='AT&TFORM',12='DJVM'"]),
     (101, "Documents", "Microsoft Excel workbook", "xls;xlt", "document", 16384, []),
     (104, "Documents", "Microsoft Publisher document", "pub", "document", 16384, []),
     (105, "Documents", "Microsoft PowerPoint presentation", "ppt;pps;pot", "document", 32768, []),
@@ -119,6 +222,15 @@ RECORDS = [
     (75, "Archives", "XZ archive", "xz;txz", "archive", 1048576, ["0=$FD,1='7zXZ',6=$00"]),
     (76, "Archives", "Cabinet archive", "cab", "archive", 1048576, ["0='MSCF',4=$00,5=$00,6=$00,7=$00"]),
     (504, "Archives", "CD/DVD image (ISO 9660)", "iso", "disc", 4194303, ["0=$01,1='CD001',6=$01"]),
+    # POSIX and GNU tar: the magic of the first member's header at 257.
+    (113, "Archives", "TAR archive", "tar", "archive", 1048576,
+     ["257='ustar',262=$00,263='00'", "257='ustar',262=$20,263=$20,264=$00"]),
+    (114, "Archives", "Zstandard archive", "zst;tzst", "archive", 1048576, ["0=$28,1=$B5,2=$2F,3=$FD"]),
+
+    # Programs.
+    (110, "Programs", "Windows program", "exe;dll;sys;ocx;cpl;scr;efi", "program", 4096, pe_headers()),
+    (111, "Programs", "ELF program", "elf;so;o;ko", "program", 4096, elf_headers()),
+    (112, "Programs", "Debian package", "deb;udeb", "package", 16384, ["0='!<arch>',7=$0A,8='debian-binary'"]),
 
     # Audio.
     (80, "Audio", "MP3 audio with ID3 tag", "mp3", "audio", 16384,
@@ -127,6 +239,13 @@ RECORDS = [
     (82, "Audio", "FLAC audio", "flac", "audio", 65536, ["0='fLaC'"]),
     (83, "Audio", "Ogg audio", "ogg;oga;opus", "audio", 16384, ["0='OggS',4=$00,5=$02"]),
     (84, "Audio", "MPEG-4 audio", "m4a;m4b", "audio", 32768, brands("M4A ", "M4B ")),
+    (125, "Audio", "MP3 audio", "mp3", "audio", 16384, mp3_frames()),
+    (124, "Audio", "MIDI music", "mid;midi;kar", "audio", 64,
+     ["0='MThd',4=$00,5=$00,6=$00,7=$06,8=$00,9=$%02X,14='MTrk'" % f for f in (0, 1, 2)]),
+    (126, "Audio", "AIFF audio", "aif;aiff;aifc", "audio", 65536, ["0='FORM',8='AIFF'", "0='FORM',8='AIFC'"]),
+    (127, "Audio", "Sun audio", "au;snd", "audio", 16384, ["0='.snd',4=$00,5=$00,6=$00,12=$00,13=$00,14=$00"]),
+    # The first block of a WavPack file: version 4, block index 0 (later blocks carry their index).
+    (128, "Audio", "WavPack audio", "wv", "audio", 65536, ["0='wvpk',9=$04,10=$00,16=$00,17=$00,18=$00,19=$00"]),
 
     # Video.
     (85, "Video", "MPEG-4 video", "mp4;m4v", "video", 1048576,
@@ -188,7 +307,7 @@ def main():
         for n, p in enumerate(patterns, 1):
             lines.append('"Signature%02d"=%s' % (n, text(p)))
         lines.append("")
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "Signatures.reg")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "Signatures.reg")
     data = "\r\n".join(lines) + "\r\n"
     with open(out, "wb") as f:
         f.write(b"\xff\xfe" + data.encode("utf-16-le"))

@@ -1,9 +1,12 @@
-// The shipped signature set: it imports and loads whole, keeps its rules, and each record finds
-// its own sample files (made by real tools at test time) and nobody else's.
+// The shipped signature set: it imports and loads whole, keeps its rules, each record finds its own
+// sample files (made by real tools at test time) and nobody else's but for the set's known limits,
+// and neither random data nor plain text gives finds.
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "engine/scan/CSignatureList.h"
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -162,6 +165,68 @@ TEST_F(CShippedSet, NoPatternMatchesEverySector)
     }
 }
 
+// Defined bytes of a stamp's first rule (every shipped stamp has one masked rule).
+int DefinedBytes(const CSignatureStamp* stamp)
+{
+    const CSignatureRule* rule = stamp->GetRule(0);
+    int defined = 0;
+    for (uint32_t l = 0; rule && l < rule->Length && l < 512; ++l)
+        defined += rule->GetMask()[l] ? 1 : 0;
+    return defined;
+}
+
+TEST_F(CShippedSet, EveryRecordIsRareOnRandomData)
+{
+    // Expected finds per GiB of random sectors: 2^21 sectors, each stamp fits one in 256^defined.
+    for (CSignature* r : s_list->Signatures)
+    {
+        double perGiB = 0;
+        for (size_t i = 0; i < r->StampCount(); ++i)
+            perGiB += std::ldexp(1.0, 21 - 8 * DefinedBytes(r->GetStamp(i)));
+        EXPECT_LT(perGiB, 0.2) << "record " << r->Id << " would be found " << perGiB << " times per GiB of random data";
+    }
+    // And measured: 64 MiB of seeded random sectors give no find at all.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::vector<uint8_t> block(1 << 20);
+    std::map<uint32_t, int> found;
+    for (int mib = 0; mib < 64; ++mib)
+    {
+        for (size_t i = 0; i < block.size(); i += 8)
+        {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            memcpy(&block[i], &state, 8);
+        }
+        for (size_t at = 0; at < block.size(); at += 512)
+        {
+            CSignature* hits[16];
+            int n = s_list->MatchSector(&block[at], block.size() - at, hits, 16);
+            for (int k = 0; k < n; ++k)
+                ++found[hits[k]->Id];
+        }
+    }
+    for (const auto& f : found)
+        ADD_FAILURE() << "record " << f.first << " found " << f.second << " times in 64 MiB of random data";
+}
+
+TEST_F(CShippedSet, PlainTextGivesNoFinds)
+{
+    ASSERT_TRUE(FixturesAvailable()) << "fixtures not made";
+    std::string text = ReadWholeFile(FixturePath(L"plain_text/english.txt"));
+    ASSERT_GE(text.size(), (size_t)16 << 20) << "plain_text/english.txt missing or short";
+    std::map<uint32_t, int> found;
+    for (size_t at = 0; at + 512 <= text.size(); at += 512)
+    {
+        CSignature* hits[16];
+        int n = s_list->MatchSector((const uint8_t*)text.data() + at, text.size() - at, hits, 16);
+        for (int k = 0; k < n; ++k)
+            ++found[hits[k]->Id];
+    }
+    for (const auto& f : found)
+        ADD_FAILURE() << "record " << f.first << " found " << f.second << " times in plain text";
+}
+
 struct Sample
 {
     std::string File;
@@ -190,13 +255,47 @@ std::vector<Sample> ReadManifest()
     return samples;
 }
 
+
+// The set's known limits: a record whose pattern is also an inner part of other formats, which the
+// tools that write them may place on any sector of the file (tools/make_signatures.py notes them).
+// Such a find inside a sample of a container is allowed; any other foreign find fails.
+struct KnownInnerFind
+{
+    uint32_t Record;
+    std::set<int> Containers;   // the records of the files it can be found inside
+    size_t At;                  // where the inner part's own mark lies in the matched sector
+    std::string Mark;
+    const char* What;
+};
+
+const std::vector<KnownInnerFind>& KnownInnerFinds()
+{
+    static const std::vector<KnownInnerFind> known = {
+        {86, {35, 41, 84, 85, 86, 87, 123}, 4, "moov", "the 'moov' box of an ISO base media file"},
+        {121, {120}, 0, "\xFF\x4F\xFF\x51", "the codestream of a JPEG 2000 file"},
+        {125, {80}, 0, "\xFF", "the first frame after an ID3 tag"},
+    };
+    return known;
+}
+
+const KnownInnerFind* KnownInside(const CSignature* hit, int container, const uint8_t* sector)
+{
+    for (const KnownInnerFind& k : KnownInnerFinds())
+    {
+        if (k.Record == hit->Id && k.Containers.count(container) &&
+            memcmp(sector + k.At, k.Mark.data(), k.Mark.size()) == 0)
+            return &k;
+    }
+    return nullptr;
+}
+
 TEST_F(CShippedSet, EachRecordFindsItsSamplesAndNoOtherRecordDoes)
 {
-    if (!FixturesAvailable())
-        GTEST_SKIP() << "no fixtures";
+    ASSERT_TRUE(FixturesAvailable()) << "fixtures not made";
     std::vector<Sample> samples = ReadManifest();
-    ASSERT_GT(samples.size(), 50u) << "signature_samples/manifest.txt";
+    ASSERT_GT(samples.size(), 100u) << "signature_samples/manifest.txt";
     std::set<int> named;
+    std::set<const KnownInnerFind*> limitsSeen;
     for (const Sample& s : samples)
     {
         SCOPED_TRACE(s.File);
@@ -230,9 +329,15 @@ TEST_F(CShippedSet, EachRecordFindsItsSamplesAndNoOtherRecordDoes)
                 bool allowed = false;
                 for (int id : s.Allowed)
                     allowed = allowed || (int)hits[i]->Id == id;
-                EXPECT_TRUE(allowed) << "record " << hits[i]->Id << " matches sector at " << at;
                 if (allowed)
+                {
                     named.insert((int)hits[i]->Id);
+                    continue;
+                }
+                const KnownInnerFind* known = at != (size_t)s.Offset ? KnownInside(hits[i], s.Allowed[0], bytes + at) : nullptr;
+                EXPECT_NE(nullptr, known) << "record " << hits[i]->Id << " matches sector at " << at;
+                if (known)
+                    limitsSeen.insert(known);
             }
         }
     }
@@ -243,5 +348,8 @@ TEST_F(CShippedSet, EachRecordFindsItsSamplesAndNoOtherRecordDoes)
             EXPECT_TRUE(named.count((int)r->Id)) << "record " << r->Id << " has no sample";
         }
     }
+    // Each limit is shown by a sample laid out to show it: the allowance covers a real find.
+    for (const KnownInnerFind& k : KnownInnerFinds())
+        EXPECT_TRUE(limitsSeen.count(&k)) << "no sample shows " << k.What;
 }
 }
