@@ -11,6 +11,15 @@ public:
     CWindow& operator=(HWND hWnd) { m_hWnd = hWnd; return *this; }
     operator HWND() const { return m_hWnd; }
 
+    // Makes a window of a system class (a control) and holds it.
+    HWND CreateControl(LPCWSTR className, HWND parent, const RECT& rc, LPCWSTR text, DWORD style, DWORD exStyle = 0,
+                       UINT_PTR id = 0)
+    {
+        m_hWnd = ::CreateWindowExW(exStyle, className, text, style, rc.left, rc.top, rc.right - rc.left,
+                                   rc.bottom - rc.top, parent, (HMENU)id, ::GetModuleHandleW(nullptr), nullptr);
+        return m_hWnd;
+    }
+
     void Attach(HWND hWnd) { m_hWnd = hWnd; }
     HWND Detach() { HWND h = m_hWnd; m_hWnd = nullptr; return h; }
 
@@ -79,3 +88,18 @@ private:
         return TRUE;
     }
 };
+
+// What every wrapper of a common control has: construction from a handle, its system class and its creation.
+#define WINLIB_CONTROL_BASICS(theClass, className) \
+    theClass(HWND h = nullptr) { this->m_hWnd = h; } \
+    theClass& operator=(HWND h) \
+    { \
+        this->m_hWnd = h; \
+        return *this; \
+    } \
+    static LPCWSTR GetWndClassName() { return className; } \
+    HWND Create(HWND parent, const RECT& rc, LPCWSTR text = nullptr, DWORD style = WS_CHILD | WS_VISIBLE, \
+                DWORD exStyle = 0, UINT_PTR id = 0) \
+    { \
+        return this->CreateControl(className, parent, rc, text, style, exStyle, id); \
+    }

@@ -30,6 +30,15 @@ inline void DestroyTopLevel(HWND h)
     ::DestroyWindow(h);
 }
 
+// A child window's rectangle in its parent's client coordinates.
+inline RECT ChildRect(HWND child)
+{
+    RECT rc;
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(nullptr, ::GetParent(child), (POINT*)&rc, 2);
+    return rc;
+}
+
 // A visible top-level window to put controls in; records what its map saw.
 class CTestHost : public CWindowImpl<CTestHost>
 {
