@@ -3,6 +3,22 @@
 #pragma once
 #include <windows.h>
 
+namespace winlib
+{
+// The description of a top-down 32-bit picture (blue, green, red, alpha per pixel).
+inline BITMAPINFO Dib32Info(int cx, int cy)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+}
+
 template <class H, bool Managed>
 class CGdiObjectT
 {
@@ -117,13 +133,7 @@ public:
     // A top-down 32-bit DIB section; bits receives its pixels (blue, green, red, alpha).
     HBITMAP CreateDib32(int cx, int cy, void** bits = nullptr)
     {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = cx;
-        bi.bmiHeader.biHeight = -cy;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = winlib::Dib32Info(cx, cy);
         void* p = nullptr;
         HBITMAP h = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
         if (bits)

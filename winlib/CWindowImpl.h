@@ -114,3 +114,6 @@ public:
 protected:
     void SetWindowHandle(HWND hWnd) override { this->m_hWnd = hWnd; }
 };
+
+// Dialogs lived in this header once; code that includes only it still finds them.
+#include "winlib/CDialogImpl.h"
