@@ -1,11 +1,11 @@
 // The application object and the program's start-up sequence.
 #include "app/CApp.h"
-#include "engine/Messages.h"
-#include "engine/Utilities.h"
-#include "engine/CLocalComputer.h"
-#include "engine/CLog.h"
-#include "engine/CSignatureList.h"
-#include "wizard/CWizardMode_Main2.h"
+#include "engine/base/Messages.h"
+#include "engine/base/Utilities.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/base/CLog.h"
+#include "engine/scan/CSignatureList.h"
+#include "ui/wizards/CWizardMode_Main2.h"
 #include <commctrl.h>
 #include <htmlhelp.h>
 #include <objbase.h>
@@ -15,7 +15,6 @@
 CApp* g_pApp = nullptr;
 
 int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT) = ::MessageBoxW;
-HINSTANCE (WINAPI* g_pfnShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
 
 namespace
 {
@@ -43,6 +42,14 @@ CApp::CApp()
 {
     RegistryKey[0] = 0;
     Title[0] = 0;
+    m_Host.Settings = &Settings;
+    m_Host.Languages = &Languages;
+    m_Host.ScanRunning = &ScanRunning;
+    m_Host.MainWindow = &MainWindow;
+    m_Host.LogWindow = &LogWindow;
+    m_Host.RegistryKey = RegistryKey;
+    m_Host.Questions = &m_Questions;
+    g_pEngineHost = &m_Host;
     if (CMessageLoop* loop = g_Module.GetMessageLoop())
     {
         loop->AddMessageFilter(this);

@@ -2,8 +2,10 @@
 #pragma once
 #include <windows.h>
 #include "winlib/CMessageLoop.h"
-#include "engine/CSettings.h"
-#include "engine/CLanguages.h"
+#include "app/CAppQuestions.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/EngineHost.h"
 
 class Splash;
 
@@ -48,6 +50,9 @@ public:
 private:
     // The mode window object, kept alive while its window runs.
     void* m_ModeWindow;
+    // What the engine reads of this object, published as the engine's host by the constructor.
+    CEngineHost m_Host;
+    CAppQuestions m_Questions;
 };
 
 extern CApp* g_pApp;
@@ -55,6 +60,6 @@ extern CApp* g_pApp;
 // The whole start-up and shut-down of the program, in its fixed order; wWinMain only calls it.
 int AppMain(HINSTANCE hInstance);
 
-// Seams for what tests must not really do: show a message box, open a document.
+// Seam for what tests must not really do: show a message box (opening a document goes through the
+// engine's g_pfnShellExecuteW).
 extern int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT);
-extern HINSTANCE (WINAPI* g_pfnShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);

@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/CFoundItems.h"
-#include "engine/CVolume.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/device/CVolume.h"
 
 namespace
 {

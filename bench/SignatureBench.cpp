@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CSignatureList.h"
+#include "engine/scan/CSignatureList.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/CVolume.h"
+#include "engine/device/CVolume.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/CFileSystem_NTFS.h"
-#include "engine/CFoundItems.h"
-#include "engine/CVolume.h"
+#include "engine/fs/CFileSystem_NTFS.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/device/CVolume.h"
 
 namespace
 {

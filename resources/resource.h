@@ -1,4 +1,4 @@
-/* Resource ids of the program's own dialogs, bitmaps and icons (menus and commands are in engine/Messages.h). */
+/* Resource ids of the program's own dialogs, bitmaps and icons (menus and commands are in engine/base/Messages.h). */
 #pragma once
 
 #define IDR_MAINFRAME 128

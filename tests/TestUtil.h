@@ -14,5 +14,8 @@ std::wstring SourcePath(const wchar_t* relative);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
 
-// Runs the calling thread's message loop for pending messages (and one idle pass).
+// Runs the calling thread's message loop for pending messages (and one idle pass). AppTests only.
 void PumpMessages();
+
+// Runs GoogleTest over the command line and ends the process with its result.
+int RunAllTestsAndExit(int argc, wchar_t** argv);

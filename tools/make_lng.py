@@ -104,7 +104,7 @@ def menus(names):
 
 
 def english():
-    names = defines("engine/StringIds.h", "engine/Messages.h")
+    names = defines("engine/base/StringIds.h", "engine/base/Messages.h")
     lines = ["; Media Vantrell interface texts: English, the built-in language. Copy this file under",
              "; another language's name and translate the values; keep every %-conversion in its place.",
              "; \\n, \\t and \\r stand for a line break, a tab and a carriage return.",

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "app/CApp.h"
-#include "engine/CLanguages.h"
-#include "engine/CLog.h"
-#include "engine/Messages.h"
-#include "engine/Utilities.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/Messages.h"
+#include "engine/base/Utilities.h"
 #include <string>
 #include <vector>
 
@@ -298,4 +298,58 @@ TEST(AppMain, WithoutAdministratorsOnlyTheErrorBoxIsShown)
     loop->RemoveMessageFilter(g_pApp);
     g_pApp = savedApp;
     g_pLog = savedLog;
+}
+
+TEST_F(CAppTest, EngineHostReadsTheApplicationsOwnState)
+{
+    ASSERT_TRUE(g_pEngineHost);
+    EXPECT_EQ(&g_pApp->Settings, HostSettings());
+    EXPECT_EQ(&g_pApp->Languages, HostLanguages());
+    EXPECT_EQ(&g_pApp->ScanRunning, HostScanRunning());
+    EXPECT_EQ(m_Window, HostMainWindow()) << "read at each use, so a new main window is seen at once";
+    HWND savedLog = g_pApp->LogWindow;
+    g_pApp->SetLogWindow(m_Window);
+    EXPECT_EQ(m_Window, HostLogWindow());
+    g_pApp->LogWindow = savedLog;
+    EXPECT_STREQ(L"Software\\Vantrell\\Media\\1.0", HostRegistryKey());
+    EXPECT_TRUE(HostQuestions());
+}
+
+TEST_F(CAppTest, EngineQuestionsAreMessageBoxesOverTheMainWindow)
+{
+    IEngineQuestions* questions = HostQuestions();
+    ASSERT_TRUE(questions);
+    struct Case
+    {
+        int Which;    // 0 stop the scan, 1 target folder error, 2 delete temporary files
+        int Answer;
+        bool Yes;
+        UINT Type;
+    } cases[] = {
+        {0, IDYES, true, MB_YESNO | MB_ICONQUESTION},
+        {0, IDNO, false, MB_YESNO | MB_ICONQUESTION},
+        {1, IDOK, false, MB_ICONERROR},
+        {2, IDYES, true, MB_ICONQUESTION | MB_YESNO},
+        {2, IDNO, false, MB_ICONQUESTION | MB_YESNO},
+    };
+    for (const Case& c : cases)
+    {
+        g_Boxes.clear();
+        g_BoxAnswer = c.Answer;
+        bool yes = false;
+        if (c.Which == 0)
+            yes = questions->ConfirmStopScan(L"text", L"caption");
+        else if (c.Which == 1)
+            questions->ShowTargetFolderError(L"text", L"caption");
+        else
+            yes = questions->ConfirmDeleteTemporaryFiles(L"text", L"caption");
+        ASSERT_EQ(1u, g_Boxes.size()) << c.Which;
+        EXPECT_EQ(c.Yes, yes) << c.Which;
+        EXPECT_EQ(c.Type, g_Boxes[0].type) << c.Which;
+        EXPECT_EQ(L"text", g_Boxes[0].text);
+        EXPECT_EQ(L"caption", g_Boxes[0].caption);
+        if (c.Which != 2)
+            EXPECT_EQ(m_Window, g_Boxes[0].owner) << "over the main window";
+    }
+    g_BoxAnswer = IDNO;
 }

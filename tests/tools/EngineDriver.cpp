@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "EngineDriver_Recover.h"
-#include "app/CApp.h"
-#include "engine/CFileSystem.h"
-#include "engine/CFoundItems.h"
-#include "engine/CLocalComputer.h"
-#include "engine/CLog.h"
-#include "engine/CSectorScan.h"
-#include "engine/CSignatureList.h"
-#include "engine/CVolume.h"
+#include "TestHost.h"
+#include "engine/device/CFileSystem.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/base/CLog.h"
+#include "engine/scan/CSectorScan.h"
+#include "engine/scan/CSignatureList.h"
+#include "engine/device/CVolume.h"
 
 namespace
 {
@@ -298,15 +298,14 @@ bool ParseArguments(int argc, wchar_t** argv, COptions& options)
 
 int Drive(const COptions& options)
 {
-    g_pApp = new CApp();
-    g_pApp->SetRegistryKey(L"Software\\Vantrell\\Media\\1.0");
-    g_pApp->Settings.SetDefaults();
-    g_pApp->Settings.ShowFileNames = 0;
+    CTestHost* host = new CTestHost();
+    host->Settings.ShowFileNames = 0;
+    g_pEngineHost = &host->Host;
     g_pComputer = new CLocalComputer();
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
     g_pSignatures->LoadAll();
-    g_pApp->MainWindow = MakeMessageWindow();
+    host->MainWindow = MakeMessageWindow();
 
     CVolume* source = OpenSource(options.Source);
     if (!source)

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/CFoundItems.h"
-#include "engine/CImageJob.h"
-#include "engine/CRecovery.h"
-#include "engine/CVolume.h"
-#include "engine/Messages.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/computer/CImageJob.h"
+#include "engine/recovery/CRecovery.h"
+#include "engine/device/CVolume.h"
+#include "engine/base/Messages.h"
 
 namespace
 {

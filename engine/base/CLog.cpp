@@ -1,0 +1,234 @@
+// The program's running log: lines in memory from every thread, posted to the log window as they come.
+#include "engine/base/CLog.h"
+#include "engine/base/EngineHost.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/Messages.h"
+#include "engine/base/Utilities.h"
+#include <shellapi.h>
+#include <stdarg.h>
+#include <string.h>
+#include <wchar.h>
+#include <memory>
+#include <string>
+
+CLog* g_pLog = nullptr;
+
+DWORD(WINAPI* g_pfnLogGetTempPathW)(DWORD, LPWSTR) = ::GetTempPathW;
+HINSTANCE(WINAPI* g_pfnLogShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
+
+namespace
+{
+const wchar_t kLogFileName[] = L"Recovery log file.txt";
+const UINT kCantCreateTemporaryFile = 186;
+
+const wchar_t* LevelPrefix(int level)
+{
+    switch (level)
+    {
+    case LOG_DEBUG:
+        return L"DBG: ";
+    case LOG_ERROR:
+        return L"ERR: ";
+    case LOG_CRITICAL:
+        return L"CRITICALERR: ";
+    default:
+        return L"";
+    }
+}
+
+// Appends at most limit - out.size() characters of text.
+void AppendBounded(std::wstring& out, const wchar_t* text, size_t limit)
+{
+    if (!text || out.size() >= limit)
+        return;
+    size_t room = limit - out.size();
+    size_t length = wcslen(text);
+    out.append(text, length < room ? length : room);
+}
+}
+
+CLog::CLog() : Timestamps(1)
+{
+    LastTime.dwLowDateTime = 0;
+    LastTime.dwHighDateTime = 0;
+}
+
+CLog::~CLog()
+{
+    for (size_t i = 0; i < Lines.size(); ++i)
+        delete[] Lines[i];
+}
+
+int CLog::AddLine(const wchar_t* text, int level)
+{
+    try
+    {
+        wchar_t timeText[202];
+        timeText[0] = 0;
+        if (Timestamps)
+        {
+            FILETIME now;
+            ::GetSystemTimeAsFileTime(&now);
+            {
+                std::lock_guard<std::mutex> guard(m_Lock);
+                LastTime = now;
+            }
+            FileTimeToText(&now, timeText);
+            timeText[201] = 0;
+        }
+        return AddEntry(level, text, timeText);
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+int CLog::AddEntry(int level, const wchar_t* text, const wchar_t* timeText)
+{
+    std::wstring line;
+    if (timeText && *timeText)
+    {
+        AppendBounded(line, timeText, MAX_LINE_CHARS);
+        AppendBounded(line, L" - ", MAX_LINE_CHARS);
+    }
+    AppendBounded(line, LevelPrefix(level), MAX_LINE_CHARS);
+    AppendBounded(line, text, MAX_LINE_CHARS);
+
+    wchar_t* stored = new wchar_t[line.size() + 1];
+    wmemcpy(stored, line.c_str(), line.size() + 1);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    try
+    {
+        Lines.push_back(stored);
+    }
+    catch (...)
+    {
+        delete[] stored;
+        throw;
+    }
+    // Posted under the lock so that the log window receives the lines in the order they are stored;
+    // a post never waits for the receiver.
+    HWND window = HostLogWindow();
+    if (!window)
+        return 1;
+    return ::PostMessageW(window, WM_LOG_LINE, (WPARAM)stored, 0);
+}
+
+int CLog::Add(const wchar_t* text)
+{
+    return AddLine(text, LOG_INFO);
+}
+
+int CLog::AddById(UINT id, ...)
+{
+    try
+    {
+        // The format may come from a language file; GetLangString hands out only texts whose
+        // conversions match the built-in text's, and the output is bounded here.
+        const wchar_t* format = GetLangString(id);
+        std::unique_ptr<wchar_t[]> buffer(new wchar_t[MAX_LINE_CHARS + 1]);
+        va_list args;
+        va_start(args, id);
+        _vsnwprintf(buffer.get(), MAX_LINE_CHARS, format, args);
+        va_end(args);
+        buffer[MAX_LINE_CHARS] = 0;
+        Add(buffer.get());
+    }
+    catch (...)
+    {
+    }
+    return 1;
+}
+
+int CLog::AddException(const wchar_t* text)
+{
+    return AddLine(text, LOG_EXCEPTION);
+}
+
+int CLog::AddError(const wchar_t*)
+{
+    return 0;
+}
+
+int CLog::SetStatusText(UINT id, LPARAM lParam)
+{
+    // The text travels as a string id, so nothing the receiver reads can go away: the worker need
+    // not wait. A sent message would block it until the UI thread answers, and a UI thread that
+    // waits for that worker (stopping an analysis) would then never answer.
+    HWND window = HostMainWindow();
+    if (window)
+        ::SendNotifyMessageW(window, WM_STATUS_TEXT, (WPARAM)id, lParam);
+    return 1;
+}
+
+size_t CLog::GetCount()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return Lines.size();
+}
+
+const wchar_t* CLog::GetLine(size_t index)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return index < Lines.size() ? Lines[index] : nullptr;
+}
+
+int CLog::SaveAndShow()
+{
+    try
+    {
+        wchar_t folder[MAX_PATH + 1];
+        DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH)
+        {
+            AddError(GetLangString(kCantCreateTemporaryFile));
+            return 0;
+        }
+        std::wstring path = std::wstring(folder, length) + kLogFileName;
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+        {
+            AddError(GetLangString(kCantCreateTemporaryFile));
+            return 0;
+        }
+        std::vector<const wchar_t*> lines;
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            lines.assign(Lines.begin(), Lines.end());
+        }
+        // UTF-16LE without a byte-order mark, CR LF after every line, written in large pieces.
+        std::wstring chunk;
+        bool written = true;
+        for (size_t i = 0; i <= lines.size() && written; ++i)
+        {
+            if (i < lines.size())
+            {
+                chunk += lines[i];
+                chunk += L"\r\n";
+            }
+            if (!chunk.empty() && (i == lines.size() || chunk.size() >= 65536))
+            {
+                DWORD bytes = (DWORD)(chunk.size() * sizeof(wchar_t)), done = 0;
+                written = ::WriteFile(file, chunk.data(), bytes, &done, nullptr) && done == bytes;
+                chunk.clear();
+            }
+        }
+        if (!written)
+        {
+            ::CloseHandle(file);
+            AddError(GetLangString(kCantCreateTemporaryFile));
+            return 0;
+        }
+        // The file opens while our handle is still open; the sharing mode lets the viewer read it.
+        g_pfnLogShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+        ::CloseHandle(file);
+        return 1;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}

@@ -1,0 +1,214 @@
+// The drive-image writer: 4,096-sector chunks, bad sectors written as zeros, progress and end posted to the dialog.
+#include "engine/computer/CImageJob.h"
+#include "engine/base/StringIds.h"
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/computer/CLocalComputer.h"
+#include "engine/device/CVolume.h"
+#include "engine/base/Messages.h"
+#include "engine/recovery/RecoveryPath.h"
+
+static uint32_t ReadVolumeSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
+{
+    return volume->ReadSectors(buffer, first, count);
+}
+
+uint32_t (*g_pfnImageReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count) = ReadVolumeSectors;
+BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
+                                  LPOVERLAPPED overlapped) = WriteFile;
+
+namespace
+{
+
+void Notify(CImageJob* job, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (job->Window)
+        PostMessageW(job->Window, message, wParam, lParam);
+}
+
+void Fail(CImageJob* job, DWORD error)
+{
+    InterlockedExchange(&job->Error, error ? (LONG)error : (LONG)ERROR_GEN_FAILURE);
+    InterlockedExchange(&job->Running, 0);
+    Notify(job, WM_IMAGE_ERROR, 0, (LPARAM)job->Error);
+}
+
+// Reads one chunk; a chunk that does not come whole is read again sector by sector and what
+// cannot be read stays zero. Returns the number of sectors that could not be read.
+int64_t ReadChunk(CVolume* volume, uint8_t* buffer, int64_t first, int64_t count)
+{
+    uint32_t bytes = (uint32_t)count * VOL_SECTOR_SIZE;
+    uint32_t got = g_pfnImageReadSectors(volume, buffer, first, count);
+    if (got >= bytes)
+        return 0;
+    if (got == 0)
+        LogVolumeError(191, L"Image_Create: Can't read sector: 0x%I64x", first);
+    int64_t good = got / VOL_SECTOR_SIZE;
+    memset(buffer + good * VOL_SECTOR_SIZE, 0, (size_t)(bytes - good * VOL_SECTOR_SIZE));
+    int64_t bad = 0;
+    for (int64_t s = good; s < count; s++)
+    {
+        uint8_t* at = buffer + s * VOL_SECTOR_SIZE;
+        if (g_pfnImageReadSectors(volume, at, first + s, 1) < VOL_SECTOR_SIZE)
+        {
+            memset(at, 0, VOL_SECTOR_SIZE);
+            bad++;
+        }
+    }
+    return bad;
+}
+
+// Sectors of the image: the volume's count, or its size in whole sectors when no count is known.
+int64_t SectorsOf(CVolume* volume)
+{
+    if (volume->TotalSectors > 0)
+        return volume->TotalSectors;
+    if (volume->Size > 0)
+        return (volume->Size + VOL_SECTOR_SIZE - 1) / VOL_SECTOR_SIZE;
+    return 0;
+}
+
+} // namespace
+
+CImageJob::CImageJob()
+    : Running(0), Window(0), Volume(0), TotalSectors(0), Position(0), StartTick(0), Owner(0), BadSectors(0), Error(0)
+{
+    Path[0] = 0;
+    StartTime.dwLowDateTime = StartTime.dwHighDateTime = 0;
+}
+
+HANDLE StartImageJob(CImageJob* job)
+{
+    if (!job || !job->Volume)
+        return INVALID_HANDLE_VALUE;
+    job->Owner = g_pComputer;
+    job->Error = 0;
+    job->BadSectors = 0;
+    // Set before the thread runs, so a stop asked at once is not overwritten by the thread.
+    InterlockedExchange(&job->Running, 1);
+    job->Volume->AddUse();
+    HANDLE thread = INVALID_HANDLE_VALUE;
+    if (g_pComputer)
+    {
+        thread = g_pComputer->StartImage(job, ImageJobThreadProc);
+    }
+    else
+    {
+        HANDLE made = CreateThread(0, 0x400000, ImageJobThreadProc, job, STACK_SIZE_PARAM_IS_A_RESERVATION, 0);
+        thread = made ? made : INVALID_HANDLE_VALUE;
+    }
+    if (thread == INVALID_HANDLE_VALUE || !thread)
+    {
+        job->Volume->ReleaseUse();
+        InterlockedExchange(&job->Running, 0);
+        return INVALID_HANDLE_VALUE;
+    }
+    return thread;
+}
+
+DWORD WINAPI ImageJobThreadProc(LPVOID param)
+{
+    CImageJob* job = (CImageJob*)param;
+    GetSystemTimeAsFileTime(&job->StartTime);
+    job->StartTick = GetTickCount();
+    CVolume* volume = job->Volume;
+    try
+    {
+        Image_Create(job, volume);
+    }
+    catch (...)
+    {
+        LogVolumeError(0, L"Image_Create except");
+        Fail(job, ERROR_GEN_FAILURE);
+    }
+    if (volume)
+        volume->ReleaseUse();
+    return 0;
+}
+
+HRESULT Image_Create(CImageJob* job, CVolume* volume)
+{
+    if (!job)
+        return E_FAIL;
+    if (!volume)
+    {
+        Fail(job, ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    job->Path[IMAGE_PATH_CHARS - 1] = 0;
+    std::wstring full;
+    if (!NormalizeFolder(job->Path, full))
+    {
+        Fail(job, ERROR_INVALID_NAME);
+        return 0;
+    }
+    full.pop_back();
+    // An image written onto the drive it copies would overwrite the very data it is to save.
+    std::wstring folder = full.substr(0, full.rfind(L'\\') + 1);
+    if (IsOnSourceDrive(volume, folder.c_str()) || IsSourceFile(volume, full))
+    {
+        LogVolumeError(0, L"Image_Create: the image file '%s' would lie on the drive being imaged", full.c_str());
+        LogVolumeLine(0, L"Image_Create: the image file '%s' would lie on the drive being imaged", full.c_str());
+        Fail(job, ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (!volume->OpenDrive())
+    {
+        // The dialog would otherwise wait for a notification that never comes.
+        Fail(job, GetLastError());
+        return E_FAIL;
+    }
+    HANDLE file = CreateFileW(ToExtendedPath(full).c_str(), GENERIC_READ | GENERIC_WRITE, 0, 0, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, 0);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        Fail(job, GetLastError());
+        return 0;
+    }
+
+    int64_t total = SectorsOf(volume);
+    InterlockedExchange64(&job->TotalSectors, total);
+    std::vector<uint8_t> buffer((size_t)IMAGE_CHUNK_SECTORS * VOL_SECTOR_SIZE);
+    DWORD writeError = 0;
+    bool failed = false;
+    int64_t bad = 0;
+    for (uint64_t p = 0; p < (uint64_t)total; p += IMAGE_CHUNK_SECTORS)
+    {
+        InterlockedExchange64(&job->Position, (int64_t)p);
+        if (job->Running != 1)
+            break;
+        int64_t chunk = (uint64_t)total - p < IMAGE_CHUNK_SECTORS ? (int64_t)((uint64_t)total - p) : IMAGE_CHUNK_SECTORS;
+        bad += ReadChunk(volume, &buffer[0], (int64_t)p, chunk);
+        InterlockedExchange64(&job->BadSectors, bad);
+        DWORD bytes = (DWORD)chunk * VOL_SECTOR_SIZE;
+        DWORD written = 0;
+        BOOL ok = g_pfnImageWriteFile(file, &buffer[0], bytes, &written, 0);
+        if (!ok || written != bytes)
+        {
+            // A full disk or a failing target: the image is not whole, and must not be taken for one.
+            writeError = ok ? ERROR_WRITE_FAULT : GetLastError();
+            LogVolumeError(192, L"Image_Create: Can't write sector: 0x%I64x", (int64_t)p);
+            failed = true;
+            break;
+        }
+        Notify(job, WM_IMAGE_PROGRESS, 0, 0);
+    }
+    CloseHandle(file);
+    if (failed)
+    {
+        Fail(job, writeError);
+        return 0;
+    }
+    if (bad > 0)
+    {
+        LogVolumeError(0, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
+        LogVolumeLine(IDS_LOG_IMAGE_BAD_SECTORS, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
+    }
+    InterlockedExchange(&job->Running, 0);
+    Notify(job, WM_IMAGE_DONE, (WPARAM)(bad > 0xFFFFFFFFLL ? 0xFFFFFFFFu : (uint32_t)bad), 0);
+    return 0;
+}

@@ -1,0 +1,234 @@
+// One drive object: physical drive, logical drive, found partition, drive image or the computer node.
+#pragma once
+
+#include <windows.h>
+#include <winioctl.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "engine/found/CFoundItem.h"
+
+class CFoundItems;
+class CSectorScan;
+class CFileSystem;
+class CRangeList;
+
+// Kinds of volume (CVolume::Kind).
+enum
+{
+    VOL_PHYSICAL = 1,
+    VOL_LOGICAL = 2,
+    VOL_PARTITION = 4,
+    VOL_IMAGE = 8,
+    VOL_FOUND_PARTITION = 16,
+    VOL_COMPUTER = 32
+};
+
+// Values of CVolume::Status.
+#define VOL_STATUS_QUERYING ((LONG)0)
+#define VOL_STATUS_READY ((LONG)1)
+#define VOL_STATUS_SECTOR_SCAN ((LONG)2)
+#define VOL_STATUS_FS_ANALYSIS ((LONG)4)
+#define VOL_STATUS_NOT_READY ((LONG)0x80004005)
+
+// Text buffers of a volume, in characters with the terminator.
+#define VOL_DESCRIPTION_LENGTH 4096
+#define VOL_LABEL_LENGTH 30
+#define VOL_OEM_ID_LENGTH 16
+#define VOL_PATH_LENGTH 260
+#define VOL_DISPLAY_NAME_LENGTH (VOL_DESCRIPTION_LENGTH + 64)
+
+// Sector size of every read, whatever the device reports.
+#define VOL_SECTOR_SIZE 512
+
+// Drive layout with room for four partition entries (the layout of a physical drive; a logical
+// drive keeps its own partition information as entry 0 with count 1).
+struct CVolumeLayout
+{
+    DWORD PartitionCount;
+    DWORD Signature;
+    PARTITION_INFORMATION PartitionEntry[4];
+};
+
+// Device-control function used for every device query; tests feed it canned answers.
+extern BOOL(WINAPI* g_pfnDeviceIoControl)(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out,
+                                          DWORD outSize, LPDWORD returned, LPOVERLAPPED overlapped);
+
+// Read function used by CVolume::ReadSectors, and the wait limit of one read attempt in ms.
+extern BOOL(WINAPI* g_pfnVolumeReadFile)(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read,
+                                         LPOVERLAPPED overlapped);
+extern DWORD g_VolumeReadWaitLimit;
+
+// A CVolume begins with its CFoundItem header (no virtual functions in this class), so a volume
+// is also a node of the drive tree and of a found-items store. Its Name field holds its address.
+class CVolume : public CFoundItem
+{
+public:
+    CVolume();
+    ~CVolume();
+
+    // --- device --------------------------------------------------------------------------------
+    static bool IsHandleValid(HANDLE handle);
+    HANDLE OpenDrive();
+    void Close();
+    const wchar_t* GetDevicePath();
+    CVolume* GetParent();
+    // The drive, letter or image under this volume and the found partitions it sits in.
+    CVolume* GetRootDrive();
+    int GetDriveNumber() const;
+    const wchar_t* GetDisplayName();
+    const wchar_t* GetFileSystemName();
+
+    // --- information request (its own thread) --------------------------------------------------
+    HANDLE StartQuery();
+    void QueryInformation();
+    void QueryPhysical();
+    void QueryLogical();
+    void QueryPartition();
+    void QueryImage();
+
+    BOOL QueryStorageProperty();
+    DISK_GEOMETRY* GetGeometry(DISK_GEOMETRY* buffer);
+    BOOL GetDeviceNumber();
+    BOOL GetDriveLayout();
+    PARTITION_INFORMATION* GetPartitionInfo();
+    // Exact length of the device in bytes (IOCTL_DISK_GET_LENGTH_INFO); false when not answered.
+    bool GetLengthInfo(int64_t* length);
+    // Makes the physical drive with this logical drive's device number its parent.
+    void JoinPhysicalDrive();
+
+    // Sets Description from a storage-device descriptor answer of the given length.
+    void SetDescriptionFromDescriptor(const uint8_t* answer, DWORD length);
+
+    // --- progress and small queries -------------------------------------------------------------
+    int64_t ProgressPosition(int64_t value);
+    int64_t ProgressEnd(int64_t value);
+    int64_t ClustersToSectors(int64_t clusters);
+    int GetFragments(CFoundItem* item, CRangeList& ranges);
+    void SuspendWork();
+    void ResumeWork();
+    bool IsMediumHeld();
+
+    // --- sector reading -------------------------------------------------------------------------
+    // Reads count 512-byte sectors from sector first of this volume into buffer (count x 512
+    // bytes, zero-filled where nothing was read). Returns the bytes read, 0 on failure. Only one
+    // read of a volume is in flight at a time; other callers wait for it.
+    uint32_t ReadSectors(void* buffer, int64_t first, int64_t count);
+
+    // --- boot sector and partition tables -------------------------------------------------------
+    uint32_t ReadBoot();
+    HRESULT Analyse_Boot();
+    void ParsePartitionTable(int64_t tableSector, int64_t extendedBase);
+
+    // --- children (logical drives and partitions placed on this drive) ---------------------------
+    void AddChild(CVolume* child);
+    void RemoveChild(CVolume* child);
+    std::vector<CVolume*> GetChildren();
+
+    // --- keep-alive -------------------------------------------------------------------------------
+    // A job that holds on to a volume across a rebuild of the volume list (recovery, image job,
+    // a view) takes a use; the list never frees a volume that has one (see CVolumesList).
+    void AddUse() { InterlockedIncrement(&UseCount); }
+    void ReleaseUse() { InterlockedDecrement(&UseCount); }
+    // True while a use is held, a work or query thread runs, or a read is in progress.
+    bool IsInUse();
+
+    // --- its sector scan (made and freed with the volume; defined in scan/CVolume_Scan.cpp) ------
+    void MakeSectorScan();
+    void WaitSectorScanIdle(DWORD ms);
+    void FreeSectorScan();
+    bool IsSectorScanBusy();
+
+    // --- analysis (the analysis driver; defined in analysis/CVolume_Analyse.cpp) ---------------
+    void Analyse_Do();
+    void AnalyseFileSystem();
+    void AnalyseSectors();
+    void FileSystemAnalysisDone();
+    HANDLE StartFileSystemAnalysis();
+    HANDLE StartSectorScan(int mode);
+    void OnFileSystemItem(CFoundItem* record);
+    void OnScanHit(CFoundItem* record);
+    int Stop(int quiet);
+    void EndWorkThread();
+    static DWORD WINAPI AnalyseDoThreadProc(LPVOID volume);
+    static DWORD WINAPI AnalyseFileSystemThreadProc(LPVOID volume);
+    static DWORD WINAPI AnalyseSectorsThreadProc(LPVOID volume);
+
+    // --- fields -----------------------------------------------------------------------------------
+    uint8_t BootSector[1024];
+    HANDLE Device;             // INVALID_HANDLE_VALUE = closed; closed only through Close
+    CFoundItems* FoundItems;
+    CSectorScan* SectorScan;
+    CFileSystem* FileSystem;
+    CVolume* Parent;
+    uint32_t DriveType;
+    uint32_t Kind;
+    wchar_t Description[VOL_DESCRIPTION_LENGTH];
+    wchar_t Label[VOL_LABEL_LENGTH];
+    char OemId[VOL_OEM_ID_LENGTH];
+    wchar_t DisplayName[VOL_DISPLAY_NAME_LENGTH];
+    wchar_t DevicePath[VOL_PATH_LENGTH];
+    wchar_t RootPath[VOL_PATH_LENGTH];
+    char DriveLetter;
+    int DriveNumber;           // number of a physical drive or SCSI port (the letter field wraps above 207); -1 else
+    volatile LONG Status;
+    volatile int64_t CurrentPosition;
+    volatile int64_t EndPosition;
+    int64_t FreeBytes;
+    uint32_t SerialNumber;
+    uint32_t SerialNumberHigh;
+    int64_t TotalSectors;
+    int64_t TotalClusters;
+    int64_t DeviceOffset;
+    uint32_t ReadErrors;
+    DISK_GEOMETRY Geometry;
+    CVolumeLayout Layout;
+    STORAGE_DEVICE_NUMBER DeviceNumber;
+    uint32_t SectorsPerCluster;
+    uint32_t BytesPerSector;
+    uint32_t ClusterSize;
+    volatile LONG FoldersFound;
+    volatile LONG FilesFound;
+    volatile LONG ScanObjects;
+    volatile LONG ScanFilesFound;
+    uint32_t ScanMode;
+    OVERLAPPED Overlapped;
+    HANDLE WorkThread;
+    HANDLE QueryThread;
+    volatile LONG UseCount;
+
+private:
+    CVolume(const CVolume&);
+    CVolume& operator=(const CVolume&);
+
+    static DWORD WINAPI QueryThreadProc(LPVOID volume);
+
+    // One device control on Device (opened first when closed), under the read lock.
+    BOOL Ioctl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, bool* opened);
+    uint32_t ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed);
+    void ParseTableInWalk(struct CPartitionWalk& walk, int64_t tableSector, int64_t extendedBase, int depth);
+    void ApplyGeometry();
+    bool IsPartitionListed(int64_t byteOffset);
+    int PartitionDepth();
+
+    CRITICAL_SECTION m_readLock;      // one read (one use of Overlapped) at a time; also guards Device
+    CRITICAL_SECTION m_stateLock;     // Children and DisplayName
+    std::vector<CVolume*> m_children;
+    volatile LONG m_readsInProgress;
+    HANDLE m_mediumEvent;             // set while the medium is present
+    volatile LONG m_mediumHeld;       // 1 while the medium is away (read without a system call)
+};
+
+// The text of a string id when its printf conversions are those of the built-in text, else the
+// built-in text: a language file can never make a log line read arguments that are not there.
+const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn);
+
+// A log line from the text of a string id (0: the built-in text itself) and printf arguments:
+// to CLog::AddError and to CLog::Add.
+void LogVolumeError(UINT textId, const wchar_t* builtIn, ...);
+void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...);
+
+// Status test of a thread handle recorded in a volume: true when it is set and still runs.
+bool IsThreadRunning(HANDLE thread);

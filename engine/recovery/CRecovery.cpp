@@ -1,0 +1,777 @@
+// The recovery job: size settlement, folder paths under the target, the 2 MiB copy loop and file times.
+#include "engine/recovery/CRecovery.h"
+#include "engine/base/StringIds.h"
+
+#include <string.h>
+#include <wchar.h>
+
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
+#include "engine/device/CFileSystem.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/device/IVolumeOwner.h"
+#include "engine/scan/CSignatureList.h"
+#include "engine/device/CVolume.h"
+#include "engine/recovery/IRecoveryQuestions.h"
+#include "engine/base/Messages.h"
+#include "engine/recovery/RecoveryPath.h"
+
+BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
+                                     LPOVERLAPPED overlapped) = WriteFile;
+
+namespace
+{
+
+// How the size of an item was settled.
+enum
+{
+    SETTLE_OK = 0,       // the copy's size is usable
+    SETTLE_NONE = 1,     // no size could be had
+    SETTLE_SKIP = 2,     // the user chose "Skip File"
+    SETTLE_CANCEL = 3    // the user chose Cancel
+};
+
+const int64_t kSector = 512;
+// A user who keeps choosing folders on the source drive is asked this many times at most.
+const int kMaxTargetQuestions = 64;
+// Distinct names tried for one file before giving up ("name (2).ext" ... ).
+const int kMaxDistinctNames = 10000;
+
+bool IsZeroTime(const FILETIME& t)
+{
+    return t.dwLowDateTime == 0 && t.dwHighDateTime == 0;
+}
+
+const FILETIME* TimeOrNull(const FILETIME& t)
+{
+    return IsZeroTime(t) ? 0 : &t;
+}
+
+// The folder path from the store ("C:\a\b\", "\a\", "lost_folder_7\") as safe components, with
+// the drive prefix or the leading backslash dropped.
+std::vector<std::wstring> SafeComponents(const std::wstring& folderPath)
+{
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    if (folderPath.size() >= 2 && folderPath[1] == L':')
+        start = 2;
+    size_t pos = start;
+    while (pos <= folderPath.size())
+    {
+        size_t slash = folderPath.find(L'\\', pos);
+        if (slash == std::wstring::npos)
+            slash = folderPath.size();
+        if (slash > pos)
+            parts.push_back(MakeSafeComponent(folderPath.substr(pos, slash - pos).c_str()));
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+int CheckTargetDrive(wchar_t* folder, int capacity, CVolume* source, IRecoveryQuestions* questions)
+{
+    if (!folder || capacity <= 0)
+        return 0;
+    for (int asked = 0; IsOnSourceDrive(source, folder); asked++)
+    {
+        if (!questions || asked >= kMaxTargetQuestions)
+        {
+            LogVolumeError(0, L"The target folder '%s' is on the drive being recovered; nothing is written there.", folder);
+            return 0;
+        }
+        if (!questions->ChooseOtherTarget(folder, capacity))
+            return 0;
+        folder[capacity - 1] = 0;
+    }
+    return 1;
+}
+
+CRecovery::CRecovery()
+    : SizeMode(0), FixedSize(-1), Running(0), Current(0), TotalSize(0), Recovered(0), Partial(0), Progress(0),
+      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), m_folder(0), m_tryOpen(false), m_refused(false)
+{
+    InitializeCriticalSection(&m_lock);
+    m_itemName[0] = 0;
+}
+
+CRecovery::~CRecovery()
+{
+    Cancel();
+    Wait();
+    if (Thread != INVALID_HANDLE_VALUE && Thread)
+        CloseHandle(Thread);
+    DeleteCriticalSection(&m_lock);
+}
+
+void CRecovery::Cancel()
+{
+    InterlockedExchange(&Running, 0);
+}
+
+void CRecovery::Wait()
+{
+    if (Thread != INVALID_HANDLE_VALUE && Thread)
+        WaitForSingleObject(Thread, INFINITE);
+}
+
+int64_t CRecovery::ComputeTotalSize()
+{
+    int64_t total = 0;
+    for (int i = 0; i < Files.GetCount(); i++)
+    {
+        CFoundItem* item = Files.GetAt(i);
+        if (item)
+            total += item->Size;
+    }
+    TotalSize = total;
+    return total;
+}
+
+std::wstring CRecovery::GetTargetPath()
+{
+    EnterCriticalSection(&m_lock);
+    std::wstring path = m_targetPath;
+    LeaveCriticalSection(&m_lock);
+    return path;
+}
+
+void CRecovery::SetTargetPath(const std::wstring& path)
+{
+    EnterCriticalSection(&m_lock);
+    m_targetPath = path;
+    LeaveCriticalSection(&m_lock);
+}
+
+std::vector<CRecoveryResult> CRecovery::GetResults()
+{
+    EnterCriticalSection(&m_lock);
+    std::vector<CRecoveryResult> results = m_results;
+    LeaveCriticalSection(&m_lock);
+    return results;
+}
+
+void CRecovery::AddResult(const CRecoveryResult& result)
+{
+    EnterCriticalSection(&m_lock);
+    m_results.push_back(result);
+    LeaveCriticalSection(&m_lock);
+}
+
+HANDLE CRecovery::Start(CVolume* volume)
+{
+    if (!HostSettings())
+        return INVALID_HANDLE_VALUE;
+    InterlockedExchange(&Recovered, 0);
+    InterlockedExchange(&Partial, 0);
+    return StartJob(volume, false, HostSettings()->TargetFolder, CSettings::TEXT_CHARS);
+}
+
+HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int folderCapacity)
+{
+    // The copy buffer and the plan belong to one job at a time.
+    if (IsThreadRunning(Thread))
+        return INVALID_HANDLE_VALUE;
+    if (Thread != INVALID_HANDLE_VALUE && Thread)
+        CloseHandle(Thread);
+    Thread = INVALID_HANDLE_VALUE;
+
+    if (!volume && g_pVolumeOwner)
+        volume = g_pVolumeOwner->GetCurrentVolume();
+    Volume = volume;
+    m_tryOpen = tryOpen;
+    m_folder = folder;
+    ComputeTotalSize();
+    InterlockedExchange(&Current, 0);
+    InterlockedExchange(&Progress, 0);
+    EnterCriticalSection(&m_lock);
+    m_results.clear();
+    m_targetPath.clear();
+    LeaveCriticalSection(&m_lock);
+    m_folders.clear();
+
+    // Both questions are asked here, on the caller's (user-interface) thread: the warning before
+    // the first file, and the size of every open scan find in list order, so that an answer kept
+    // for a format or for all files applies to the finds after it exactly as during the copy.
+    m_refused = !CheckTargetDrive(folder, folderCapacity, Volume, Questions);
+    m_jobFolder = folder;
+    m_plan.assign((size_t)Files.GetCount(), CPlanned());
+    for (int i = 0; !m_refused && i < Files.GetCount(); i++)
+    {
+        m_plan[(size_t)i].Settle = SETTLE_OK;
+        m_plan[(size_t)i].Size = -1;
+        CFoundItem* item = Files.GetAt(i);
+        if (!item || !Volume || !(item->Flags & FIF_SIZE_BY_NEXT))
+            continue;
+        CFoundItemReader copy;
+        wchar_t name[FOUND_ITEM_NAME_MAX + 1];
+        if (!Volume->FoundItems || !Volume->FoundItems->CopyItem(item, &copy, name, FOUND_ITEM_NAME_MAX + 1))
+            copy.Attach(Volume, item);
+        copy.Volume = Volume;
+        copy.Position = 0;
+        m_plan[(size_t)i].Settle = SettleSize(copy, true);
+        m_plan[(size_t)i].Size = copy.Size;
+    }
+
+    if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
+        m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
+    InterlockedExchange(&Running, 1);
+    // The volume list keeps a volume in use through a rebuild.
+    if (Volume)
+        Volume->AddUse();
+    HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
+    if (!thread)
+    {
+        if (Volume)
+            Volume->ReleaseUse();
+        InterlockedExchange(&Running, 0);
+        return INVALID_HANDLE_VALUE;
+    }
+    Thread = thread;
+    return thread;
+}
+
+DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
+{
+    CRecovery* self = (CRecovery*)job;
+    CVolume* volume = self->Volume;
+    try
+    {
+        self->RunJob();
+    }
+    catch (...)
+    {
+        LogVolumeError(0, L"Recovery_Thread.except0");
+    }
+    if (volume)
+        volume->ReleaseUse();
+    return 0;
+}
+
+void CRecovery::RunJob()
+{
+    if (m_refused)
+    {
+        if (!m_tryOpen)
+            LogVolumeLine(214, L"Recovery completed.");
+        return;
+    }
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    for (LONG i = 0; i < (LONG)Files.GetCount(); i = InterlockedIncrement(&Current))
+    {
+        if (!Running)
+        {
+            LogVolumeLine(213, L"Recovery aborted.");
+            if (m_tryOpen)
+                return;
+            break;
+        }
+        CRecoveryResult result;
+        CFoundItem* item = Files.GetAt((int)i);
+        const CPlanned* plan = (size_t)i < m_plan.size() ? &m_plan[(size_t)i] : 0;
+        try
+        {
+            RecoverItem(item, m_jobFolder.c_str(), plan, result);
+        }
+        catch (...)
+        {
+            LogVolumeError(0, L"Recovery_Thread.RecoveryCycle.except1");
+        }
+    }
+    if (m_tryOpen)
+        AfterLastFile();
+    else
+        LogVolumeLine(214, L"Recovery completed.");
+}
+
+int CRecovery::RecoverFile(CFoundItem* item, const wchar_t* folder)
+{
+    if (!Volume && g_pVolumeOwner)
+        Volume = g_pVolumeOwner->GetCurrentVolume();
+    if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
+        m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
+    if (!folder && HostSettings())
+        folder = HostSettings()->TargetFolder;
+    // A call on its own is a job of one file; inside a running job it honours that job's stop.
+    bool alone = !IsThreadRunning(Thread);
+    if (alone)
+        InterlockedExchange(&Running, 1);
+    CRecoveryResult result;
+    int written = RecoverItem(item, folder, 0, result);
+    if (alone)
+        InterlockedExchange(&Running, 0);
+    return written;
+}
+
+int CRecovery::RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result)
+{
+    result = CRecoveryResult();
+    result.Outcome = RECOVERY_FAILED;
+    result.Expected = -1;
+    result.Written = result.Saved = result.BadSectors = 0;
+    if (!item || !Volume)
+        return 0;
+
+    CFoundItemReader& copy = m_item;
+    if (!Volume->FoundItems || !Volume->FoundItems->CopyItem(item, &copy, m_itemName, FOUND_ITEM_NAME_MAX + 1))
+    {
+        copy.Attach(Volume, item);
+        copy.Name = 0;
+    }
+    copy.Volume = Volume;
+    copy.Position = 0;
+    result.Name = copy.Name ? copy.Name : L"";
+    // Folders, roots and volume nodes hold no bytes of their own.
+    if (copy.Flags & (FIF_FOLDER | FIF_VOLUME))
+    {
+        result.Outcome = RECOVERY_SKIPPED;
+        AddResult(result);
+        return 0;
+    }
+    std::wstring target;
+    if (!folder || !NormalizeFolder(folder, target))
+    {
+        LogVolumeLine(210, L"Can't create folder: %s", folder ? folder : L"");
+        AddResult(result);
+        return 0;
+    }
+    // The user settled this at the start; a folder that still (or again) lies on the source is
+    // never written into.
+    if (IsOnSourceDrive(Volume, target.c_str()))
+    {
+        LogVolumeError(0, L"The target folder '%s' is on the drive being recovered; nothing is written there.",
+                       target.c_str());
+        result.Outcome = RECOVERY_REFUSED;
+        AddResult(result);
+        return 0;
+    }
+
+    int settle = SETTLE_OK;
+    if (plan && (copy.Flags & FIF_SIZE_BY_NEXT))
+    {
+        settle = plan->Settle;
+        copy.Size = plan->Size;
+    }
+    else if (copy.Flags & FIF_SIZE_BY_NEXT)
+    {
+        settle = SettleSize(copy, true);
+    }
+    const wchar_t* shownName = copy.Name ? copy.Name : L"";
+    if (settle == SETTLE_CANCEL)
+    {
+        LogVolumeError(203, L"FileRecovery: File '%s' recovery cancelled", shownName);
+        result.Outcome = RECOVERY_SKIPPED;
+        AddResult(result);
+        return 0;
+    }
+    if (settle != SETTLE_OK || copy.Size < 0)
+    {
+        LogVolumeError(202, L"FileRecovery: File '%s' recovery skipped", shownName);
+        result.Outcome = RECOVERY_SKIPPED;
+        AddResult(result);
+        return 0;
+    }
+    result.Expected = copy.Size;
+
+    std::wstring directory;
+    if (!MakeItemDirectory(target, copy, directory))
+    {
+        AddResult(result);
+        return 0;
+    }
+    std::wstring name;
+    if (copy.Name && copy.Name[0])
+    {
+        name = MakeSafeComponent(copy.Name);
+    }
+    else
+    {
+        wchar_t made[64];
+        _snwprintf(made, 63, L"lost_file_%I64d", copy.StartOffset);
+        made[63] = 0;
+        name = made;
+    }
+    std::wstring itemPath = Volume->FoundItems ? Volume->FoundItems->GetFolderPath(&copy) : std::wstring();
+    LogVolumeLine(201, L"FileRecovery: Recovering file: %s [from '%s' to '%s']", shownName, itemPath.c_str(),
+                  directory.c_str());
+
+    FileRecovery(copy, target, directory, name, result);
+    AddResult(result);
+    if (result.Outcome == RECOVERY_DONE)
+    {
+        InterlockedIncrement(&Recovered);
+        return 1;
+    }
+    if (result.Outcome == RECOVERY_PARTIAL)
+        InterlockedIncrement(&Partial);
+    return 0;
+}
+
+// --- sizes of scan finds -------------------------------------------------------------------------
+
+int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
+{
+    CSignature* format = g_pSignatures ? g_pSignatures->FindForItem(&copy) : 0;
+    int64_t size = -1;
+    if (SizeMode != 0)
+    {
+        size = ApplyRule(copy, SizeMode, (int64_t)FixedSize * 1024, format);
+    }
+    else if (format && format->SizeChoice != 0)
+    {
+        size = ApplyRule(copy, (int)format->SizeChoice, (int64_t)format->DefaultSize * 1024, format);
+    }
+    else
+    {
+        if (!mayAsk || !Questions)
+            return SETTLE_NONE;
+        CProbableSizeAnswer answer;
+        answer.Rule = 3;
+        answer.Bytes = 0;
+        answer.Scope = PROBABLE_SCOPE_THIS_FILE;
+        int button = Questions->AskProbableSize(&copy, &answer);
+        if (button == PROBABLE_SIZE_SKIP)
+            return SETTLE_SKIP;
+        if (button != PROBABLE_SIZE_OK)
+            return SETTLE_CANCEL;
+        size = ApplyRule(copy, answer.Rule, answer.Bytes, format);
+        if (answer.Scope == PROBABLE_SCOPE_THIS_TYPE && format)
+        {
+            format->SizeChoice = (uint32_t)answer.Rule;
+            if (answer.Rule == 4)
+                format->DefaultSize = (uint32_t)(answer.Bytes / 1024);
+        }
+        else if (answer.Scope == PROBABLE_SCOPE_ANY_TYPE)
+        {
+            SizeMode = answer.Rule;
+            if (answer.Rule == 4)
+                FixedSize = (int32_t)(answer.Bytes / 1024);
+        }
+    }
+    copy.Size = size;
+    return size >= 0 ? SETTLE_OK : SETTLE_NONE;
+}
+
+// A size that would read nothing, or past the volume, is not used. The default and fixed sizes
+// are guesses: past the end they are cut to what the volume still holds (clip), which is all that
+// can be saved; a size taken from a next item that lies outside the volume is dropped instead.
+int64_t CRecovery::UsableSize(const CFoundItemReader& copy, int64_t size, bool clip)
+{
+    if (size <= 0 || copy.StartOffset < 0)
+        return -1;
+    int64_t volumeSize = Volume ? Volume->Size : 0;
+    if (volumeSize <= 0)
+        return size;
+    if (copy.StartOffset >= volumeSize)
+        return -1;
+    if (size > volumeSize - copy.StartOffset)
+        return clip ? volumeSize - copy.StartOffset : -1;
+    return size;
+}
+
+int64_t CRecovery::ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format)
+{
+    int64_t defaultBytes = format ? (int64_t)format->DefaultSize * 1024 : 0;
+    if (rule == 2 || rule == 3)
+    {
+        int64_t next = NextOffsetAfter(copy.StartOffset, rule == 3, copy.FormatId);
+        if (next > copy.StartOffset)
+        {
+            int64_t size = UsableSize(copy, next - copy.StartOffset, false);
+            if (size > 0)
+                return size;
+        }
+        return UsableSize(copy, defaultBytes, true);
+    }
+    if (rule == 4)
+        return UsableSize(copy, fixedBytes, true);
+    return UsableSize(copy, defaultBytes, true);
+}
+
+// Start of the first found item at an offset strictly greater than the given one (of the same
+// format when asked); -1 when there is none. Several items can share an offset (a folder and a
+// file, two finds), and a next item at the same offset would give a size of 0.
+int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId)
+{
+    CFoundItems* store = Volume ? Volume->FoundItems : 0;
+    if (!store)
+        return -1;
+    CFoundItemsLock lock(store);
+    for (CFoundItemMap::iterator it = store->ByOffset.upper_bound(offset); it != store->ByOffset.end(); ++it)
+    {
+        const CFoundItem* next = it->second;
+        if (!next || (next->Flags & FIF_VOLUME))
+            continue;
+        if (sameFormat && next->FormatId != formatId)
+            continue;
+        return it->first;
+    }
+    return -1;
+}
+
+// --- where the file goes -------------------------------------------------------------------------
+
+// Makes the item's folder path under the target, each component safe. A component that exists
+// as a file gets a distinct folder name; the choice is kept for the rest of the job, so every file
+// of one folder on the disk lands in the same folder.
+bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory)
+{
+    std::wstring folderPath = Volume->FoundItems ? Volume->FoundItems->GetFolderPath(&copy) : std::wstring();
+    std::vector<std::wstring> parts = SafeComponents(folderPath);
+    directory = target;
+    std::wstring key;
+    for (size_t i = 0; i < parts.size(); i++)
+    {
+        key += parts[i];
+        key += L'\\';
+        std::map<std::wstring, std::wstring>::iterator known = m_folders.find(key);
+        if (known != m_folders.end())
+        {
+            directory = known->second;
+            continue;
+        }
+        std::wstring made;
+        for (int n = 1; n <= kMaxDistinctNames; n++)
+        {
+            std::wstring candidate = directory + (n == 1 ? parts[i] : MakeDistinctName(parts[i], n)) + L'\\';
+            if (!IsPathInside(target, candidate))
+                break;
+            if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str()))
+            {
+                made = candidate;
+                break;
+            }
+            DWORD attributes = GetFileAttributesW(ToExtendedPath(candidate.substr(0, candidate.size() - 1)).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                break;   // not in the way of a file: the folder cannot be made at all
+        }
+        if (made.empty())
+        {
+            LogVolumeLine(210, L"Can't create folder: %s", (directory + parts[i]).c_str());
+            return false;
+        }
+        m_folders[key] = made;
+        directory = made;
+    }
+    if (!IsDirectory(directory.c_str()) && !CreateFolderPath(directory.c_str()))
+    {
+        LogVolumeLine(210, L"Can't create folder: %s", directory.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Creates the file under a name not yet taken: a deleted and a live file of the same name in one
+// folder both survive, and an earlier recovery into the same folder is never overwritten.
+HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstring& directory,
+                                   const std::wstring& name, std::wstring& path)
+{
+    for (int n = 1; n <= kMaxDistinctNames; n++)
+    {
+        path = directory + (n == 1 ? name : MakeDistinctName(name, n));
+        if (!IsPathInside(target, path))
+            break;
+        if (IsSourceFile(Volume, path))
+            continue;
+        HANDLE file = CreateFileW(ToExtendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, 0);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        DWORD error = GetLastError();
+        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                     GetFileAttributesW(ToExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!taken)
+            break;
+    }
+    path.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
+// --- the copy loop -------------------------------------------------------------------------------
+
+// Reads bytes of the item at offset into the buffer (zeros where nothing could be read). A chunk
+// that does not come whole is read again sector by sector, so one bad sector costs 512 bytes, not
+// the rest of the file. Returns the bytes that came from the disk; *badSectors counts the others.
+uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors)
+{
+    uint8_t* buffer = &m_buffer[0];
+    // Whole sectors only: a small read cannot tell a failed sector from zeros.
+    uint32_t whole = (uint32_t)(((int64_t)bytes + kSector - 1) / kSector * kSector);
+    memset(buffer, 0, whole);
+    // A file system that knows the item's data (an NTFS file kept inside its record, a file in
+    // pieces along its runs or its FAT chain) gives it itself; any other item is one run from its
+    // start offset (E_FAIL: the file system does not place it elsewhere).
+    CFileSystem* fs = Volume->FileSystem;
+    HRESULT placed = fs ? fs->FileRead(&copy, buffer, offset, whole) : E_FAIL;
+    if (placed == S_OK)
+        return bytes;
+    if (placed != E_FAIL)
+    {
+        // Its data lies elsewhere but part of it could not be read: sector by sector through the
+        // file system, never from the one run, which would put other data in the file.
+        uint32_t readable = 0;
+        memset(buffer, 0, whole);
+        for (uint32_t at = 0; at < bytes; at += (uint32_t)kSector)
+        {
+            if (!Running)
+                break;
+            uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
+            if (fs->FileRead(&copy, buffer + at, offset + at, (uint32_t)kSector) == S_OK)
+            {
+                readable += want;
+            }
+            else
+            {
+                memset(buffer + at, 0, (size_t)kSector);
+                (*badSectors)++;
+            }
+        }
+        return readable;
+    }
+    copy.SetPosition(offset);
+    int got = copy.Read(buffer, (int)whole);
+    if (got >= (int)bytes)
+        return bytes;
+    uint32_t good = got > 0 ? (uint32_t)got / (uint32_t)kSector * (uint32_t)kSector : 0;
+    uint32_t readable = good;
+    for (uint32_t at = good; at < bytes; at += (uint32_t)kSector)
+    {
+        if (!Running)
+            break;
+        copy.SetPosition(offset + at);
+        uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
+        if (copy.Read(buffer + at, (int)kSector) >= (int)kSector)
+        {
+            readable += want;
+        }
+        else
+        {
+            memset(buffer + at, 0, (size_t)kSector);
+            (*badSectors)++;
+        }
+    }
+    return readable;
+}
+
+void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
+                             const std::wstring& name, CRecoveryResult& result)
+{
+    result.Outcome = RECOVERY_FAILED;
+    if (FAILED(copy.CheckRange()))
+    {
+        LogVolumeError(0, L"FileRecovery: File '%s' lies outside the volume", name.c_str());
+        return;
+    }
+    std::wstring path;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    try
+    {
+        file = CreateTargetFile(target, directory, name, path);
+    }
+    catch (...)
+    {
+        LogVolumeError(0, L"Recovery_Thread.except0");
+        return;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        LogVolumeError(196, L"CRecovery::FileRecovery.CreateFile '%s' failed", (directory + name).c_str());
+        return;
+    }
+    SetTargetPath(path);
+
+    const int64_t size = copy.Size;
+    int64_t done = 0;
+    int64_t saved = 0;
+    int64_t bad = 0;
+    bool cut = false;
+    InterlockedExchange(&Progress, 0);
+    try
+    {
+        while (done < size)
+        {
+            uint32_t n = size - done > RECOVERY_CHUNK_BYTES ? RECOVERY_CHUNK_BYTES : (uint32_t)(size - done);
+            int64_t badHere = 0;
+            uint32_t readable = ReadChunk(copy, done, n, &badHere);
+            if (readable == 0)
+            {
+                // Nothing of this chunk could be read: the device is gone or the data ends here.
+                LogVolumeError(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d", 0, (int)n);
+                cut = true;
+                break;
+            }
+            if (readable < n)
+                LogVolumeError(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
+                               (int)readable, (int)n);
+            DWORD written = 0;
+            BOOL ok = g_pfnRecoveryWriteFile(file, &m_buffer[0], n, &written, 0);
+            if (written > n)
+                written = n;
+            if (!ok)
+            {
+                // A full target or a failing one: the file keeps what was written before.
+                LogVolumeError(211, L"FileRecovery: Write system error %d", (int)GetLastError());
+                done += written;
+                saved += written < readable ? written : readable;
+                cut = true;
+                break;
+            }
+            if (written < n)
+            {
+                // Going on would put every later byte at the wrong place in the file.
+                LogVolumeError(198, L"CRecovery::FileRecovery.WriteError: WritedSize = %d, ReqSize = %d", (int)written,
+                               (int)n);
+                done += written;
+                saved += written < readable ? written : readable;
+                cut = true;
+                break;
+            }
+            LONG percent = size > 0 ? (LONG)(done * 100 / size) : 0;
+            InterlockedExchange(&Progress, percent);
+            if (HWND window = HostMainWindow())
+                PostMessageW(window, WM_RECOVERY_PROGRESS, (WPARAM)&m_item, (LPARAM)percent);
+            done += n;
+            saved += readable;
+            bad += badHere;
+            if (!Running)
+            {
+                cut = done < size;
+                break;
+            }
+        }
+    }
+    catch (...)
+    {
+        LogVolumeError(0, L"Recovery_Thread.RecoveryCycle.except1");
+        cut = true;
+    }
+    InterlockedExchange(&Progress, 100);
+
+    // Each time the disk gave is kept (a FAT entry may have no creation time but a last-write time).
+    if (!IsZeroTime(copy.CreationTime) || !IsZeroTime(copy.LastWriteTime) || !IsZeroTime(copy.LastAccessTime))
+        SetFileTime(file, TimeOrNull(copy.CreationTime), TimeOrNull(copy.LastAccessTime),
+                    TimeOrNull(copy.LastWriteTime));
+    CloseHandle(file);
+
+    result.Written = done;
+    result.Saved = saved;
+    result.BadSectors = bad;
+    if (done == 0)
+    {
+        if (size == 0)
+            LogVolumeError(215, L"CRecovery::FileRecovery of '%s' failed because file size == 0", path.c_str());
+        DeleteFileW(ToExtendedPath(path).c_str());
+        result.Outcome = size == 0 ? RECOVERY_EMPTY : RECOVERY_FAILED;
+        return;
+    }
+    result.Path = path;
+    if (!cut && done == size && bad == 0)
+    {
+        result.Outcome = RECOVERY_DONE;
+        return;
+    }
+    result.Outcome = RECOVERY_PARTIAL;
+    LogVolumeLine(IDS_LOG_FILE_INCOMPLETE, L"FileRecovery: File '%s' is incomplete: %I64d of %I64d bytes saved", path.c_str(), saved, size);
+}

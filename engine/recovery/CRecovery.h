@@ -1,0 +1,135 @@
+// The recovery job: copies chosen found items from the analysed volume into files under the target folder.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/found/CFoundItemArray.h"
+#include "engine/fs/CFoundItemReader.h"
+
+class CVolume;
+class CSignature;
+class IRecoveryQuestions;
+
+// Bytes copied per read and write.
+#define RECOVERY_CHUNK_BYTES 2097152
+
+// What became of one item.
+enum
+{
+    RECOVERY_DONE = 0,      // the whole file was written from readable data
+    RECOVERY_PARTIAL = 1,   // a file was written but it lacks data (read errors, full target, abort)
+    RECOVERY_FAILED = 2,    // no file: it could not be created, or nothing could be read or written
+    RECOVERY_SKIPPED = 3,   // no file: no size could be settled, or the user skipped or cancelled it
+    RECOVERY_EMPTY = 4,     // no file: the item holds no bytes
+    RECOVERY_REFUSED = 5    // no file: the target lies on the source drive, or the path left the target
+};
+
+struct CRecoveryResult
+{
+    int Outcome;           // RECOVERY_*
+    int64_t Expected;      // the size the file should have
+    int64_t Written;       // bytes in the file
+    int64_t Saved;         // bytes of the file that came from the disk (Written less unreadable parts)
+    int64_t BadSectors;    // sectors that could not be read and were written as zeros
+    std::wstring Path;     // the file written; empty when none is left
+    std::wstring Name;     // the item's name as found
+};
+
+// Writes of the copy loop; tests make them fail or come back short.
+extern BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
+                                            LPOVERLAPPED overlapped);
+
+class CRecovery
+{
+public:
+    CRecovery();
+    virtual ~CRecovery();
+
+    // Size rule for all remaining scan finds: 0 ask, 1 the format's default size, 2 up to the next
+    // found item, 3 up to the next found item of the same format, 4 FixedSize KB.
+    int32_t SizeMode;
+    int32_t FixedSize;              // KB, for rule 4; -1 when made
+    volatile LONG Running;          // 1 while the job may go on; Cancel clears it
+    CFoundItemArray Files;          // the items to recover; not changed while the job runs
+    volatile LONG Current;          // index in Files of the item being recovered
+    int64_t TotalSize;
+    volatile LONG Recovered;        // complete files written
+    volatile LONG Partial;          // files written incomplete
+    volatile LONG Progress;         // percent of the current file
+    CVolume* Volume;
+    HANDLE Thread;                  // INVALID_HANDLE_VALUE when none
+    IRecoveryQuestions* Questions;  // who answers the job's questions; none: nothing is asked
+
+    // Starts the recover job on its own thread (volume null: the computer's current volume).
+    // The target-drive check and the open sizes are settled here, on the calling thread.
+    // Returns the thread, or INVALID_HANDLE_VALUE when it cannot start (a job still runs).
+    HANDLE Start(CVolume* volume = 0);
+    void Cancel();
+    int64_t ComputeTotalSize();
+
+    // Recovers one item into folder (null: the target folder) on the calling thread; questions
+    // are asked there. Returns non-zero when the whole file was written.
+    int RecoverFile(CFoundItem* item, const wchar_t* folder);
+
+    // Full path of the file being (or last) written.
+    std::wstring GetTargetPath();
+    // Outcome of every item handled since the last start, in order.
+    std::vector<CRecoveryResult> GetResults();
+    // Waits for the job's thread (tests and the command-line driver).
+    void Wait();
+
+protected:
+    // Starts a thread that runs either job; the folder is checked and the sizes settled first.
+    HANDLE StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int folderCapacity);
+    virtual void AfterLastFile() {}
+    void SetTargetPath(const std::wstring& path);
+
+    wchar_t* m_folder;              // the settings field the job writes into
+    bool m_tryOpen;
+
+private:
+    CRecovery(const CRecovery&);
+    CRecovery& operator=(const CRecovery&);
+
+    // An item's size as settled before the worker runs.
+    struct CPlanned
+    {
+        int Settle;       // SETTLE_* (CRecovery.cpp)
+        int64_t Size;
+    };
+
+    static DWORD WINAPI ThreadProc(LPVOID job);
+    void RunJob();
+    int SettleSize(CFoundItemReader& copy, bool mayAsk);
+    int64_t ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format);
+    int64_t NextOffsetAfter(int64_t offset, bool sameFormat, int formatId);
+    int64_t UsableSize(const CFoundItemReader& copy, int64_t size, bool clip);
+    int RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result);
+    bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory);
+    HANDLE CreateTargetFile(const std::wstring& target, const std::wstring& directory, const std::wstring& name,
+                            std::wstring& path);
+    void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
+                      const std::wstring& name, CRecoveryResult& result);
+    uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors);
+    void AddResult(const CRecoveryResult& result);
+
+    std::vector<uint8_t> m_buffer;                   // the one copy buffer
+    std::vector<CPlanned> m_plan;                    // parallel to Files for the running job
+    bool m_refused;                                  // the user refused to move off the source drive
+    std::wstring m_jobFolder;                        // the folder the running job writes into
+    std::map<std::wstring, std::wstring> m_folders;  // folder path from disk -> folder made for it
+    CFoundItemReader m_item;                         // the job's copy of the item in hand
+    wchar_t m_itemName[FOUND_ITEM_NAME_MAX + 1];
+    CRITICAL_SECTION m_lock;                         // target path and results
+    std::wstring m_targetPath;
+    std::vector<CRecoveryResult> m_results;
+};
+
+// 1 when folder (capacity characters, changed in place) is not on the source drive, asking the
+// user for another folder while it is; 0 when there is nobody to ask or the user refuses.
+int CheckTargetDrive(wchar_t* folder, int capacity, CVolume* source, IRecoveryQuestions* questions);

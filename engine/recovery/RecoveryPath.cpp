@@ -1,0 +1,494 @@
+// Where recovered files and drive images may go: safe names from disk, paths kept inside the target, the source-drive test.
+#include "engine/recovery/RecoveryPath.h"
+
+#include <winioctl.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "engine/device/CVolume.h"
+
+bool (*g_pfnQueryPathDrive)(const wchar_t* path, CDriveIdentity* out) = QueryPathDrive;
+
+namespace
+{
+
+// Longest path the wide file API takes in its "\\?\" form.
+const size_t kLongestPath = 32767;
+// Longest extension kept whole when an over-long name is cut.
+const size_t kLongestKeptExtension = 16;
+
+bool IsForbiddenNameChar(wchar_t c)
+{
+    return c < 0x20 || wcschr(L"<>:\"/\\|?*", c) != 0;
+}
+
+void TrimTrailingDotsAndBlanks(std::wstring& s)
+{
+    while (!s.empty() && (s.back() == L'.' || s.back() == L' '))
+        s.pop_back();
+}
+
+bool StartsWith(const std::wstring& s, const wchar_t* prefix)
+{
+    size_t n = wcslen(prefix);
+    return s.size() >= n && s.compare(0, n, prefix) == 0;
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}
+
+// Cuts s to at most max units without splitting a surrogate pair.
+void CutAt(std::wstring& s, size_t max)
+{
+    if (s.size() <= max)
+        return;
+    if (max > 0 && IS_HIGH_SURROGATE(s[max - 1]))
+        max--;
+    s.resize(max);
+}
+
+// Length of the part of an extended ("\\?\") path that is its root and is never created.
+size_t ExtendedRootLength(const std::wstring& p)
+{
+    if (StartsWith(p, L"\\\\?\\UNC\\"))
+    {
+        // \\?\UNC\server\share\ : skip server and share.
+        size_t server = p.find(L'\\', 8);
+        if (server == std::wstring::npos)
+            return p.size();
+        size_t share = p.find(L'\\', server + 1);
+        return share == std::wstring::npos ? p.size() : share + 1;
+    }
+    if (StartsWith(p, L"\\\\?\\") || StartsWith(p, L"\\\\.\\"))
+    {
+        // \\?\C:\ or \\?\Volume{...}\ : skip the device part.
+        size_t slash = p.find(L'\\', 4);
+        return slash == std::wstring::npos ? p.size() : slash + 1;
+    }
+    return 0;
+}
+
+// The form of a path the volume functions take ("X:\..." for "\\?\X:\...").
+std::wstring PlainForm(const std::wstring& full)
+{
+    if (StartsWith(full, L"\\\\?\\") && full.size() >= 6 && full[5] == L':' && !StartsWith(full, L"\\\\?\\UNC\\"))
+        return full.substr(4);
+    if (StartsWith(full, L"\\\\?\\UNC\\"))
+        return L"\\\\" + full.substr(8);
+    return full;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(ToExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void AddDisk(std::vector<DWORD>& disks, DWORD disk)
+{
+    for (size_t i = 0; i < disks.size(); i++)
+        if (disks[i] == disk)
+            return;
+    disks.push_back(disk);
+}
+
+// Disk numbers of the volume behind a device path ("\\.\X:" or "\\?\Volume{...}").
+void QueryDisks(const std::wstring& device, std::vector<DWORD>& disks)
+{
+    HANDLE h = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    // A volume may span several disks; room for 16 extents is plenty.
+    union
+    {
+        VOLUME_DISK_EXTENTS extents;
+        BYTE bytes[sizeof(VOLUME_DISK_EXTENTS) + 15 * sizeof(DISK_EXTENT)];
+    } answer;
+    DWORD returned = 0;
+    if (DeviceIoControl(h, IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, 0, 0, &answer, sizeof(answer), &returned, 0) &&
+        returned >= sizeof(DWORD))
+    {
+        DWORD count = answer.extents.NumberOfDiskExtents;
+        DWORD room = (DWORD)((returned - offsetof(VOLUME_DISK_EXTENTS, Extents)) / sizeof(DISK_EXTENT));
+        if (count > room)
+            count = room;
+        for (DWORD i = 0; i < count; i++)
+            AddDisk(disks, answer.extents.Extents[i].DiskNumber);
+    }
+    if (disks.empty())
+    {
+        STORAGE_DEVICE_NUMBER number;
+        memset(&number, 0, sizeof(number));
+        if (DeviceIoControl(h, IOCTL_STORAGE_GET_DEVICE_NUMBER, 0, 0, &number, sizeof(number), &returned, 0) &&
+            number.DeviceType == FILE_DEVICE_DISK)
+            AddDisk(disks, number.DeviceNumber);
+    }
+    CloseHandle(h);
+}
+
+// A SUBST drive stands for a folder of another drive: the letter of that drive, else the letter itself.
+wchar_t ResolveSubstLetter(wchar_t letter)
+{
+    for (int depth = 0; depth < 8; depth++)
+    {
+        wchar_t name[3] = {letter, L':', 0};
+        wchar_t target[1024];
+        DWORD n = QueryDosDeviceW(name, target, 1024);
+        if (n == 0 || wcsncmp(target, L"\\??\\", 4) != 0 || !iswalpha(target[4]) || target[5] != L':')
+            return letter;
+        wchar_t next = (wchar_t)towupper(target[4]);
+        if (next == letter)
+            return letter;
+        letter = next;
+    }
+    return letter;
+}
+
+// The drive that ultimately holds a volume (a found partition lies on its parent's device).
+CVolume* HoldingDrive(CVolume* volume)
+{
+    CVolume* v = volume;
+    for (int depth = 0; v && depth < 16; depth++)
+    {
+        if (v->Kind != VOL_FOUND_PARTITION && v->Kind != VOL_PARTITION)
+            return v;
+        CVolume* parent = v->GetParent();
+        if (!parent || parent == v)
+            return v;
+        v = parent;
+    }
+    return v;
+}
+
+} // namespace
+
+bool IsReservedDeviceName(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    std::wstring base(name);
+    size_t dot = base.find(L'.');
+    if (dot != std::wstring::npos)
+        base.resize(dot);
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+    for (size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); i++)
+        if (EqualNoCase(base, kNames[i]))
+            return true;
+    if (base.size() == 4)
+    {
+        std::wstring head = base.substr(0, 3);
+        wchar_t d = base[3];
+        bool digit = (d >= L'0' && d <= L'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
+        if (digit && (EqualNoCase(head, L"COM") || EqualNoCase(head, L"LPT")))
+            return true;
+    }
+    return false;
+}
+
+std::wstring MakeSafeComponent(const wchar_t* name)
+{
+    std::wstring out;
+    if (name)
+    {
+        for (const wchar_t* p = name; *p && out.size() < kLongestPath; ++p)
+            out.push_back(IsForbiddenNameChar(*p) ? L'_' : *p);
+    }
+    TrimTrailingDotsAndBlanks(out);
+    if (out.size() > RECOVERY_COMPONENT_MAX)
+    {
+        size_t dot = out.rfind(L'.');
+        std::wstring ext;
+        if (dot != std::wstring::npos && dot > 0 && out.size() - dot <= kLongestKeptExtension)
+            ext = out.substr(dot);
+        std::wstring base = out.substr(0, out.size() - ext.size());
+        CutAt(base, RECOVERY_COMPONENT_MAX - ext.size());
+        out = base + ext;
+        TrimTrailingDotsAndBlanks(out);
+    }
+    if (out.empty())
+        return L"_";
+    if (IsReservedDeviceName(out.c_str()))
+        out.insert(out.begin(), L'_');
+    return out;
+}
+
+std::wstring MakeDistinctName(const std::wstring& name, int n)
+{
+    size_t dot = name.rfind(L'.');
+    std::wstring ext;
+    if (dot != std::wstring::npos && dot > 0)
+        ext = name.substr(dot);
+    std::wstring base = name.substr(0, name.size() - ext.size());
+    wchar_t tag[24];
+    _snwprintf(tag, 23, L" (%d)", n);
+    tag[23] = 0;
+    size_t room = RECOVERY_COMPONENT_MAX > ext.size() + wcslen(tag) ? RECOVERY_COMPONENT_MAX - ext.size() - wcslen(tag) : 1;
+    CutAt(base, room);
+    return base + tag + ext;
+}
+
+bool NormalizeFolder(const wchar_t* folder, std::wstring& out)
+{
+    out.clear();
+    if (!folder || !*folder)
+        return false;
+    std::wstring in(folder);
+    if (StartsWith(in, L"\\\\?\\"))
+    {
+        // Already literal: the system will not resolve it, and we take it as the user gave it.
+        out = in;
+    }
+    else
+    {
+        std::vector<wchar_t> buffer(kLongestPath + 1);
+        DWORD n = GetFullPathNameW(folder, (DWORD)buffer.size(), &buffer[0], 0);
+        if (n == 0 || n >= buffer.size())
+            return false;
+        out.assign(&buffer[0], n);
+    }
+    if (out.back() != L'\\')
+        out.push_back(L'\\');
+    return true;
+}
+
+std::wstring ToExtendedPath(const std::wstring& full)
+{
+    if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\"))
+        return full;
+    if (StartsWith(full, L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    return full;
+}
+
+bool IsPathInside(const std::wstring& folder, const std::wstring& path)
+{
+    std::wstring base;
+    std::wstring full;
+    if (!NormalizeFolder(folder.c_str(), base) || !NormalizeFolder(path.c_str(), full))
+        return false;
+    base = ToExtendedPath(base);
+    full = ToExtendedPath(full);
+    // A literal path that still holds "." or ".." components could step out when the file
+    // system resolves it; such a path is never inside.
+    if (full.find(L"\\..\\") != std::wstring::npos || full.find(L"\\.\\", 4) != std::wstring::npos)
+        return false;
+    if (full.size() <= base.size())
+        return false;
+    return EqualNoCase(full.substr(0, base.size()), base);
+}
+
+int IsDirectory(const wchar_t* path)
+{
+    if (!path || !*path)
+        return 0;
+    DWORD a = GetFileAttributesW(ToExtendedPath(path).c_str());
+    return (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) ? 1 : 0;
+}
+
+int CreateFolderPath(const wchar_t* path)
+{
+    if (!path || !*path)
+        return 0;
+    std::wstring full;
+    if (!NormalizeFolder(path, full))
+        return 0;
+    full = ToExtendedPath(full);
+    size_t root = ExtendedRootLength(full);
+    for (size_t pos = full.find(L'\\', root); pos != std::wstring::npos; pos = full.find(L'\\', pos + 1))
+    {
+        std::wstring prefix = full.substr(0, pos);
+        if (prefix.size() <= root || IsDirectory(prefix.c_str()))
+            continue;
+        if (!CreateDirectoryW(prefix.c_str(), 0) && GetLastError() != ERROR_ALREADY_EXISTS)
+        {
+            LogVolumeError(210, L"Can't create folder: %s", PlainForm(prefix).c_str());
+            return 0;
+        }
+    }
+    return IsDirectory(full.c_str());
+}
+
+bool QueryPathDrive(const wchar_t* path, CDriveIdentity* out)
+{
+    *out = CDriveIdentity();
+    std::wstring full;
+    if (!NormalizeFolder(path, full))
+        return false;
+    std::wstring plain = PlainForm(full);
+    if (StartsWith(plain, L"\\\\") && !StartsWith(plain, L"\\\\?\\") && !StartsWith(plain, L"\\\\.\\"))
+    {
+        out->Remote = true;
+        return true;
+    }
+    // The deepest part of the path that exists: the target folder is often made only later.
+    std::wstring existing = plain;
+    for (int guard = 0; guard < 4096 && !Exists(existing); guard++)
+    {
+        if (!existing.empty() && existing.back() == L'\\')
+            existing.pop_back();
+        size_t slash = existing.rfind(L'\\');
+        if (slash == std::wstring::npos)
+            break;
+        existing.resize(slash + 1);
+    }
+    std::vector<wchar_t> mount(kLongestPath + 1);
+    if (!GetVolumePathNameW(existing.c_str(), &mount[0], (DWORD)mount.size()))
+    {
+        if (plain.size() >= 2 && plain[1] == L':' && iswalpha(plain[0]))
+            out->Letter = ResolveSubstLetter((wchar_t)towupper(plain[0]));
+        return out->Letter != 0;
+    }
+    std::wstring root(&mount[0]);
+    if (root.size() >= 2 && root[1] == L':' && iswalpha(root[0]))
+    {
+        wchar_t letter = (wchar_t)towupper(root[0]);
+        out->Letter = ResolveSubstLetter(letter);
+        if (out->Letter != letter)
+            root = std::wstring(1, out->Letter) + L":\\";
+    }
+    if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE)
+    {
+        out->Remote = true;
+        return true;
+    }
+    wchar_t volumeName[128];
+    if (GetVolumeNameForVolumeMountPointW(root.c_str(), volumeName, 128))
+        out->VolumeName = volumeName;
+    if (!out->VolumeName.empty())
+    {
+        std::wstring device = out->VolumeName;
+        if (device.back() == L'\\')
+            device.pop_back();
+        QueryDisks(device, out->Disks);
+    }
+    if (out->Disks.empty() && out->Letter)
+    {
+        wchar_t device[8] = {L'\\', L'\\', L'.', L'\\', out->Letter, L':', 0};
+        QueryDisks(device, out->Disks);
+    }
+    return true;
+}
+
+void GetSourceIdentity(CVolume* volume, CDriveIdentity* out)
+{
+    *out = CDriveIdentity();
+    CVolume* drive = HoldingDrive(volume);
+    if (!drive)
+        return;
+    switch (drive->Kind)
+    {
+    case VOL_LOGICAL:
+    {
+        out->SourceScope = CDriveIdentity::SCOPE_VOLUME;
+        if (drive->DriveLetter >= 'a' && drive->DriveLetter <= 'z')
+            out->Letter = (wchar_t)(drive->DriveLetter - 'a' + 'A');
+        else if (drive->DriveLetter >= 'A' && drive->DriveLetter <= 'Z')
+            out->Letter = (wchar_t)drive->DriveLetter;
+        if (out->Letter)
+        {
+            out->Letter = ResolveSubstLetter(out->Letter);
+            wchar_t root[4] = {out->Letter, L':', L'\\', 0};
+            wchar_t volumeName[128];
+            if (GetVolumeNameForVolumeMountPointW(root, volumeName, 128))
+                out->VolumeName = volumeName;
+        }
+        break;
+    }
+    case VOL_PHYSICAL:
+        out->SourceScope = CDriveIdentity::SCOPE_DISK;
+        if (drive->DeviceNumber.DeviceType == FILE_DEVICE_DISK && drive->DeviceNumber.DeviceNumber != (DWORD)-1)
+            AddDisk(out->Disks, drive->DeviceNumber.DeviceNumber);
+        else if (drive->DriveNumber >= 0 && wcsstr(drive->DevicePath, L"PHYSICALDRIVE") != 0)
+            AddDisk(out->Disks, (DWORD)drive->DriveNumber);
+        break;
+    case VOL_IMAGE:
+    {
+        out->SourceScope = CDriveIdentity::SCOPE_FILE;
+        std::wstring full;
+        if (NormalizeFolder(drive->DevicePath, full))
+        {
+            full.pop_back();
+            out->File = full;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool IsSameDrive(const CDriveIdentity& source, const CDriveIdentity& target)
+{
+    switch (source.SourceScope)
+    {
+    case CDriveIdentity::SCOPE_VOLUME:
+        if (source.Letter && target.Letter == source.Letter)
+            return true;
+        return !source.VolumeName.empty() && !target.VolumeName.empty() &&
+               EqualNoCase(source.VolumeName, target.VolumeName);
+    case CDriveIdentity::SCOPE_DISK:
+        if (target.Remote)
+            return false;
+        if (source.Disks.empty() || target.Disks.empty())
+            return true;
+        for (size_t i = 0; i < source.Disks.size(); i++)
+            for (size_t j = 0; j < target.Disks.size(); j++)
+                if (source.Disks[i] == target.Disks[j])
+                    return true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool IsOnSourceDrive(CVolume* source, const wchar_t* path)
+{
+    CDriveIdentity src;
+    GetSourceIdentity(source, &src);
+    if (src.SourceScope == CDriveIdentity::SCOPE_NONE || src.SourceScope == CDriveIdentity::SCOPE_FILE)
+        return false;
+    CDriveIdentity target;
+    if (!g_pfnQueryPathDrive(path, &target))
+    {
+        // Nothing known of the target: only a disk-scoped source must assume the worst.
+        return src.SourceScope == CDriveIdentity::SCOPE_DISK;
+    }
+    return IsSameDrive(src, target);
+}
+
+bool IsSourceFile(CVolume* source, const std::wstring& path)
+{
+    CDriveIdentity src;
+    GetSourceIdentity(source, &src);
+    if (src.SourceScope != CDriveIdentity::SCOPE_FILE || src.File.empty())
+        return false;
+    std::wstring full;
+    if (!NormalizeFolder(path.c_str(), full))
+        return false;
+    full.pop_back();
+    if (EqualNoCase(ToExtendedPath(full), ToExtendedPath(src.File)))
+        return true;
+    // Another spelling of the same file (short names, links): compare the file identities.
+    HANDLE a = CreateFileW(ToExtendedPath(full).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (a == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = false;
+    HANDLE b = CreateFileW(ToExtendedPath(src.File).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (b != INVALID_HANDLE_VALUE)
+    {
+        BY_HANDLE_FILE_INFORMATION ia, ib;
+        if (GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib))
+            same = ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+                   ia.nFileIndexLow == ib.nFileIndexLow;
+        CloseHandle(b);
+    }
+    CloseHandle(a);
+    return same;
+}

@@ -1,0 +1,467 @@
+// Sector scan controller: the scan on the driver's thread, the reader thread, stopping, and the compound-document check.
+#include "engine/scan/CSectorScan.h"
+
+#include <new>
+#include <string.h>
+#include <wchar.h>
+
+#include "engine/base/EngineHost.h"
+#include "engine/base/ByteReader.h"
+#include "engine/scan/CAnalyser.h"
+#include "engine/found/CFoundItem.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/base/CLog.h"
+#include "engine/device/CVolume.h"
+
+namespace
+{
+
+uint32_t RealScanReadSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
+{
+    return volume ? volume->ReadSectors(buffer, first, count) : 0;
+}
+
+// How long a stop waits for the reader before it reports back; the reader ends at its next check.
+const DWORD kStopPause = 100;
+// How long the reader waits for its worker to see the quit request at the end of a scan.
+const DWORD kWorkerQuitWait = 2000;
+// How long the controller's end waits for threads of stopped scans.
+const DWORD kIdleWaitAtDestroy = 30000;
+
+// Compound-document directory: 100 entries of 128 bytes read after the header.
+const int kDirectorySectors = 25;
+const size_t kDirectoryEntry = 128;
+const size_t kDirectoryEntries = 100;
+// An entry's name: UTF-16 in the first 64 bytes of the entry.
+const size_t kEntryNameUnits = 32;
+
+struct CStreamName
+{
+    const wchar_t* Name;
+    bool Prefix;   // the entry's name need only begin with it
+    int FormatId;
+};
+
+// In the order they are tried within one entry.
+const CStreamName kStreamNames[] = {
+    {L"Workbook", false, 101},          {L"WordDocument", false, 109},
+    {L"PowerPoint Document", false, 105}, {L"Scene", false, 501},
+    {L"Props", false, 106},             {L"VisioDocument", false, 107},
+    {L"Envelope", false, 104},          {L"Symbol ", true, 500},
+    {L"DocumentViewStyles", false, 520}, {L"BodyText", false, 521},
+};
+
+wchar_t FoldAscii(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') ? (wchar_t)(c - L'A' + L'a') : c;
+}
+
+// Compares the name at the start of a directory entry with text, without case, never reading past
+// the entry's 64 name bytes (a name that fills them has no terminator).
+bool EntryNameIs(const uint8_t* entry, const wchar_t* text, bool prefix)
+{
+    size_t length = wcslen(text);
+    // A longer text cannot be the name.
+    if (length > kEntryNameUnits)
+        return false;
+    for (size_t i = 0; i < length; i++)
+        if (FoldAscii((wchar_t)Get16(entry + 2 * i)) != FoldAscii(text[i]))
+            return false;
+    if (prefix || length == kEntryNameUnits)
+        return true;
+    return Get16(entry + 2 * length) == 0;
+}
+
+} // namespace
+
+uint32_t (*g_pfnScanReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count) = RealScanReadSectors;
+
+// State of one scan, shared by the driver's thread and the reader thread; freed by the last of them.
+struct CSectorScanRun
+{
+    CSectorScan* Scan;
+    HANDLE FinishedEvent;   // set by the reader at its end
+    HANDLE StopEvent;       // set by Stop: releases the driver and the reader's waits at once
+    HANDLE Thread;          // the reader
+    volatile LONG Stopped;  // this scan was stopped (the worker checks it too)
+    volatile LONG Refs;
+    std::deque<CSectorRange> Ranges;
+};
+
+CSectorScan::CSectorScan(CVolume* volume)
+    : Volume(volume), FinishedEvent(0), WaitTime(SECTOR_SCAN_WAIT_TIME), Stopped(0),
+      WorkerDeadline(SECTOR_SCAN_WORKER_DEADLINE), Signatures(0), HitSink(0), HitSinkContext(0), LiveThreads(0),
+      m_current(0)
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CSectorScan::~CSectorScan()
+{
+    // Threads are never terminated: a scan still winding down is told to stop and waited for.
+    ReleaseRun(StopRun());
+    WaitIdle(kIdleWaitAtDestroy);
+    DeleteCriticalSection(&m_lock);
+}
+
+bool CSectorScan::IsBusy()
+{
+    return LiveThreads > 0;
+}
+
+bool CSectorScan::WaitIdle(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (LiveThreads > 0)
+    {
+        if (GetTickCount() - start >= ms)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+void CSectorScan::ReleaseRun(CSectorScanRun* run)
+{
+    if (!run || InterlockedDecrement(&run->Refs) != 0)
+        return;
+    if (run->Thread)
+        CloseHandle(run->Thread);
+    if (run->FinishedEvent)
+        CloseHandle(run->FinishedEvent);
+    if (run->StopEvent)
+        CloseHandle(run->StopEvent);
+    delete run;
+}
+
+int CSectorScan::Run()
+{
+    InterlockedExchange(&Stopped, 0);
+    if (!Volume)
+        return 1;
+    InterlockedExchange(&Volume->ScanFilesFound, 0);
+    InterlockedExchange(&Volume->ScanObjects, 0);
+    InterlockedExchange(&Volume->Status, VOL_STATUS_SECTOR_SCAN);
+    if (g_pLog)
+        g_pLog->AddById(57313);
+    if (Volume->FoundItems)
+        Volume->FoundItems->ActivateOffsetIndex();
+    int completed = ScanRanges();
+    // A stopped scan leaves the status to the stop (a new scan may already have set its own).
+    if (completed)
+        InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
+    return completed;
+}
+
+int CSectorScan::ScanRanges()
+{
+    CSectorScanRun* run = new (std::nothrow) CSectorScanRun();
+    if (!run)
+        return 1;
+    run->Scan = this;
+    run->FinishedEvent = CreateEventW(0, TRUE, FALSE, 0);
+    run->StopEvent = CreateEventW(0, TRUE, FALSE, 0);
+    run->Thread = 0;
+    run->Stopped = 0;
+    run->Refs = 1;
+
+    int64_t sectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
+    EnterCriticalSection(&m_lock);
+    CSectorRange whole = {0, sectors};
+    Ranges.push_back(whole);
+    run->Ranges.swap(Ranges);
+    Ranges.clear();
+    LeaveCriticalSection(&m_lock);
+
+    if (!run->FinishedEvent || !run->StopEvent || !Volume->OpenDrive())
+    {
+        ReleaseRun(run);
+        return 1;
+    }
+
+    EnterCriticalSection(&m_lock);
+    m_current = run;
+    FinishedEvent = run->FinishedEvent;
+    // A stop that came between Run and here still counts for this scan.
+    if (Stopped)
+    {
+        run->Stopped = 1;
+        SetEvent(run->StopEvent);
+    }
+    LeaveCriticalSection(&m_lock);
+
+    InterlockedIncrement(&run->Refs);
+    InterlockedIncrement(&LiveThreads);
+    run->Thread = CreateThread(0, 0, ReaderThreadProc, run, 0, 0);
+    if (!run->Thread)
+    {
+        InterlockedDecrement(&LiveThreads);
+        InterlockedDecrement(&run->Refs);
+        if (g_pLog)
+            g_pLog->AddError(L"CSectorScan: the reader thread did not start");
+        SetEvent(run->FinishedEvent);
+    }
+
+    WaitTime = SECTOR_SCAN_WAIT_TIME;
+    HANDLE waits[2] = {run->FinishedEvent, run->StopEvent};
+    DWORD result = WaitForMultipleObjects(2, waits, FALSE, WaitTime);
+    bool stopped = run->Stopped != 0;
+    if (result != WAIT_OBJECT_0 && !stopped)
+    {
+        // The reader hung past the deadline: cancel what can be cancelled and tell the reader to
+        // end at its next check; the scan is finished all the same.
+        if (Volume->Device != INVALID_HANDLE_VALUE)
+            CancelIo(Volume->Device);
+        InterlockedExchange(&run->Stopped, 1);
+        SetEvent(run->StopEvent);
+    }
+
+    EnterCriticalSection(&m_lock);
+    if (m_current == run)
+    {
+        m_current = 0;
+        FinishedEvent = 0;
+    }
+    LeaveCriticalSection(&m_lock);
+
+    // A stopped scan leaves the device alone: its reader may still be inside a read.
+    if (!stopped)
+        Volume->Close();
+    ReleaseRun(run);
+    return stopped ? 0 : 1;
+}
+
+DWORD WINAPI CSectorScan::ReaderThreadProc(LPVOID parameter)
+{
+    CSectorScanRun* run = (CSectorScanRun*)parameter;
+    CSectorScan* scan = run->Scan;
+    try
+    {
+        scan->ReadRanges(run);
+    }
+    catch (...)
+    {
+        if (g_pLog)
+            g_pLog->AddError(L"CSectorScan.ReadRanges: fault");
+    }
+    SetEvent(run->FinishedEvent);
+    ReleaseRun(run);
+    InterlockedDecrement(&scan->LiveThreads);
+    return 0;
+}
+
+CAnalyser* CSectorScan::MakeWorker(CSectorScanRun* run)
+{
+    CAnalyser* worker = new (std::nothrow) CAnalyser(this, Volume, true, &run->Stopped);
+    if (!worker)
+    {
+        if (g_pLog)
+            g_pLog->AddError(L"CSectorScan: no memory for the worker");
+        return 0;
+    }
+    if (Signatures)
+        worker->Signatures = Signatures;
+    worker->HitSink = HitSink;
+    worker->HitSinkContext = HitSinkContext;
+    if (!worker->IsValid())
+    {
+        CAnalyser::Release(worker, 0);
+        if (g_pLog)
+            g_pLog->AddError(L"CSectorScan: the worker did not start");
+        return 0;
+    }
+    return worker;
+}
+
+// Waits until the worker in slot has finished its block, the scan is stopped, or the worker made
+// no progress for a whole deadline; in the last case the worker is given up (it ends by itself
+// when its call returns) and a fresh one takes the slot, and the rest of its block is lost.
+void CSectorScan::WaitForWorker(CSectorScanRun* run, CAnalyser** slot)
+{
+    CAnalyser* worker = *slot;
+    LONG seen = worker->Progress;
+    for (;;)
+    {
+        HANDLE waits[2] = {worker->DoneEvent, run->StopEvent};
+        DWORD result = WaitForMultipleObjects(2, waits, FALSE, WorkerDeadline);
+        if (result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1)
+            return;
+        if (result == WAIT_TIMEOUT && worker->Progress != seen)
+        {
+            // Busy, but moving: a slow block is not a hung worker.
+            seen = worker->Progress;
+            continue;
+        }
+        if (g_pLog)
+            g_pLog->AddError(L"CSectorScan: worker did not finish its block, replaced");
+        CAnalyser::Release(worker, 0);
+        *slot = run->Stopped ? 0 : MakeWorker(run);
+        return;
+    }
+}
+
+void CSectorScan::ReadRanges(CSectorScanRun* run)
+{
+    // Two workers take turns: the next block is read into one while the other tests the block
+    // before it. Only one of them tests at a time, so hits reach the volume one by one and in
+    // block order; the volume's read lock keeps a worker's own reads apart from the reader's.
+    CAnalyser* workers[2] = {MakeWorker(run), MakeWorker(run)};
+    int next = 0;        // slot the next block is read into
+    int busy = -1;       // slot whose block is being tested
+    if (HostScanRunning() && !run->Stopped)
+    {
+        SetHostScanRunning(1);
+        // A stop between the test and the store must not be undone.
+        if (run->Stopped)
+            SetHostScanRunning(0);
+    }
+
+    while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty())
+    {
+        CSectorRange range = run->Ranges.front();
+        run->Ranges.pop_front();
+        int64_t done = 0;
+        while (range.Count - done > 0 && !run->Stopped)
+        {
+            CAnalyser* worker = workers[next];
+            if (!worker)
+                break;
+            int64_t chunk = range.Count - done;
+            if (chunk > (int64_t)(worker->BufferSize / 512))
+                chunk = worker->BufferSize / 512;
+            uint32_t bytes = g_pfnScanReadSectors(Volume, worker->Buffer, range.First + done, chunk);
+            if (busy >= 0)
+            {
+                WaitForWorker(run, &workers[busy]);
+                busy = -1;
+            }
+            if (run->Stopped)
+                break;
+            // Fewer bytes than one sector is a failed read: the chunk is skipped like an
+            // unreadable one (a zero count here would never move on).
+            int64_t delivered = bytes / 512;
+            if (delivered > 0)
+            {
+                if (delivered < chunk)
+                    chunk = delivered;
+                worker->PostBlock(range.First + done, chunk);
+                busy = next;
+                next ^= 1;
+            }
+            done += chunk;
+            Volume->ProgressPosition(range.First + done);
+        }
+        if (!workers[0] || !workers[1])
+            break;
+    }
+    if (busy >= 0 && !run->Stopped)
+        WaitForWorker(run, &workers[busy]);
+
+    if (!run->Stopped)
+        SetHostScanRunning(0);
+    if (!run->Stopped)
+        InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
+    CAnalyser::Release(workers[0], kWorkerQuitWait);
+    CAnalyser::Release(workers[1], kWorkerQuitWait);
+}
+
+CSectorScanRun* CSectorScan::StopRun()
+{
+    InterlockedExchange(&Stopped, 1);
+    EnterCriticalSection(&m_lock);
+    CSectorScanRun* run = m_current;
+    if (run)
+    {
+        InterlockedIncrement(&run->Refs);
+        InterlockedExchange(&run->Stopped, 1);
+        SetEvent(run->StopEvent);
+    }
+    LeaveCriticalSection(&m_lock);
+    return run;
+}
+
+int CSectorScan::Stop()
+{
+    CSectorScanRun* run = StopRun();
+    SetHostScanRunning(0);
+    if (run)
+    {
+        // The reader ends at its next check; the driver's thread is already released.
+        if (run->Thread)
+            WaitForSingleObject(run->Thread, kStopPause);
+        ReleaseRun(run);
+    }
+    else
+    {
+        // No scan: the pause gives a stopping file-system walker the time to see the flag.
+        Sleep(kStopPause);
+    }
+    if (Volume)
+        InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
+    return 1;
+}
+
+int CSectorScan::CompoundStreamFormat(const uint8_t* entries, size_t bytes)
+{
+    if (!entries)
+        return 100;
+    size_t count = bytes / kDirectoryEntry;
+    if (count > kDirectoryEntries)
+        count = kDirectoryEntries;
+    if (count == 0 || !EntryNameIs(entries, L"Root Entry", false))
+        return 100;
+    for (size_t i = 0; i < count; i++)
+    {
+        const uint8_t* entry = entries + i * kDirectoryEntry;
+        for (size_t k = 0; k < sizeof(kStreamNames) / sizeof(kStreamNames[0]); k++)
+        {
+            if (EntryNameIs(entry, kStreamNames[k].Name, kStreamNames[k].Prefix))
+                return kStreamNames[k].FormatId;
+        }
+    }
+    return 100;
+}
+
+void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector)
+{
+    if (!hit || !sector)
+        return;
+    try
+    {
+        // The header is untrusted: only the two sector sizes the format defines are taken.
+        uint16_t shift = Get16(sector + 30);
+        if (shift != 9 && shift != 12)
+            return;
+        int64_t s = (int64_t)1 << shift;
+        int64_t fatSectors = Get32(sector + 44);
+        int64_t directorySector = Get32(sector + 48);
+        int64_t volumeSize = volume ? volume->Size : 0;
+
+        // Each FAT sector maps s / 4 sectors of s bytes.
+        int64_t size = (s / 4) * (fatSectors * s);
+        if (size > 0 && (volumeSize <= 0 || size <= volumeSize - hit->StartOffset))
+            hit->Size = size;
+
+        int64_t position = hit->StartOffset + directorySector * s + s;
+        int64_t sectors = kDirectorySectors;
+        if (volumeSize > 0)
+        {
+            if (position >= volumeSize)
+                return;
+            int64_t left = (volumeSize - position) / 512;
+            if (left < sectors)
+                sectors = left;
+        }
+        if (sectors <= 0 || !volume)
+            return;
+        uint8_t directory[kDirectorySectors * 512];
+        uint32_t read = g_pfnScanReadSectors(volume, directory, position / 512, sectors);
+        if (read == 0)
+            return;
+        hit->FormatId = (int16_t)CompoundStreamFormat(directory, read);
+    }
+    catch (...)
+    {
+        hit->FormatId = 100;
+    }
+}

@@ -1,0 +1,333 @@
+// Tests of the program log: line formats, posting to the log window, threads, the saved file, status texts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <process.h>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "TestHost.h"
+#include "engine/base/CLog.h"
+#include "engine/base/Messages.h"
+#include "engine/base/Utilities.h"
+#include "base/CLanguagesTestFolder.h"
+
+namespace
+{
+
+struct LevelCase
+{
+    int Level;
+    const wchar_t* Unstamped;  // the line without time stamps
+    const wchar_t* AfterTime;  // what follows "T - " with time stamps
+};
+
+const LevelCase kLevels[] = {
+    {LOG_DEBUG, L"DBG: text", L"DBG: text"},
+    {LOG_ERROR, L"ERR: text", L"ERR: text"},
+    {3, L"text", L"text"},
+    {LOG_INFO, L"text", L"text"},
+    {LOG_CRITICAL, L"CRITICALERR: text", L"CRITICALERR: text"},
+    {LOG_EXCEPTION, L"text", L"text"},
+    {0, L"text", L"text"},
+};
+
+TEST(CLogLines, ExactLinePerLevelWithoutTimeStamps)
+{
+    CLog log;
+    log.Timestamps = 0;
+    for (const LevelCase& c : kLevels)
+    {
+        EXPECT_EQ(1, log.AddLine(L"text", c.Level));
+        EXPECT_STREQ(c.Unstamped, log.GetLine(log.GetCount() - 1)) << c.Level;
+    }
+    EXPECT_EQ(sizeof(kLevels) / sizeof(kLevels[0]), log.GetCount());
+}
+
+TEST(CLogLines, ExactLinePerLevelWithTimeStamps)
+{
+    CLog log;
+    EXPECT_EQ(1, log.Timestamps) << "time stamps are on after construction";
+    for (const LevelCase& c : kLevels)
+    {
+        log.AddLine(L"text", c.Level);
+        wchar_t time[202];
+        FileTimeToText(&log.LastTime, time);
+        ASSERT_NE(L'\0', time[0]);
+        EXPECT_EQ(std::wstring(time) + L" - " + c.AfterTime, log.GetLine(log.GetCount() - 1)) << c.Level;
+    }
+    log.Add(L"Ready");
+    wchar_t time[202];
+    FileTimeToText(&log.LastTime, time);
+    EXPECT_EQ(std::wstring(time) + L" - Ready", log.GetLine(log.GetCount() - 1));
+}
+
+TEST(CLogLines, AddByIdFormatsTheInterfaceText)
+{
+    CLog log;
+    log.Timestamps = 0;
+    EXPECT_EQ(1, log.AddById(136, 5, 120));
+    EXPECT_STREQ(L"Analysis completed. Found 5 folder(s) and 120 file(s).", log.GetLine(0));
+    log.AddById(179, L"FAT32", (long long)123456789012LL);
+    EXPECT_STREQ(L"Found FAT32 volume at: 123456789012", log.GetLine(1)) << "%s is wide, %I64d 64-bit";
+}
+
+TEST(CLogLines, LongFileNamesAreBoundedNotOverrun)
+{
+    CLog log;
+    log.Timestamps = 0;
+    std::wstring name(4000, L'n');
+    log.AddById(134, name.c_str());
+    EXPECT_EQ(L"Found file: " + name, log.GetLine(0));
+
+    std::wstring huge(20000, L'h');
+    log.AddById(134, huge.c_str());
+    EXPECT_EQ(CLog::MAX_LINE_CHARS, wcslen(log.GetLine(1)));
+    log.Timestamps = 1;
+    log.AddLine(huge.c_str(), LOG_CRITICAL);
+    EXPECT_EQ(CLog::MAX_LINE_CHARS, wcslen(log.GetLine(2)));
+    EXPECT_EQ(0, log.AddError(L"dropped"));
+    EXPECT_EQ(3u, log.GetCount()) << "the error channel records nothing";
+}
+
+// A window that records the log lines posted to it.
+struct CRecordingWindow
+{
+    CRecordingWindow()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VantrellLogTestWindow";
+        ::RegisterClassW(&wc);
+        Window = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                                   nullptr);
+        ::SetWindowLongPtrW(Window, GWLP_USERDATA, (LONG_PTR)this);
+    }
+    ~CRecordingWindow() { ::DestroyWindow(Window); }
+
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        CRecordingWindow* self = (CRecordingWindow*)::GetWindowLongPtrW(window, GWLP_USERDATA);
+        if (self && message == WM_LOG_LINE)
+            self->Lines.push_back((const wchar_t*)wParam);
+        if (self && message == WM_STATUS_TEXT)
+            self->StatusIds.push_back((UINT)wParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    void Pump()
+    {
+        MSG msg;
+        while (::PeekMessageW(&msg, Window, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&msg);
+    }
+
+    HWND Window;
+    std::vector<const wchar_t*> Lines;
+    std::vector<UINT> StatusIds;
+};
+
+// Sets g_pTestHost's window handles for one test and puts them back.
+struct CAppWindows
+{
+    CAppWindows(HWND logWindow, HWND mainWindow)
+        : OldLog(g_pTestHost->LogWindow), OldMain(g_pTestHost->MainWindow)
+    {
+        g_pTestHost->LogWindow = logWindow;
+        g_pTestHost->MainWindow = mainWindow;
+    }
+    ~CAppWindows()
+    {
+        g_pTestHost->LogWindow = OldLog;
+        g_pTestHost->MainWindow = OldMain;
+    }
+    HWND OldLog, OldMain;
+};
+
+TEST(CLogWindow, LinesArePostedAsTheStoredStringsOnlyWhileALogWindowIsSet)
+{
+    CRecordingWindow receiver;
+    CLog log;
+    log.Timestamps = 0;
+    {
+        CAppWindows windows(nullptr, nullptr);
+        EXPECT_EQ(1, log.Add(L"before the window"));
+    }
+    {
+        CAppWindows windows(receiver.Window, nullptr);
+        EXPECT_NE(0, log.Add(L"one"));
+        log.AddException(L"two");
+    }
+    receiver.Pump();
+    ASSERT_EQ(3u, log.GetCount());
+    ASSERT_EQ(2u, receiver.Lines.size()) << "a line added before the window exists is not posted";
+    EXPECT_EQ(log.GetLine(1), receiver.Lines[0]) << "the receiver gets the stored string itself";
+    EXPECT_EQ(log.GetLine(2), receiver.Lines[1]);
+    EXPECT_STREQ(L"two", receiver.Lines[1]);
+}
+
+struct WriterArgs
+{
+    CLog* Log;
+    int Thread;
+};
+
+const int kLinesPerThread = 5000;
+
+unsigned __stdcall WriteLines(void* param)
+{
+    WriterArgs* args = (WriterArgs*)param;
+    for (int i = 0; i < kLinesPerThread; ++i)
+    {
+        wchar_t text[32];
+        _snwprintf(text, 32, L"%d:%d", args->Thread, i);
+        text[31] = 0;
+        if (i % 2)
+            args->Log->Add(text);
+        else
+            args->Log->AddLine(text, LOG_INFO);
+    }
+    return 0;
+}
+
+TEST(CLogThreads, FourThreadsLoggingAtOnceLoseNothing)
+{
+    CLog log;
+    log.Timestamps = 0;
+    WriterArgs args[4];
+    HANDLE threads[4];
+    for (int t = 0; t < 4; ++t)
+    {
+        args[t] = {&log, t};
+        threads[t] = (HANDLE)_beginthreadex(nullptr, 0, WriteLines, &args[t], 0, nullptr);
+    }
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(4, threads, TRUE, 60000));
+    for (HANDLE t : threads)
+        ::CloseHandle(t);
+    ASSERT_EQ(4u * kLinesPerThread, log.GetCount());
+    int next[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < log.GetCount(); ++i)
+    {
+        int thread = -1, n = -1;
+        ASSERT_EQ(2, swscanf(log.GetLine(i), L"%d:%d", &thread, &n)) << i;
+        ASSERT_TRUE(thread >= 0 && thread < 4);
+        EXPECT_EQ(next[thread], n) << "each thread's lines in its own order";
+        next[thread] = n + 1;
+    }
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(kLinesPerThread, next[t]);
+}
+
+std::wstring g_TempFolder;
+std::wstring g_OpenedPath;
+std::wstring g_OpenedVerb;
+int g_OpenedShow;
+
+DWORD WINAPI FakeTempPath(DWORD size, LPWSTR out)
+{
+    if (g_TempFolder.size() + 1 > size)
+        return (DWORD)g_TempFolder.size() + 1;
+    wcscpy(out, g_TempFolder.c_str());
+    return (DWORD)g_TempFolder.size();
+}
+
+HINSTANCE WINAPI FakeShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT show)
+{
+    g_OpenedVerb = verb ? verb : L"";
+    g_OpenedPath = file ? file : L"";
+    g_OpenedShow = show;
+    // The file is still open: the viewer must be able to read it meanwhile.
+    ReadWholeFile(g_OpenedPath);
+    return (HINSTANCE)42;
+}
+
+struct CSaveSeams
+{
+    CSaveSeams(const std::wstring& folder)
+    {
+        g_TempFolder = folder;
+        g_OpenedPath.clear();
+        g_pfnLogGetTempPathW = FakeTempPath;
+        g_pfnLogShellExecuteW = FakeShellExecute;
+    }
+    ~CSaveSeams()
+    {
+        g_pfnLogGetTempPathW = ::GetTempPathW;
+        g_pfnLogShellExecuteW = ::ShellExecuteW;
+    }
+};
+
+TEST(CLogSave, WritesEveryLineInUtf16WithCrLfAndNoByteOrderMark)
+{
+    CLanguageFolder folder;
+    std::wstring dir = folder.Root() + L"\\";
+    CSaveSeams seams(dir);
+    std::wstring path = dir + L"Recovery log file.txt";
+    folder.WriteBytes(L"..\\Recovery log file.txt", std::string(5000, 'x'));  // an earlier, longer file
+
+    CLog log;
+    log.Timestamps = 0;
+    log.Add(L"first");
+    log.AddLine(L"second", LOG_ERROR);
+    log.Add(L"\x0442\x0440\x0435\x0442\x0438\x0439");  // "третий"
+    EXPECT_EQ(1, log.SaveAndShow());
+
+    const wchar_t expected[] = L"first\r\nERR: second\r\n\x0442\x0440\x0435\x0442\x0438\x0439\r\n";
+    std::string want((const char*)expected, (sizeof(expected) / sizeof(wchar_t) - 1) * 2);
+    EXPECT_EQ(want, ReadWholeFile(path));
+    EXPECT_EQ(path, g_OpenedPath);
+    EXPECT_EQ(L"open", g_OpenedVerb);
+    EXPECT_EQ(SW_SHOWMAXIMIZED, g_OpenedShow);
+    ::DeleteFileW(path.c_str());
+}
+
+TEST(CLogSave, AFolderThatCannotTakeTheFileReportsFailure)
+{
+    CSaveSeams seams(L"Z:\\no\\such\\folder\\anywhere\\");
+    CLog log;
+    log.Add(L"line");
+    EXPECT_EQ(0, log.SaveAndShow());
+    EXPECT_TRUE(g_OpenedPath.empty());
+    EXPECT_EQ(1u, log.GetCount()) << "the failure goes to the error channel only";
+}
+
+struct StatusArgs
+{
+    CLog* Log;
+    volatile LONG Result;
+};
+
+unsigned __stdcall SetStatusFromWorker(void* param)
+{
+    StatusArgs* args = (StatusArgs*)param;
+    args->Result = args->Log->SetStatusText(57211, 0);
+    return 0;
+}
+
+TEST(CLogStatus, WorkerDoesNotWaitForABusyUserInterfaceThread)
+{
+    CLog log;
+    {
+        CAppWindows windows(nullptr, nullptr);
+        EXPECT_EQ(1, log.SetStatusText(57345, 0)) << "no main window: nothing happens";
+    }
+    CRecordingWindow main;
+    CAppWindows windows(nullptr, main.Window);
+    StatusArgs args = {&log, 0};
+    HANDLE worker = (HANDLE)_beginthreadex(nullptr, 0, SetStatusFromWorker, &args, 0, nullptr);
+    // This thread owns the window and does not pump while it waits for the worker: a worker that
+    // waited for the window's answer would never end.
+    DWORD wait = ::WaitForSingleObject(worker, 10000);
+    main.Pump();
+    if (wait != WAIT_OBJECT_0)
+        ::WaitForSingleObject(worker, 10000);
+    ::CloseHandle(worker);
+    EXPECT_EQ(WAIT_OBJECT_0, wait);
+    EXPECT_EQ(1, args.Result);
+    ASSERT_EQ(1u, main.StatusIds.size());
+    EXPECT_EQ(57211u, main.StatusIds[0]);
+}
+
+}  // namespace

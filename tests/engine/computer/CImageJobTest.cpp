@@ -1,0 +1,321 @@
+// Tests of the drive-image writer: chunking, exact copies, bad sectors as zeros, write failures, refused targets.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "recovery/CRecoveryTestUtil.h"
+#include "engine/computer/CImageJob.h"
+#include "engine/device/CVolume.h"
+#include "engine/base/Messages.h"
+
+namespace
+{
+
+// Collects the writer's notifications on the test thread.
+class NotificationWindow
+{
+public:
+    struct Note
+    {
+        UINT Message;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+
+    NotificationWindow()
+    {
+        WNDCLASSW wc;
+        memset(&wc, 0, sizeof(wc));
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(0);
+        wc.lpszClassName = L"ImageJobTestSink";
+        RegisterClassW(&wc);
+        Window = CreateWindowExW(0, L"ImageJobTestSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, wc.hInstance, 0);
+        s_notes.clear();
+    }
+    ~NotificationWindow() { DestroyWindow(Window); }
+
+    std::vector<Note> Collect()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, Window, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        return s_notes;
+    }
+    int Count(UINT message)
+    {
+        int n = 0;
+        for (size_t i = 0; i < s_notes.size(); i++)
+            n += s_notes[i].Message == message ? 1 : 0;
+        return n;
+    }
+
+    HWND Window;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_IMAGE_PROGRESS || message == WM_IMAGE_DONE || message == WM_IMAGE_ERROR)
+        {
+            Note n = {message, wParam, lParam};
+            s_notes.push_back(n);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    static std::vector<Note> s_notes;
+};
+std::vector<NotificationWindow::Note> NotificationWindow::s_notes;
+
+// Sector reads served from the pattern, with unreadable sectors, a counter and a stop on ask.
+struct PatternReads
+{
+    static int64_t BadFrom, BadTo;
+    static int Calls;
+    static CImageJob* StopJob;
+    static uint32_t (*Saved)(CVolume*, void*, int64_t, int64_t);
+
+    PatternReads()
+    {
+        BadFrom = BadTo = -1;
+        Calls = 0;
+        StopJob = 0;
+        Saved = g_pfnImageReadSectors;
+        g_pfnImageReadSectors = Read;
+    }
+    ~PatternReads() { g_pfnImageReadSectors = Saved; }
+
+    static uint32_t Read(CVolume*, void* buffer, int64_t first, int64_t count)
+    {
+        Calls++;
+        if (StopJob)
+            InterlockedExchange(&StopJob->Running, 0);
+        memset(buffer, 0, (size_t)count * 512);
+        if (BadFrom >= 0 && first < BadTo && first + count > BadFrom)
+            return 0;
+        FillPattern((uint8_t*)buffer, first * 512, (uint32_t)count * 512);
+        return (uint32_t)count * 512;
+    }
+};
+int64_t PatternReads::BadFrom = -1;
+int64_t PatternReads::BadTo = -1;
+int PatternReads::Calls = 0;
+CImageJob* PatternReads::StopJob = 0;
+uint32_t (*PatternReads::Saved)(CVolume*, void*, int64_t, int64_t) = 0;
+
+struct FailingWrites
+{
+    static int FailCall;
+    static int Calls;
+    FailingWrites() : m_saved(g_pfnImageWriteFile)
+    {
+        Calls = 0;
+        g_pfnImageWriteFile = Write;
+    }
+    ~FailingWrites() { g_pfnImageWriteFile = m_saved; }
+    static BOOL WINAPI Write(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
+    {
+        if (++Calls == FailCall)
+        {
+            *written = 0;
+            SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        return WriteFile(file, buffer, bytes, written, overlapped);
+    }
+    BOOL(WINAPI* m_saved)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+};
+int FailingWrites::FailCall = 0;
+int FailingWrites::Calls = 0;
+
+// A volume object whose reads the seam serves.
+CVolume* MakeVolume(int64_t sectors)
+{
+    CVolume* v = new CVolume();
+    v->Kind = VOL_IMAGE;
+    v->TotalSectors = sectors;
+    v->Size = sectors * 512;
+    // OpenDrive must succeed: any file that opens will do, the seam serves the data.
+    GetModuleFileNameW(0, v->DevicePath, VOL_PATH_LENGTH);
+    return v;
+}
+
+void RunJob(CImageJob& job)
+{
+    HANDLE thread = StartImageJob(&job);
+    ASSERT_NE(INVALID_HANDLE_VALUE, thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+TEST(ImageJobTest, TenThousandSectorsGiveAnIdenticalImageInThreeChunks)
+{
+    TempFolder temp;
+    // The real read path: an image file as the source volume.
+    std::string source = PatternBytes(0, 10000 * 512);
+    std::wstring sourcePath = temp.Path() + L"source.dsk";
+    WriteFileBytes(sourcePath, source.data(), source.size());
+    CVolume* volume = MakeVolume(10000);
+    wcscpy(volume->DevicePath, sourcePath.c_str());
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = volume;
+    wcscpy(job.Path, (temp.Path() + L"copy.dsk").c_str());
+    RunJob(job);
+    sink.Collect();
+    std::string copy = ReadWholeFile(job.Path);
+    EXPECT_EQ(5120000u, copy.size());
+    EXPECT_TRUE(copy == source);
+    EXPECT_EQ(3, sink.Count(WM_IMAGE_PROGRESS));
+    EXPECT_EQ(1, sink.Count(WM_IMAGE_DONE));
+    EXPECT_EQ(0, sink.Count(WM_IMAGE_ERROR));
+    EXPECT_EQ(0, job.Running);
+    EXPECT_EQ(8192, job.Position);
+    EXPECT_EQ(10000, job.TotalSectors);
+    EXPECT_EQ(0, volume->UseCount);
+    volume->Close();
+    delete volume;
+}
+
+TEST(ImageJobTest, BadSectorsBecomeZerosAndAreCounted)
+{
+    TempFolder temp;
+    PatternReads reads;
+    PatternReads::BadFrom = 5000;
+    PatternReads::BadTo = 5003;
+    CVolume* volume = MakeVolume(10000);
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = volume;
+    wcscpy(job.Path, (temp.Path() + L"bad.dsk").c_str());
+    RunJob(job);
+    std::vector<NotificationWindow::Note> notes = sink.Collect();
+    std::string copy = ReadWholeFile(job.Path);
+    ASSERT_EQ(5120000u, copy.size());
+    std::string want = PatternBytes(0, 10000 * 512);
+    memset(&want[5000 * 512], 0, 3 * 512);
+    EXPECT_TRUE(copy == want);
+    EXPECT_EQ(3, job.BadSectors);
+    ASSERT_EQ(1, sink.Count(WM_IMAGE_DONE));
+    EXPECT_EQ((WPARAM)3, notes.back().WParam);
+    delete volume;
+}
+
+TEST(ImageJobTest, WriteFailureIsAnErrorNotDone)
+{
+    TempFolder temp;
+    PatternReads reads;
+    FailingWrites writes;
+    FailingWrites::FailCall = 2;
+    CVolume* volume = MakeVolume(10000);
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = volume;
+    wcscpy(job.Path, (temp.Path() + L"full.dsk").c_str());
+    RunJob(job);
+    std::vector<NotificationWindow::Note> notes = sink.Collect();
+    EXPECT_EQ(0, sink.Count(WM_IMAGE_DONE));
+    ASSERT_EQ(1, sink.Count(WM_IMAGE_ERROR));
+    EXPECT_EQ((LPARAM)ERROR_DISK_FULL, notes.back().LParam);
+    EXPECT_EQ(0, job.Running);
+    delete volume;
+}
+
+TEST(ImageJobTest, EdgeCasesTable)
+{
+    struct Case
+    {
+        const char* Name;
+        int64_t Sectors;
+        const wchar_t* File;   // below the temporary folder
+        bool StopAtOnce;
+        int Done, Error;
+        LPARAM ErrorCode;
+        int64_t ImageBytes;    // -1: no file
+    };
+    const Case cases[] = {
+        {"empty volume", 0, L"empty.dsk", false, 1, 0, 0, 0},
+        {"missing folder", 100, L"no\\such\\folder\\x.dsk", false, 0, 1, ERROR_PATH_NOT_FOUND, -1},
+        {"stopped", 10000, L"stopped.dsk", true, 1, 0, 0, 4096 * 512},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        TempFolder temp;
+        PatternReads reads;
+        CVolume* volume = MakeVolume(c.Sectors);
+        NotificationWindow sink;
+        CImageJob job;
+        job.Window = sink.Window;
+        job.Volume = volume;
+        if (c.StopAtOnce)
+            PatternReads::StopJob = &job;
+        std::wstring path = temp.Path() + c.File;
+        wcscpy(job.Path, path.c_str());
+        RunJob(job);
+        std::vector<NotificationWindow::Note> notes = sink.Collect();
+        EXPECT_EQ(c.Done, sink.Count(WM_IMAGE_DONE));
+        EXPECT_EQ(c.Error, sink.Count(WM_IMAGE_ERROR));
+        if (c.Error)
+        {
+            EXPECT_EQ(c.ErrorCode, notes.back().LParam);
+        }
+        if (c.ImageBytes < 0)
+            EXPECT_FALSE(FileExists(path));
+        else
+            EXPECT_EQ((size_t)c.ImageBytes, ReadWholeFile(path).size());
+        delete volume;
+    }
+}
+
+TEST(ImageJobTest, NeverWrittenOntoTheDriveBeingImaged)
+{
+    TempFolder temp;
+    FakeDrives drives;
+    drives.Add(temp.Path().substr(0, 2).c_str(), L'Q', 9);
+    PatternReads reads;
+    CVolume* logical = MakeVolume(100);
+    logical->Kind = VOL_LOGICAL;
+    logical->DriveLetter = 'Q';
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = logical;
+    std::wstring path = temp.Path() + L"onto-itself.dsk";
+    wcscpy(job.Path, path.c_str());
+    RunJob(job);
+    std::vector<NotificationWindow::Note> notes = sink.Collect();
+    ASSERT_EQ(1, sink.Count(WM_IMAGE_ERROR));
+    EXPECT_EQ((LPARAM)ERROR_ACCESS_DENIED, notes.back().LParam);
+    EXPECT_EQ(0, sink.Count(WM_IMAGE_DONE));
+    EXPECT_FALSE(FileExists(path));
+    logical->Kind = VOL_IMAGE;
+    logical->Close();
+    delete logical;
+
+    // An image of an image file may not replace that file.
+    std::string original = PatternBytes(0, 100 * 512);
+    std::wstring sourcePath = temp.Path() + L"card.dsk";
+    WriteFileBytes(sourcePath, original.data(), original.size());
+    CVolume* image = MakeVolume(100);
+    wcscpy(image->DevicePath, sourcePath.c_str());
+    CImageJob again;
+    again.Window = sink.Window;
+    again.Volume = image;
+    wcscpy(again.Path, sourcePath.c_str());
+    RunJob(again);
+    sink.Collect();
+    EXPECT_EQ(2, sink.Count(WM_IMAGE_ERROR));
+    image->Close();
+    EXPECT_TRUE(ReadWholeFile(sourcePath) == original);
+    delete image;
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// Helpers for the volume, computer and volume-list tests: temp disks, a private computer, canned device answers.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/computer/CLocalComputer.h"
+#include "engine/device/CVolume.h"
+
+// A file of the temporary folder with the given bytes, removed at the end of the scope.
+class TempDisk
+{
+public:
+    explicit TempDisk(const std::vector<uint8_t>& bytes, const wchar_t* name = L"vol");
+    ~TempDisk();
+    const std::wstring& Path() const { return m_path; }
+    // An overlapped read handle on the file (closed by the caller or by the volume that takes it).
+    HANDLE OpenOverlapped() const;
+
+private:
+    std::wstring m_path;
+};
+
+// A fresh computer object standing in for g_pComputer during a test; the previous one comes back
+// at the end. Its volumes are left alone (the object is never freed in the program either).
+class ScopedComputer
+{
+public:
+    ScopedComputer();
+    ~ScopedComputer();
+    CLocalComputer* operator->() { return m_computer; }
+    CLocalComputer* Get() { return m_computer; }
+
+private:
+    CLocalComputer* m_computer;
+    CLocalComputer* m_previous;
+    IVolumeOwner* m_previousOwner;
+};
+
+// Sets g_pTestHost->Settings.RetryAttempts for a scope.
+class ScopedRetries
+{
+public:
+    explicit ScopedRetries(LONG attempts);
+    ~ScopedRetries();
+
+private:
+    LONG m_old;
+};
+
+// Canned answers for g_pfnDeviceIoControl, by control code; every call is recorded.
+class FakeDevice
+{
+public:
+    FakeDevice();
+    ~FakeDevice();
+    void Answer(DWORD code, const void* bytes, size_t size);
+    void Fail(DWORD code, DWORD error);
+    std::vector<DWORD> Calls;
+    std::map<DWORD, std::vector<uint8_t> > Answers;
+    std::map<DWORD, DWORD> Failures;
+
+    static FakeDevice* Current;
+};
+
+// Facts of the generated disk images (tests/fixtures/disk_images.sh, manifest.txt).
+class DiskManifest
+{
+public:
+    DiskManifest();
+    bool Loaded() const { return m_loaded; }
+    // Values of a key for an image, in file order ("" when absent).
+    std::vector<std::string> All(const std::string& image, const std::string& key) const;
+    std::string One(const std::string& image, const std::string& key) const;
+    int64_t Number(const std::string& image, const std::string& key) const;
+
+private:
+    bool m_loaded;
+    std::multimap<std::string, std::pair<std::string, std::string> > m_facts;
+};
+
+// Windows path of a disk image of that script.
+std::wstring DiskImagePath(const char* name);
+
+// Boot-sector bytes: an MBR with the given entries (type, start, count) and the 0xAA55 mark.
+struct TestPartitionEntry
+{
+    uint8_t Type;
+    uint32_t Start;
+    uint32_t Count;
+};
+void WriteTable(uint8_t* sector, const TestPartitionEntry* entries, int count);
+
+// The found partitions of a drive, in the order listed: byte offset and partition type.
+struct FoundPartition
+{
+    int64_t Offset;
+    int Type;
+    CVolume* Volume;
+};
+std::vector<FoundPartition> FoundPartitionsOf(CLocalComputer* computer, CVolume* drive);

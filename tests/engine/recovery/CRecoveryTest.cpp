@@ -1,0 +1,612 @@
+// Tests of the recovery job: safe names and paths, the source-drive check, size rules, the copy loop's failures, try-open.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "recovery/CRecoveryTestUtil.h"
+#include "TestHost.h"
+#include "engine/found/CFoundItems.h"
+#include "engine/base/CLog.h"
+#include "engine/recovery/CRecovery.h"
+#include "engine/recovery/CTryOpenRecovery.h"
+#include "engine/device/CVolume.h"
+#include "engine/recovery/IRecoveryQuestions.h"
+#include "engine/recovery/RecoveryPath.h"
+
+namespace
+{
+
+// --- names and paths -----------------------------------------------------------------------------
+
+TEST(RecoveryPathTest, HostileComponentsBecomeSafe)
+{
+    struct Case
+    {
+        const wchar_t* In;
+        const wchar_t* Out;
+    };
+    const Case cases[] = {
+        {L"IMG_0001.JPG", L"IMG_0001.JPG"},
+        {L"", L"_"},
+        {0, L"_"},
+        {L".", L"_"},
+        {L"..", L"_"},
+        {L"...", L"_"},
+        {L"a\\..\\..\\b", L"a_.._.._b"},
+        {L"..\\evil.txt", L".._evil.txt"},
+        {L"/etc/passwd", L"_etc_passwd"},
+        {L"C:", L"C_"},
+        {L"C:\\Windows", L"C__Windows"},
+        {L"file.txt:stream", L"file.txt_stream"},
+        {L"a<b>c\"d|e?f*g", L"a_b_c_d_e_f_g"},
+        {L"tab\there", L"tab_here"},
+        {L"bell\x07", L"bell_"},
+        {L"name. . .", L"name"},
+        {L"name   ", L"name"},
+        {L"CON", L"_CON"},
+        {L"con", L"_con"},
+        {L"NUL.txt", L"_NUL.txt"},
+        {L"nul .txt", L"_nul .txt"},
+        {L"COM1.jpg", L"_COM1.jpg"},
+        {L"lpt9", L"_lpt9"},
+        {L"COM\x00B9", L"_COM\x00B9"},
+        {L"CONOUT$", L"_CONOUT$"},
+        {L"CONSOLE.txt", L"CONSOLE.txt"},
+        {L"COM10", L"COM10"},
+        {L"AUX.", L"_AUX"},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(std::wstring(cases[i].Out), MakeSafeComponent(cases[i].In)) << i;
+}
+
+TEST(RecoveryPathTest, LongNamesAreCutKeepingTheExtension)
+{
+    std::wstring longName(400, L'x');
+    longName += L".jpeg";
+    std::wstring safe = MakeSafeComponent(longName.c_str());
+    EXPECT_LE(safe.size(), (size_t)RECOVERY_COMPONENT_MAX);
+    EXPECT_EQ(L".jpeg", safe.substr(safe.size() - 5));
+    std::wstring dots(300, L'a');
+    dots[RECOVERY_COMPONENT_MAX - 1] = L'.';
+    safe = MakeSafeComponent(dots.c_str());
+    EXPECT_NE(L'.', safe.back());
+}
+
+TEST(RecoveryPathTest, DistinctNames)
+{
+    EXPECT_EQ(L"IMG_0001 (2).JPG", MakeDistinctName(L"IMG_0001.JPG", 2));
+    EXPECT_EQ(L"README (3)", MakeDistinctName(L"README", 3));
+    EXPECT_EQ(L".profile (2)", MakeDistinctName(L".profile", 2));
+    EXPECT_EQ(L"a.tar (2).gz", MakeDistinctName(L"a.tar.gz", 2));
+}
+
+TEST(RecoveryPathTest, ExtendedPathForms)
+{
+    EXPECT_EQ(L"\\\\?\\C:\\a\\b", ToExtendedPath(L"C:\\a\\b"));
+    EXPECT_EQ(L"\\\\?\\UNC\\server\\share\\x", ToExtendedPath(L"\\\\server\\share\\x"));
+    EXPECT_EQ(L"\\\\?\\C:\\a", ToExtendedPath(L"\\\\?\\C:\\a"));
+    EXPECT_EQ(L"\\\\.\\X:", ToExtendedPath(L"\\\\.\\X:"));
+}
+
+TEST(RecoveryPathTest, InsideTheTarget)
+{
+    struct Case
+    {
+        const wchar_t* Folder;
+        const wchar_t* Path;
+        bool Inside;
+    };
+    const Case cases[] = {
+        {L"C:\\Recovered Files", L"C:\\Recovered Files\\a\\b.jpg", true},
+        {L"C:\\Recovered Files\\", L"c:\\recovered files\\b.jpg", true},
+        {L"C:\\Recovered Files", L"C:\\Recovered Files", false},
+        {L"C:\\Recovered Files", L"C:\\Recovered Files2\\b.jpg", false},
+        {L"C:\\Recovered Files", L"C:\\Recovered Files\\..\\b.jpg", false},
+        {L"C:\\Recovered Files", L"C:\\Recovered Files\\a\\..\\..\\b.jpg", false},
+        {L"C:\\Recovered Files", L"D:\\Recovered Files\\b.jpg", false},
+        {L"\\\\server\\share\\out", L"\\\\server\\share\\out\\x.doc", true},
+        {L"\\\\?\\C:\\out", L"\\\\?\\C:\\out\\x.doc", true},
+        {L"\\\\?\\C:\\out", L"\\\\?\\C:\\out\\..\\x.doc", false},
+        {L"\\\\?\\C:\\out", L"C:\\out\\x.doc", true},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(cases[i].Inside, IsPathInside(cases[i].Folder, cases[i].Path)) << i;
+}
+
+TEST(RecoveryPathTest, CreateFolderPathMakesEveryLevelAlsoInExtendedForm)
+{
+    TempFolder temp;
+    std::wstring deep = temp.Path() + L"a\\b\\c";
+    EXPECT_EQ(1, CreateFolderPath(deep.c_str()));
+    EXPECT_EQ(1, IsDirectory(deep.c_str()));
+    std::wstring extended = ToExtendedPath(temp.Path() + L"x\\y\\");
+    EXPECT_EQ(1, CreateFolderPath(extended.c_str()));
+    EXPECT_EQ(1, IsDirectory((temp.Path() + L"x\\y").c_str()));
+    // A file in the way is no folder.
+    WriteFileBytes(temp.Path() + L"file", "data", 4);
+    EXPECT_EQ(0, CreateFolderPath((temp.Path() + L"file\\sub").c_str()));
+}
+
+// --- the source-drive check ----------------------------------------------------------------------
+
+TEST(RecoveryTargetTest, SameDriveTable)
+{
+    CDriveIdentity logicalC;
+    logicalC.SourceScope = CDriveIdentity::SCOPE_VOLUME;
+    logicalC.Letter = L'C';
+    logicalC.VolumeName = L"\\\\?\\Volume{c}\\";
+    CDriveIdentity disk1;
+    disk1.SourceScope = CDriveIdentity::SCOPE_DISK;
+    disk1.Disks.push_back(1);
+    CDriveIdentity image;
+    image.SourceScope = CDriveIdentity::SCOPE_FILE;
+    image.File = L"C:\\images\\card.dsk";
+
+    CDriveIdentity onC;
+    onC.Letter = L'C';
+    onC.VolumeName = L"\\\\?\\Volume{c}\\";
+    onC.Disks.push_back(0);
+    CDriveIdentity mountedC;   // a folder of D: where C:'s volume is mounted
+    mountedC.Letter = L'D';
+    mountedC.VolumeName = L"\\\\?\\Volume{c}\\";
+    CDriveIdentity onE;        // another partition of disk 1
+    onE.Letter = L'E';
+    onE.VolumeName = L"\\\\?\\Volume{e}\\";
+    onE.Disks.push_back(1);
+    CDriveIdentity unknownDisk;
+    unknownDisk.Letter = L'F';
+    CDriveIdentity network;
+    network.Remote = true;
+
+    struct Case
+    {
+        const CDriveIdentity* Source;
+        const CDriveIdentity* Target;
+        bool Same;
+    };
+    const Case cases[] = {
+        {&logicalC, &onC, true},       {&logicalC, &mountedC, true}, {&logicalC, &onE, false},
+        {&logicalC, &network, false},  {&disk1, &onE, true},         {&disk1, &onC, false},
+        {&disk1, &unknownDisk, true},  {&disk1, &network, false},    {&image, &onC, false},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(cases[i].Same, IsSameDrive(*cases[i].Source, *cases[i].Target)) << i;
+}
+
+TEST(RecoveryTargetTest, FoundPartitionIsComparedByItsDisk)
+{
+    FakeDrives drives;
+    drives.Add(L"E:", L'E', 3);
+    drives.Add(L"F:", L'F', 4);
+    CVolume disk;
+    disk.Kind = VOL_PHYSICAL;
+    disk.DeviceNumber.DeviceType = FILE_DEVICE_DISK;
+    disk.DeviceNumber.DeviceNumber = 3;
+    CVolume partition;
+    partition.Kind = VOL_FOUND_PARTITION;
+    partition.Parent = &disk;
+    EXPECT_TRUE(IsOnSourceDrive(&partition, L"E:\\Recovered"));
+    EXPECT_FALSE(IsOnSourceDrive(&partition, L"F:\\Recovered"));
+    CVolume logical;
+    logical.Kind = VOL_LOGICAL;
+    logical.DriveLetter = 'e';
+    EXPECT_TRUE(IsOnSourceDrive(&logical, L"E:\\Recovered"));
+    EXPECT_FALSE(IsOnSourceDrive(&logical, L"F:\\Recovered"));
+}
+
+TEST(RecoveryTargetTest, CheckTargetDriveAsksUntilTheFolderIsElsewhere)
+{
+    FakeDrives drives;
+    drives.Add(L"C:", L'C', 0);
+    drives.Add(L"D:", L'D', 1);
+    CVolume source;
+    source.Kind = VOL_LOGICAL;
+    source.DriveLetter = 'C';
+    wchar_t folder[260] = L"c:\\Recovered Files";
+    ScriptedQuestions questions;
+    questions.Folders.push_back(L"C:\\Other");
+    questions.Folders.push_back(L"D:\\Saved");
+    EXPECT_EQ(1, CheckTargetDrive(folder, 260, &source, &questions));
+    EXPECT_STREQ(L"D:\\Saved", folder);
+    EXPECT_EQ(2, questions.TargetQuestions);
+
+    wchar_t refused[260] = L"C:\\Recovered Files";
+    ScriptedQuestions none;
+    EXPECT_EQ(0, CheckTargetDrive(refused, 260, &source, &none));
+    EXPECT_EQ(0, CheckTargetDrive(refused, 260, &source, 0));
+}
+
+// --- the job on a memory volume -------------------------------------------------------------------
+
+class RecoveryJobTest : public ::testing::Test
+{
+protected:
+    void SetUp()
+    {
+        disk.Reset(64 * 1024 * 1024);
+        fake.Attach(&disk);
+        WriteSeams::Reset();
+        job.Volume = disk.Volume();
+    }
+    void TearDown()
+    {
+        WriteSeams::Restore();
+    }
+
+    CRecoveryResult Recover(CFoundItem* item)
+    {
+        job.RecoverFile(item, temp.Path().c_str());
+        std::vector<CRecoveryResult> results = job.GetResults();
+        return results.empty() ? CRecoveryResult() : results.back();
+    }
+
+    MemoryDisk disk;
+    FakeSectorReads fake;
+    TempFolder temp;
+    CRecovery job;
+};
+
+TEST_F(RecoveryJobTest, WholeFileComesBackWithItsTimesInItsFolder)
+{
+    CFoundItem* a = disk.AddFolder(100, 0, L"a");
+    CFoundItem* b = disk.AddFolder(101, 100, L"b");
+    (void)a;
+    CFoundItem* file = disk.AddFile(200, b->Id, L"photo.jpg", 1024 * 1024, 3 * 1024 * 1024 + 77);
+    file->LastWriteTime.dwLowDateTime = 0x12345600;
+    file->LastWriteTime.dwHighDateTime = 0x01D00000;
+    file->CreationTime.dwHighDateTime = 0;
+    file->CreationTime.dwLowDateTime = 0;
+    CRecoveryResult r = Recover(file);
+    EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+    EXPECT_EQ(temp.Path() + L"a\\b\\photo.jpg", r.Path);
+    EXPECT_TRUE(disk.Bytes(1024 * 1024, 3 * 1024 * 1024 + 77) == ReadWholeFile(r.Path));
+    FILETIME written = LastWriteTimeOf(r.Path);
+    EXPECT_EQ(0x12345600u, written.dwLowDateTime);
+    EXPECT_EQ(0x01D00000u, written.dwHighDateTime);
+    EXPECT_EQ(1, job.Recovered);
+}
+
+TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
+{
+    const int64_t start = 1024 * 1024;
+    const int64_t size = 5 * 1024 * 1024;
+    const int64_t chunk = RECOVERY_CHUNK_BYTES;
+    struct Case
+    {
+        const char* Name;
+        int64_t FailFrom, FailTo;    // sectors (of the item) whose reads fail
+        int64_t ShortOnce;           // first read of this many bytes comes back short once
+        int WriteFailCall;           // this WriteFile call (1-based) fails
+        DWORD WriteFailBytes;        // bytes that call still writes
+        DWORD WriteError;            // 0: the call succeeds but writes fewer bytes
+        int Outcome;
+        int64_t FileBytes;           // length of the file left, -1: none
+        int64_t BadSectors;
+    };
+    const Case cases[] = {
+        {"whole", -1, -1, 0, 0, 0, 0, RECOVERY_DONE, size, 0},
+        {"chunk 2 unreadable", chunk / 512, 2 * chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, chunk, 0},
+        {"one bad sector in chunk 2", chunk / 512 + 7, chunk / 512 + 8, 0, 0, 0, 0, RECOVERY_PARTIAL, size, 1},
+        {"first sector unreadable", 0, size / 512, 0, 0, 0, 0, RECOVERY_FAILED, -1, 0},
+        {"short read once", -1, -1, chunk, 0, 0, 0, RECOVERY_DONE, size, 0},
+        {"write fails in chunk 2", -1, -1, 0, 2, 0, ERROR_WRITE_FAULT, RECOVERY_PARTIAL, chunk, 0},
+        {"target full in chunk 3", -1, -1, 0, 3, 4096, ERROR_DISK_FULL, RECOVERY_PARTIAL, 2 * chunk + 4096, 0},
+        {"short write", -1, -1, 0, 2, 1000, 0, RECOVERY_PARTIAL, chunk + 1000, 0},
+        {"first write fails", -1, -1, 0, 1, 0, ERROR_DISK_FULL, RECOVERY_FAILED, -1, 0},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        TempFolder out;
+        CRecovery local;
+        local.Volume = disk.Volume();
+        CFoundItem* file = disk.AddFile(300 + (int64_t)i, 0, L"movie.mov", start, size);
+        fake.FailFrom = c.FailFrom < 0 ? -1 : start / 512 + c.FailFrom;
+        fake.FailTo = c.FailTo < 0 ? -1 : start / 512 + c.FailTo;
+        fake.ShortOnceBytes = (uint32_t)c.ShortOnce;
+        WriteSeams::Reset();
+        WriteSeams::FailCall = c.WriteFailCall;
+        WriteSeams::FailBytes = c.WriteFailBytes;
+        WriteSeams::FailError = c.WriteError;
+        EXPECT_EQ(c.Outcome == RECOVERY_DONE ? 1 : 0, local.RecoverFile(file, out.Path().c_str()));
+        std::vector<CRecoveryResult> results = local.GetResults();
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(c.Outcome, results[0].Outcome);
+        EXPECT_EQ(c.Outcome == RECOVERY_DONE ? 1 : 0, local.Recovered);
+        EXPECT_EQ(c.Outcome == RECOVERY_PARTIAL ? 1 : 0, local.Partial);
+        EXPECT_EQ(c.BadSectors, results[0].BadSectors);
+        std::wstring path = out.Path() + L"movie.mov";
+        if (c.FileBytes < 0)
+        {
+            EXPECT_FALSE(FileExists(path));
+            continue;
+        }
+        std::string got = ReadWholeFile(path);
+        ASSERT_EQ((size_t)c.FileBytes, got.size());
+        EXPECT_EQ(c.FileBytes, results[0].Written);
+        // Never shifted: every byte is the source's byte at the same place, or a zero in a bad sector.
+        std::string want = disk.Bytes(start, c.FileBytes);
+        if (c.FailFrom >= 0 && c.FileBytes == size)
+            memset(&want[(size_t)(c.FailFrom * 512)], 0, (size_t)((c.FailTo - c.FailFrom) * 512));
+        EXPECT_TRUE(want == got);
+        if (c.Outcome == RECOVERY_PARTIAL)
+        {
+            EXPECT_LT(results[0].Saved, size);
+        }
+        fake.FailFrom = fake.FailTo = -1;
+    }
+}
+
+TEST_F(RecoveryJobTest, FourGibibyteFileIsNoFailure)
+{
+    const int64_t size = 4LL * 1024 * 1024 * 1024;
+    disk.SetVirtualSize(size + 1024 * 1024);
+    CFoundItem* file = disk.AddFile(400, 0, L"big.bin", 0, size);
+    WriteSeams::Discard = true;   // count the bytes, keep them off the test machine's disk
+    CRecoveryResult r = Recover(file);
+    EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+    EXPECT_EQ(size, r.Written);
+    EXPECT_EQ(size, WriteSeams::BytesWritten);
+    EXPECT_EQ(1, job.Recovered);
+}
+
+TEST_F(RecoveryJobTest, SameNameInOneFolderBothSurvive)
+{
+    CFoundItem* live = disk.AddFile(500, 0, L"IMG_0001.JPG", 512 * 10, 3000);
+    CFoundItem* deleted = disk.AddFile(501, 0, L"img_0001.jpg", 512 * 40, 5000);
+    deleted->Flags |= FIF_DELETED;
+    CRecoveryResult first = Recover(live);
+    CRecoveryResult second = Recover(deleted);
+    EXPECT_EQ(RECOVERY_DONE, first.Outcome);
+    EXPECT_EQ(RECOVERY_DONE, second.Outcome);
+    EXPECT_NE(first.Path, second.Path);
+    EXPECT_TRUE(disk.Bytes(512 * 10, 3000) == ReadWholeFile(first.Path));
+    EXPECT_TRUE(disk.Bytes(512 * 40, 5000) == ReadWholeFile(second.Path));
+    EXPECT_EQ(temp.Path() + L"img_0001 (2).jpg", second.Path);
+}
+
+TEST_F(RecoveryJobTest, HostileNamesStayInsideTheTarget)
+{
+    struct Case
+    {
+        const wchar_t* Folder;
+        const wchar_t* File;
+        const wchar_t* Lands;   // below the target
+    };
+    const Case cases[] = {
+        {L"..", L"..\\..\\evil.txt", L"__\\.._.._evil.txt"},
+        {L"C:", L"x:stream", L"C_\\x_stream"},
+        {L"CON", L"NUL.txt", L"_CON\\_NUL.txt"},
+        {L"dots...", L"trail. . ", L"dots___\\trail"},
+        {L"a\\..\\..", L"\\\\server\\share", L"a_..___\\__server_share"},
+        {L".", L"", L"_\\lost_file_53760"},
+        {L"\\\\?\\C:", L"aux", L"____C_\\_aux"},
+    };
+    std::wstring inside = temp.Path() + L"target\\";
+    std::vector<std::wstring> before = ListFolder(temp.Path());
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        CFoundItem* folder = disk.AddFolder(600 + (int64_t)i * 2, 0, cases[i].Folder);
+        CFoundItem* file = disk.AddFile(601 + (int64_t)i * 2, folder->Id, cases[i].File, 512 * (100 + i), 700);
+        job.RecoverFile(file, inside.c_str());
+        CRecoveryResult r = job.GetResults().back();
+        EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+        EXPECT_EQ(inside + cases[i].Lands, r.Path);
+        EXPECT_TRUE(IsPathInside(inside, r.Path));
+    }
+    // Nothing appeared beside the target folder.
+    std::vector<std::wstring> after = ListFolder(temp.Path());
+    EXPECT_EQ(before.size() + 1, after.size());
+}
+
+TEST_F(RecoveryJobTest, EmptyFileLeavesNothing)
+{
+    CFoundItem* file = disk.AddFile(700, 0, L"empty.txt", 0, 0);
+    CRecoveryResult r = Recover(file);
+    EXPECT_EQ(RECOVERY_EMPTY, r.Outcome);
+    EXPECT_FALSE(FileExists(temp.Path() + L"empty.txt"));
+}
+
+// --- sizes of scan finds --------------------------------------------------------------------------
+
+TEST_F(RecoveryJobTest, NextItemMeansAStrictlyGreaterOffset)
+{
+    disk.Store()->ActivateOffsetIndex();
+    CFoundItem* find = disk.AddScanFind(512 * 100, 0);
+    disk.AddScanFind(512 * 100, 0);               // a second find at the same offset
+    disk.AddScanFind(512 * 130, 0);
+    job.SizeMode = 2;
+    CRecoveryResult r = Recover(find);
+    EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+    EXPECT_EQ(30 * 512, r.Expected);
+    EXPECT_TRUE(disk.Bytes(512 * 100, 30 * 512) == ReadWholeFile(r.Path));
+}
+
+TEST_F(RecoveryJobTest, SizeRulesTable)
+{
+    const int64_t volumeSize = disk.Volume()->Size;
+    struct Case
+    {
+        int Mode;
+        int Fixed;
+        int64_t Start;
+        int64_t Next;          // offset of a later find, -1 none
+        int64_t Expected;      // -1: skipped
+    };
+    const Case cases[] = {
+        {4, 300, 512 * 2000, -1, 307200},
+        {4, 0, 512 * 2100, -1, -1},                                          // a size of 0 is not used
+        {4, 300, volumeSize - 512 * 10, -1, 512 * 10},                       // cut at the end of the volume
+        {2, 0, 512 * 2200, volumeSize + 512 * 8, -1},                        // next item past the end: no size
+        {2, 0, 512 * 2300, -1, -1},                                          // no next, no default size
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        MemoryDisk own;
+        own.Reset(volumeSize);
+        own.Store()->ActivateOffsetIndex();
+        CRecovery local;
+        local.Volume = own.Volume();
+        local.SizeMode = cases[i].Mode;
+        local.FixedSize = cases[i].Fixed;
+        CFoundItem* find = own.AddScanFind(cases[i].Start, 0);
+        if (cases[i].Next >= 0)
+            own.AddScanFind(cases[i].Next, 0);
+        TempFolder out;
+        local.RecoverFile(find, out.Path().c_str());
+        CRecoveryResult r = local.GetResults().back();
+        if (cases[i].Expected < 0)
+        {
+            EXPECT_EQ(RECOVERY_SKIPPED, r.Outcome);
+            continue;
+        }
+        EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+        EXPECT_EQ(cases[i].Expected, r.Expected);
+    }
+}
+
+TEST_F(RecoveryJobTest, AnswerForAllFilesIsKeptAndAskedOnTheStartingThread)
+{
+    disk.Store()->ActivateOffsetIndex();
+    FakeDrives drives;   // every target is elsewhere
+    CFoundItem* first = disk.AddScanFind(512 * 3000, 0);
+    CFoundItem* second = disk.AddScanFind(512 * 4000, 0);
+    ScriptedQuestions questions;
+    questions.SizeAnswer.Rule = 4;
+    questions.SizeAnswer.Bytes = 300 * 1024;
+    questions.SizeAnswer.Scope = PROBABLE_SCOPE_ANY_TYPE;
+    job.Questions = &questions;
+    job.Files.Add(first);
+    job.Files.Add(second);
+    wcscpy(g_pTestHost->Settings.TargetFolder, temp.Path().c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(disk.Volume()));
+    job.Wait();
+    EXPECT_EQ(1, questions.SizeQuestions);
+    EXPECT_EQ(GetCurrentThreadId(), questions.AskedOnThread);
+    EXPECT_EQ(4, job.SizeMode);
+    EXPECT_EQ(300, job.FixedSize);
+    std::vector<CRecoveryResult> results = job.GetResults();
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(307200, results[0].Expected);
+    EXPECT_EQ(307200, results[1].Expected);
+    EXPECT_EQ(2, job.Recovered);
+    EXPECT_EQ(2, job.Current);
+}
+
+TEST_F(RecoveryJobTest, SkipAndCancelWriteNothing)
+{
+    disk.Store()->ActivateOffsetIndex();
+    CFoundItem* find = disk.AddScanFind(512 * 5000, 0);
+    ScriptedQuestions questions;
+    job.Questions = &questions;
+    questions.SizeButton = PROBABLE_SIZE_SKIP;
+    EXPECT_EQ(0, job.RecoverFile(find, temp.Path().c_str()));
+    questions.SizeButton = PROBABLE_SIZE_CANCEL;
+    EXPECT_EQ(0, job.RecoverFile(find, temp.Path().c_str()));
+    std::vector<CRecoveryResult> results = job.GetResults();
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(RECOVERY_SKIPPED, results[0].Outcome);
+    EXPECT_EQ(RECOVERY_SKIPPED, results[1].Outcome);
+    EXPECT_TRUE(ListFolder(temp.Path()).empty());
+}
+
+// --- the thread ---------------------------------------------------------------------------------------
+
+TEST_F(RecoveryJobTest, RefusedTargetEndsTheJobWithNothingWritten)
+{
+    FakeDrives drives;
+    drives.Add(temp.Path().substr(0, 2).c_str(), L'Q', 9);
+    CVolume* volume = disk.Volume();
+    volume->Kind = VOL_LOGICAL;
+    volume->DriveLetter = 'Q';
+    CFoundItem* file = disk.AddFile(800, 0, L"a.txt", 0, 100);
+    ScriptedQuestions questions;   // keeps refusing
+    job.Questions = &questions;
+    job.Files.Add(file);
+    wcscpy(g_pTestHost->Settings.TargetFolder, temp.Path().c_str());
+    size_t lines = g_pLog->GetCount();
+    ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(volume));
+    job.Wait();
+    volume->Kind = VOL_IMAGE;
+    EXPECT_EQ(1, questions.TargetQuestions);
+    EXPECT_TRUE(ListFolder(temp.Path()).empty());
+    ASSERT_GT(g_pLog->GetCount(), lines);
+    EXPECT_NE(nullptr, wcsstr(g_pLog->GetLine(g_pLog->GetCount() - 1), L"Recovery completed."));
+}
+
+TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
+{
+    FakeDrives drives;
+    CFoundItem* big = disk.AddFile(900, 0, L"big.bin", 0, 20 * 1024 * 1024);
+    CFoundItem* next = disk.AddFile(901, 0, L"next.bin", 0, 1000);
+    job.Files.Add(big);
+    job.Files.Add(next);
+    wcscpy(g_pTestHost->Settings.TargetFolder, temp.Path().c_str());
+    WriteSeams::CancelJob = &job;   // the first write cancels
+    ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(disk.Volume()));
+    job.Wait();
+    std::vector<CRecoveryResult> results = job.GetResults();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(RECOVERY_PARTIAL, results[0].Outcome);
+    EXPECT_EQ(RECOVERY_CHUNK_BYTES, results[0].Written);
+    EXPECT_EQ(0, job.Recovered);
+    EXPECT_FALSE(FileExists(temp.Path() + L"next.bin"));
+    EXPECT_NE(nullptr, wcsstr(g_pLog->GetLine(g_pLog->GetCount() - 2), L"Recovery aborted."));
+}
+
+// --- try to open ---------------------------------------------------------------------------------------
+
+TEST(TryOpenTest, ExecutableTypesTable)
+{
+    const wchar_t* run[] = {L"a.exe", L"A.EXE", L"x.com", L"s.scr", L"b.bat", L"c.cmd", L"j.js", L"v.vbs",
+                            L"h.hta", L"l.lnk", L"u.url", L"m.msi", L"r.reg", L"p.ps1", L"photo.jpg.exe",
+                            L"w.wsf", L"c.cpl", L"t.exe. "};
+    const wchar_t* open[] = {L"photo.jpg", L"doc.docx", L"exe", L"movie.mov", L"noext", L"a.exe.jpg"};
+    for (size_t i = 0; i < sizeof(run) / sizeof(run[0]); i++)
+        EXPECT_TRUE(IsExecutableType(run[i])) << i;
+    for (size_t i = 0; i < sizeof(open) / sizeof(open[0]); i++)
+        EXPECT_FALSE(IsExecutableType(open[i])) << i;
+}
+
+class TryOpenJobTest : public RecoveryJobTest
+{
+};
+
+TEST_F(TryOpenJobTest, OpensTheLastFileButNeverAProgram)
+{
+    FakeDrives drives;
+    ShellSeam shell;
+    struct Case
+    {
+        const wchar_t* Name;
+        bool Opened;
+    };
+    const Case cases[] = {{L"photo.jpg", true}, {L"setup.exe", false}, {L"script.VBS", false}};
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        CTryOpenRecovery open;
+        CFoundItem* file = disk.AddFile(1000 + (int64_t)i, 0, cases[i].Name, 512 * 8, 600);
+        open.Files.Add(file);
+        wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
+        shell.Calls.clear();
+        ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+        open.Wait();
+        std::vector<std::wstring> listed = open.GetTemporaryFiles();
+        ASSERT_EQ(1u, listed.size());
+        EXPECT_TRUE(FileExists(listed[0]));
+        EXPECT_EQ(cases[i].Opened ? 1u : 0u, shell.Calls.size());
+        if (cases[i].Opened && !shell.Calls.empty())
+        {
+            EXPECT_EQ(listed[0], shell.Calls[0]);
+        }
+    }
+}
+
+} // namespace

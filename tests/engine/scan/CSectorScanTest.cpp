@@ -1,0 +1,472 @@
+// The sector scan: block boundaries and short reads, the worker deadline, stopping, and the compound-document check.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestUtil.h"
+#include "TestHost.h"
+#include "engine/scan/CAnalyser.h"
+#include "engine/found/CFoundItem.h"
+#include "engine/scan/CSectorScan.h"
+#include "engine/scan/CSignatureList.h"
+#include "scan/CSectorScanTestUtil.h"
+#include "engine/device/CVolume.h"
+
+namespace
+{
+
+// A disk behind the scan's read seam: zero sectors with marks, a record of every read.
+struct CFakeDisk
+{
+    int64_t Sectors = 0;
+    std::map<int64_t, std::string> Marks;                 // sector -> bytes at its start
+    std::map<int64_t, std::vector<uint8_t>> Blobs;        // sector -> bytes from its start
+    std::vector<std::pair<int64_t, int64_t>> Reads;
+    int64_t FirstReadDelivers = -1;                       // sectors the first read gives, -1 all
+    uint32_t FirstReadBytes = 0xFFFFFFFFu;                // raw byte count of the first read
+    DWORD DelayMs = 0;
+};
+
+CFakeDisk* g_disk = 0;
+
+uint32_t FakeRead(CVolume*, void* buffer, int64_t first, int64_t count)
+{
+    CFakeDisk& d = *g_disk;
+    d.Reads.push_back(std::make_pair(first, count));
+    if (d.DelayMs)
+        Sleep(d.DelayMs);
+    memset(buffer, 0, (size_t)count * 512);
+    if (first >= d.Sectors)
+        return 0;
+    if (first + count > d.Sectors)
+        count = d.Sectors - first;
+    if (d.Reads.size() == 1 && d.FirstReadDelivers >= 0)
+        count = d.FirstReadDelivers;
+    uint8_t* out = (uint8_t*)buffer;
+    for (std::map<int64_t, std::string>::iterator it = d.Marks.begin(); it != d.Marks.end(); ++it)
+        if (it->first >= first && it->first < first + count)
+            memcpy(out + (it->first - first) * 512, it->second.data(), it->second.size());
+    for (std::map<int64_t, std::vector<uint8_t>>::iterator it = d.Blobs.begin(); it != d.Blobs.end(); ++it)
+        for (size_t i = 0; i < it->second.size(); i++)
+        {
+            int64_t at = it->first * 512 + (int64_t)i - first * 512;
+            if (at >= 0 && at < count * 512)
+                out[at] = it->second[i];
+        }
+    if (d.Reads.size() == 1 && d.FirstReadBytes != 0xFFFFFFFFu)
+        return d.FirstReadBytes;
+    return (uint32_t)(count * 512);
+}
+
+// Hits from the worker threads, guarded (a replaced worker may still deliver while its successor runs).
+struct CHitLog
+{
+    CRITICAL_SECTION Lock;
+    std::vector<int64_t> Offsets;
+    DWORD SleepPerHit = 0;
+    int64_t BlockOnOffset = -1;   // this hit's delivery waits for Release (or BlockMs)
+    DWORD BlockMs = INFINITE;
+    HANDLE Entered;
+    HANDLE Release;
+    CHitLog()
+    {
+        InitializeCriticalSection(&Lock);
+        Entered = CreateEventW(0, TRUE, FALSE, 0);
+        Release = CreateEventW(0, TRUE, FALSE, 0);
+    }
+    ~CHitLog()
+    {
+        CloseHandle(Entered);
+        CloseHandle(Release);
+        DeleteCriticalSection(&Lock);
+    }
+    std::vector<int64_t> Get()
+    {
+        EnterCriticalSection(&Lock);
+        std::vector<int64_t> copy = Offsets;
+        LeaveCriticalSection(&Lock);
+        return copy;
+    }
+};
+
+void LogHit(void* context, CFoundItem* hit)
+{
+    CHitLog* log = (CHitLog*)context;
+    int64_t offset = hit->StartOffset;
+    CFoundItem::Free(hit);
+    if (offset == log->BlockOnOffset)
+    {
+        SetEvent(log->Entered);
+        WaitForSingleObject(log->Release, log->BlockMs);
+    }
+    if (log->SleepPerHit)
+        Sleep(log->SleepPerHit);
+    EnterCriticalSection(&log->Lock);
+    log->Offsets.push_back(offset);
+    LeaveCriticalSection(&log->Lock);
+}
+
+// A volume over a one-sector temp file (so the device opens), whose sectors come from a fake disk.
+class ScanBench
+{
+public:
+    explicit ScanBench(int64_t sectors) : Scan(0)
+    {
+        wchar_t dir[MAX_PATH];
+        GetTempPathW(MAX_PATH, dir);
+        GetTempFileNameW(dir, L"scn", 0, m_path);
+        HANDLE h = CreateFileW(m_path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+        char zero[512] = {0};
+        DWORD written = 0;
+        WriteFile(h, zero, sizeof(zero), &written, 0);
+        CloseHandle(h);
+
+        Volume.Kind = VOL_IMAGE;
+        wcscpy(Volume.DevicePath, m_path);
+        Volume.Size = sectors * 512;
+        Volume.TotalSectors = sectors;
+        Disk.Sectors = sectors;
+        g_disk = &Disk;
+        m_savedRead = g_pfnScanReadSectors;
+        g_pfnScanReadSectors = FakeRead;
+        List.Add(NewScanRecord(40, L"0='HIT'"));
+        Scan = Volume.SectorScan;
+        Scan->Signatures = &List;
+        Scan->HitSink = LogHit;
+        Scan->HitSinkContext = &Hits;
+    }
+    ~ScanBench()
+    {
+        SetEvent(Hits.Release);
+        Scan->WaitIdle(10000);
+        Scan->Signatures = 0;
+        Scan->HitSink = 0;
+        Scan->HitSinkContext = 0;
+        Scan->WorkerDeadline = SECTOR_SCAN_WORKER_DEADLINE;
+        g_pfnScanReadSectors = m_savedRead;
+        g_disk = 0;
+        Volume.Close();
+        DeleteFileW(m_path);
+    }
+    void Mark(int64_t sector) { Disk.Marks[sector] = "HIT"; }
+
+    CFakeDisk Disk;
+    CSignatureList List;
+    CHitLog Hits;
+    CVolume Volume;
+    CSectorScan* Scan;
+
+private:
+    wchar_t m_path[MAX_PATH];
+    uint32_t (*m_savedRead)(CVolume*, void*, int64_t, int64_t);
+};
+
+typedef std::vector<std::pair<int64_t, int64_t>> ReadList;
+
+} // namespace
+
+TEST(CSectorScan, AVolumeOf20481SectorsIsReadAsTwoBlocksAndItsLastSectorHits)
+{
+    ScanBench bench(20481);
+    bench.Mark(20480);
+    EXPECT_EQ(1, bench.Scan->Run());
+    ReadList expected = {{0, 20480}, {20480, 1}};
+    EXPECT_EQ(expected, bench.Disk.Reads);
+    std::vector<int64_t> hits = bench.Hits.Get();
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(20480ll * 512, hits[0]);
+    EXPECT_EQ(20481, bench.Volume.CurrentPosition);
+    EXPECT_EQ(VOL_STATUS_READY, bench.Volume.Status);
+    EXPECT_EQ(0, g_pTestHost->ScanRunning);
+}
+
+TEST(CSectorScan, AShortReadHandsOverWhatCameAndTheNextReadStartsRightAfterIt)
+{
+    ScanBench bench(30000);
+    bench.Disk.FirstReadDelivers = 1000;
+    bench.Mark(999);
+    bench.Mark(1000);
+    EXPECT_EQ(1, bench.Scan->Run());
+    ReadList expected = {{0, 20480}, {1000, 20480}, {21480, 8520}};
+    EXPECT_EQ(expected, bench.Disk.Reads);
+    std::vector<int64_t> hits = bench.Hits.Get();
+    std::vector<int64_t> expectedHits = {999ll * 512, 1000ll * 512};
+    EXPECT_EQ(expectedHits, hits);
+}
+
+TEST(CSectorScan, UnreadableAndPartSectorReadsSkipTheChunkAndTheScanGoesOn)
+{
+    struct Case
+    {
+        uint32_t FirstBytes;
+    };
+    const Case cases[] = {{0}, {100}, {511}};
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        ScanBench bench(20480 + 10);
+        bench.Disk.FirstReadBytes = cases[i].FirstBytes;
+        bench.Mark(5);       // in the chunk that is skipped
+        bench.Mark(20482);   // in the next one
+        EXPECT_EQ(1, bench.Scan->Run());
+        ReadList expected = {{0, 20480}, {20480, 10}};
+        EXPECT_EQ(expected, bench.Disk.Reads);
+        std::vector<int64_t> hits = bench.Hits.Get();
+        ASSERT_EQ(1u, hits.size());
+        EXPECT_EQ(20482ll * 512, hits[0]);
+    }
+}
+
+TEST(CSectorScan, ABusyWorkerThatMakesProgressIsNotReplacedAtTheDeadline)
+{
+    ScanBench bench(64);
+    bench.Scan->WorkerDeadline = 100;
+    bench.Hits.SleepPerHit = 60; // ten hits: 600 ms for the block, six deadlines
+    for (int s = 0; s < 10; s++)
+        bench.Mark(s * 3);
+    EXPECT_EQ(1, bench.Scan->Run());
+    EXPECT_EQ(10u, bench.Hits.Get().size());
+}
+
+TEST(CSectorScan, AWorkerWithoutProgressIsReplacedAndTheScanGoesOn)
+{
+    int baseline = CountThreads();
+    {
+        ScanBench bench(20480 + 10);
+        bench.Scan->WorkerDeadline = 100;
+        bench.Hits.BlockOnOffset = 0;
+        bench.Hits.BlockMs = 800;
+        bench.Mark(0);
+        bench.Mark(5);       // the rest of the hung block is lost
+        bench.Mark(20483);   // found by the new worker
+        EXPECT_EQ(1, bench.Scan->Run());
+        // The given-up worker ends by itself once its call returns.
+        EXPECT_TRUE(bench.Scan->WaitIdle(5000));
+        std::vector<int64_t> hits = bench.Hits.Get();
+        ASSERT_EQ(2u, hits.size());
+        EXPECT_EQ(20483ll * 512, hits[0]); // delivered while the old worker still waited
+        EXPECT_EQ(0, hits[1]);
+    }
+    EXPECT_TRUE(ThreadsBackTo(baseline));
+}
+
+TEST(CSectorScan, StopReleasesTheDriverAtOnceLeavesNoThreadAndANewScanCompletes)
+{
+    int baseline = CountThreads();
+    ScanBench bench(40000);
+    bench.Hits.BlockOnOffset = 512;
+    bench.Mark(1);
+    bench.Mark(30000);
+
+    int result = -1;
+    std::thread driver([&] { result = bench.Scan->Run(); });
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(bench.Hits.Entered, 5000));
+    DWORD start = GetTickCount();
+    EXPECT_EQ(1, bench.Scan->Stop());
+    driver.join();
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(VOL_STATUS_READY, bench.Volume.Status);
+
+    // The worker is still inside the hook; once it returns, everything of the stopped scan ends.
+    SetEvent(bench.Hits.Release);
+    EXPECT_TRUE(bench.Scan->WaitIdle(5000));
+    EXPECT_TRUE(ThreadsBackTo(baseline));
+    std::vector<int64_t> hits = bench.Hits.Get();
+    EXPECT_EQ(1u, hits.size()); // sector 30000 was never reached
+
+    // A stop does not carry over into the next scan.
+    bench.Hits.BlockOnOffset = -1;
+    bench.Disk.Reads.clear();
+    EXPECT_EQ(1, bench.Scan->Run());
+    hits = bench.Hits.Get();
+    ASSERT_EQ(3u, hits.size());
+    EXPECT_EQ(30000ll * 512, hits[2]);
+    EXPECT_TRUE(bench.Scan->WaitIdle(5000));
+}
+
+// --- compound documents ---------------------------------------------------------------------------
+
+namespace
+{
+
+void SetEntryName(std::vector<uint8_t>& dir, size_t entry, const wchar_t* name, bool terminate = true)
+{
+    uint8_t* p = &dir[entry * 128];
+    memset(p, 0, 64);
+    size_t i = 0;
+    for (; name[i] && i < 32; i++)
+    {
+        p[2 * i] = (uint8_t)name[i];
+        p[2 * i + 1] = (uint8_t)(name[i] >> 8);
+    }
+    if (!terminate)
+        return;
+    // The rest of the entry (after the name field) holds non-zero bytes, as real entries do.
+    for (size_t k = 64; k < 128; k++)
+        p[k] = 0x41;
+}
+
+std::vector<uint8_t> Directory(std::initializer_list<const wchar_t*> names)
+{
+    std::vector<uint8_t> dir(100 * 128, 0);
+    size_t i = 0;
+    for (const wchar_t* n : names)
+        SetEntryName(dir, i++, n);
+    return dir;
+}
+
+} // namespace
+
+TEST(CSectorScan, CompoundDocumentStreamNamesDecideTheFormat)
+{
+    struct Case
+    {
+        std::vector<const wchar_t*> Names;
+        int Format;
+    };
+    const Case cases[] = {
+        {{L"Root Entry", L"\x05SummaryInformation", L"WordDocument"}, 109},
+        {{L"Root Entry", L"Workbook"}, 101},
+        {{L"Root Entry", L"PowerPoint Document", L"Current User"}, 105},
+        {{L"Root Entry", L"Scene"}, 501},
+        {{L"Root Entry", L"Props"}, 106},
+        {{L"Root Entry", L"VisioDocument"}, 107},
+        {{L"Root Entry", L"Envelope"}, 104},
+        {{L"Root Entry", L"Symbol 12"}, 500},
+        {{L"Root Entry", L"DocumentViewStyles"}, 520},
+        {{L"Root Entry", L"BodyText"}, 521},
+        {{L"ROOT ENTRY", L"workbook"}, 101},
+        {{L"Root Entry", L"Workbook", L"WordDocument"}, 101},     // first entry that matches decides
+        {{L"Root Entry", L"Workbooks"}, 100},                     // whole name, not a prefix
+        {{L"Root Entry", L"Symbol"}, 100},                        // the blank belongs to the prefix
+        {{L"Workbook", L"Root Entry"}, 100},                      // no "Root Entry" first
+        {{L"Root Entry"}, 100},
+        {{}, 100},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> dir(100 * 128, 0);
+        for (size_t k = 0; k < cases[i].Names.size(); k++)
+            SetEntryName(dir, k, cases[i].Names[k]);
+        EXPECT_EQ(cases[i].Format, CSectorScan::CompoundStreamFormat(&dir[0], dir.size()));
+    }
+}
+
+TEST(CSectorScan, CompoundDocumentNamesAreComparedWithinTheirField)
+{
+    // A name that fills its 64 bytes without a terminator is compared up to there and no further.
+    std::vector<uint8_t> dir = Directory({L"Root Entry"});
+    SetEntryName(dir, 1, L"WordDocumentWordDocumentWordDocu", false);
+    dir[1 * 128 + 64] = 0; // what follows the field would end the name if it were read
+    EXPECT_EQ(100, CSectorScan::CompoundStreamFormat(&dir[0], dir.size()));
+
+    // A 32-character stream name that the table holds exactly would match; "Symbol " prefixes do.
+    SetEntryName(dir, 1, L"Symbol 0123456789012345678901234", false);
+    EXPECT_EQ(500, CSectorScan::CompoundStreamFormat(&dir[0], dir.size()));
+
+    // Only the entries that were read are examined.
+    std::vector<uint8_t> two = Directory({L"Root Entry", L"x", L"WordDocument"});
+    EXPECT_EQ(100, CSectorScan::CompoundStreamFormat(&two[0], 2 * 128));
+    EXPECT_EQ(109, CSectorScan::CompoundStreamFormat(&two[0], 3 * 128));
+    EXPECT_EQ(100, CSectorScan::CompoundStreamFormat(&two[0], 127));
+}
+
+TEST(CSectorScan, CompoundDocumentHeaderIsCheckedBeforeAnythingIsRead)
+{
+    struct Case
+    {
+        uint16_t Shift;
+        uint32_t FatSectors;
+        uint32_t DirectorySector;
+        int64_t VolumeSectors;
+        bool Reads;
+        int64_t ReadSector;     // start + (r + 1) x s, in sectors
+        int64_t Size;
+        int Format;
+    };
+    const int64_t start = 64; // the hit's sector
+    const Case cases[] = {
+        {9, 2, 1, 4096, true, start + 2, 128 * 2 * 512, 109},
+        {12, 1, 0, 16384, true, start + 8, 1024ll * 4096, 109},
+        {12, 0xFFFFFFFFu, 0, 4096, true, start + 8, -1, 109},       // size beyond the volume: unknown
+        {9, 0, 0, 4096, true, start + 1, -1, 109},
+        {9, 1, 0xFFFFFFFEu, 4096, false, 0, 65536, 100},           // directory beyond the volume
+        {0, 1, 0, 4096, false, 0, -1, 100},
+        {8, 1, 0, 4096, false, 0, -1, 100},
+        {10, 1, 0, 4096, false, 0, -1, 100},
+        {13, 1, 0, 4096, false, 0, -1, 100},
+        {0xFFFF, 1, 0, 4096, false, 0, -1, 100},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        CFakeDisk disk;
+        disk.Sectors = cases[i].VolumeSectors;
+        g_disk = &disk;
+        uint32_t (*saved)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+        g_pfnScanReadSectors = FakeRead;
+        std::vector<uint8_t> dir = Directory({L"Root Entry", L"WordDocument"});
+        disk.Blobs[cases[i].Reads ? cases[i].ReadSector : 1] = dir;
+
+        CVolume volume;
+        volume.Size = cases[i].VolumeSectors * 512;
+        uint8_t header[512] = {0};
+        header[30] = (uint8_t)cases[i].Shift;
+        header[31] = (uint8_t)(cases[i].Shift >> 8);
+        for (int b = 0; b < 4; b++)
+        {
+            header[44 + b] = (uint8_t)(cases[i].FatSectors >> (8 * b));
+            header[48 + b] = (uint8_t)(cases[i].DirectorySector >> (8 * b));
+        }
+        CFoundItem hit;
+        memset(&hit, 0, sizeof(hit));
+        hit.StartOffset = start * 512;
+        hit.Size = -1;
+        hit.FormatId = 100;
+        CSectorScan::IdentifyCompoundDocument(&volume, &hit, header);
+
+        g_pfnScanReadSectors = saved;
+        g_disk = 0;
+        if (cases[i].Reads)
+        {
+            ASSERT_EQ(1u, disk.Reads.size());
+            EXPECT_EQ(cases[i].ReadSector, disk.Reads[0].first);
+            EXPECT_EQ(25, disk.Reads[0].second);
+        }
+        else
+        {
+            EXPECT_TRUE(disk.Reads.empty());
+        }
+        EXPECT_EQ(cases[i].Size, hit.Size);
+        EXPECT_EQ(cases[i].Format, hit.FormatId);
+    }
+}
+
+TEST(CSectorScan, HitsFromEveryPartOfFullBlocksArriveInSectorOrder)
+{
+    // Full blocks are matched in parts by several threads; the store must still see the hits one by
+    // one in sector order, two records on one sector in record order.
+    ScanBench bench(2 * 20480 + 3000);
+    bench.List.Add(NewScanRecord(41, L"1='IT'"));
+    std::vector<int64_t> expected;
+    for (int64_t s = 0; s < bench.Disk.Sectors; s += 97)
+    {
+        bench.Mark(s);
+        expected.push_back(s * 512);
+        expected.push_back(s * 512);
+    }
+    for (int run = 0; run < 3; run++)
+    {
+        SCOPED_TRACE(run);
+        bench.Hits.Offsets.clear();
+        EXPECT_EQ(1, bench.Scan->Run());
+        EXPECT_EQ(expected, bench.Hits.Get());
+    }
+}
