@@ -6,6 +6,7 @@
 #include "engine/base/CLog.h"
 #include "engine/scan/CSignatureList.h"
 #include "ui/wizards/CWizardMode_Main2.h"
+#include "winlib/WindowPlacement.h"
 #include <commctrl.h>
 #include <htmlhelp.h>
 #include <objbase.h>
@@ -152,8 +153,10 @@ int CApp::SwitchMode(int mode)
     }
     if (!created)
         return -1;
-    ::SetWindowPos(created, nullptr, Settings.WindowLeft, Settings.WindowTop, Settings.WindowWidth,
-                   Settings.WindowHeight, 0);
+    // The stored rectangle may be from another screen layout: the window opens inside a visible work area.
+    RECT stored = {Settings.WindowLeft, Settings.WindowTop, Settings.WindowLeft + Settings.WindowWidth,
+                   Settings.WindowTop + Settings.WindowHeight};
+    winlib::PlaceWindowInWorkArea(created, stored);
     SetLogWindow(created);
     SetMainWindow(created);
     ::SetWindowTextW(MainWindow, GetTitle());
@@ -177,8 +180,9 @@ int CApp::Exit(int)
         if (answer != IDYES)
             return 0;
     }
+    // The restored rectangle, not that of a minimised or maximised window, clamped to a work area.
     RECT rc;
-    if (MainWindow && ::GetWindowRect(MainWindow, &rc))
+    if (MainWindow && winlib::GetNormalWindowRect(MainWindow, rc))
     {
         // Stored as position and size, the way the mode switch reads them back.
         Settings.WindowLeft = rc.left;

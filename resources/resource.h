@@ -5,3 +5,7 @@
 #define IDD_WIZARD_START 1999
 
 #define IDC_STATIC (-1)
+
+// The wizards' left bar and its browser control.
+#define IDD_WIZARD_LEFTBAR 396
+#define IDC_WIZARD_BROWSER 1133

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Makes the private Wine prefix for the tests (once) and imports the shipped signature set into it.
+# With "tests" as third argument, windows are left unmanaged: a bare Xvfb has no window manager, so Wine then
+# draws the title bars itself (screenshots show them) and does not wait for one when a window is hidden.
 set -e
-prefix="$1"; src="$2"
+prefix="$1"; src="$2"; purpose="${3:-}"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
@@ -10,6 +12,10 @@ if [ ! -f "$prefix/system.reg" ]; then
 fi
 if [ -f "$src/resources/Signatures.reg" ]; then
   wine regedit /S "$(winepath -w "$src/resources/Signatures.reg" 2>/dev/null)" >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+if [ "$purpose" = tests ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   wineserver -w || true
 fi
 [ -f "$prefix/system.reg" ] || { echo "Wine prefix was not created in $prefix"; exit 1; }

@@ -110,6 +110,38 @@ TEST_F(CAppTest, AcceptingStoresPositionAndSizeSavesAndQuits)
     EXPECT_TRUE(TakeQuitMessage());
 }
 
+TEST_F(CAppTest, ExitStoresTheRestoredRectangleInsideTheWorkArea)
+{
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    g_BoxAnswer = IDYES;
+    const struct
+    {
+        const char* What;
+        int Show;
+        int Left, Top;
+        int ExpectedLeft, ExpectedTop;
+    } cases[] = {
+        {"maximised", SW_MAXIMIZE, 10, 20, 10, 20},
+        {"minimised", SW_MINIMIZE, 10, 20, 10, 20},
+        {"off the right and bottom", SW_SHOWNORMAL, 5000, 4000, (int)work.right - 300, (int)work.bottom - 200},
+        {"off the left and top", SW_SHOWNORMAL, -900, -700, (int)work.left, (int)work.top},
+    };
+    for (const auto& c : cases)
+    {
+        ShowWindow(m_Window, SW_RESTORE);
+        SetWindowPos(m_Window, nullptr, c.Left, c.Top, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(m_Window, c.Show);
+        EXPECT_EQ(1, g_pApp->Exit()) << c.What;
+        TakeQuitMessage();
+        EXPECT_EQ(c.ExpectedLeft, g_pApp->Settings.WindowLeft) << c.What;
+        EXPECT_EQ(c.ExpectedTop, g_pApp->Settings.WindowTop) << c.What;
+        EXPECT_EQ(300, g_pApp->Settings.WindowWidth) << c.What;
+        EXPECT_EQ(200, g_pApp->Settings.WindowHeight) << c.What;
+    }
+    ShowWindow(m_Window, SW_HIDE);
+}
+
 TEST_F(CAppTest, WithoutConfirmationExitDoesNotAsk)
 {
     g_pApp->Settings.ConfirmShutdown = 0;

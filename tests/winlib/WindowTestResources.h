@@ -1,0 +1,41 @@
+/* Dialogs compiled into the window tests only: test pages, a resizable dialog, label and translation dialogs. */
+#pragma once
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+#define IDD_TEST_WIZARD_PAGE1 9001
+#define IDD_TEST_WIZARD_PAGE2 9002
+#define IDD_TEST_TAB_PAGE1 9003
+#define IDD_TEST_TAB_PAGE2 9004
+#define IDD_TEST_RESIZE 9010
+#define IDD_TEST_LABELS 9020
+#define IDD_TEST_TRANSLATED 9030
+#define IDD_TEST_TRANSLATED_PAGE 9031
+
+#define IDC_TEST_TEXT 9101
+#define IDC_TEST_EDIT 9102
+#define IDC_TEST_LIST 9103
+#define IDC_TEST_BOTTOM 9104
+#define IDC_TEST_CHECK 9105
+#define IDC_TEST_LEFT 9106
+#define IDC_TEST_RIGHT 9107
+#define IDC_TEST_MOVED 9108
+#define IDC_TEST_FIXED 9109
+
+#define IDC_LABEL_PLAIN 9201
+#define IDC_LABEL_BOLD 9202
+#define IDC_LABEL_GRADIENT 9203
+#define IDC_LABEL_COLOURED 9204
+#define IDC_LABEL_LINK 9205
+#define IDC_LABEL_ICON 9206
+#define IDC_LABEL_FRAME 9207
+#define IDC_LABEL_CENTRED 9208
+#define IDC_LABEL_LARGE 9209
+#define IDC_LABEL_FLASH 9210
+
+#define IDC_TR_TITLE 9301
+#define IDC_TR_BUTTON 9302
+#define IDC_TR_CHECK 9303
+#define IDC_TR_UNTRANSLATED 9304
