@@ -2,7 +2,10 @@
 // (a path, or a cancel) that comes back to the caller.
 #include <gtest/gtest.h>
 #include "WinlibTestUtil.h"
+#include "tests/harness/CWindowTestHarness.h"
 #include "winlib/CFileDialog.h"
+#include "winlib/CMenu.h"
+#include <gtest/gtest-spi.h>
 #include <string>
 
 namespace
@@ -121,4 +124,51 @@ TEST_F(Seams, FileDialogsAskTheirOwnCallAndReturnTheChosenPath)
         EXPECT_EQ(L"Image from drive E", g_Seen.fileName);
         EXPECT_STREQ(c.answer ? c.answer : L"Image from drive E", dlg.m_szFileName);
     }
+}
+
+// The window harness answers the same seams for every window test.
+class HarnessSeams : public CWindowTest
+{
+};
+
+TEST_F(HarnessSeams, DialogsTakeQueuedAnswersAndUnexpectedOnesFail)
+{
+    QueueDialogAnswer(L"Z:\\target");
+    QueueDialogAnswer(L"");
+    QueueDialogAnswer(L"Z:\\images\\card.dsk");
+    CFolderDialog folder(nullptr, L"Choose");
+    EXPECT_EQ(IDOK, folder.DoModal());
+    EXPECT_STREQ(L"Z:\\target", folder.GetFolderPath());
+    CFolderDialog cancelled;
+    EXPECT_EQ(IDCANCEL, cancelled.DoModal());
+    CFileDialog open(TRUE, L"dsk", nullptr, OFN_FILEMUSTEXIST);
+    EXPECT_EQ(IDOK, open.DoModal(nullptr));
+    EXPECT_STREQ(L"Z:\\images\\card.dsk", open.m_szFileName);
+    ASSERT_EQ(2u, FolderDialogs.size());
+    EXPECT_EQ(L"Choose", FolderDialogs[0].Title);
+    ASSERT_EQ(1u, FileDialogs.size());
+    EXPECT_TRUE(FileDialogs[0].Open);
+    EXPECT_EQ(L"dsk", FileDialogs[0].DefaultExt);
+
+    CFileDialog save(FALSE);
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(IDCANCEL, save.DoModal(nullptr)), "file save dialog nobody expected");
+}
+
+TEST_F(HarnessSeams, PopupMenusChooseAQueuedCommand)
+{
+    CTestHost host;
+    ASSERT_TRUE(host.CreateHost() != nullptr);
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ::AppendMenuW(menu, MF_STRING, 32804, L"Check All");
+    QueuePopupMenuChoice(32804);
+    QueuePopupMenuChoice(32804);
+    EXPECT_TRUE(menu.TrackPopupMenu(TPM_RIGHTBUTTON, 10, 20, host.m_hWnd));
+    PumpIdle();
+    EXPECT_EQ((std::vector<std::wstring>{L"command 32804/0"}), host.Seen);
+    EXPECT_EQ(32804, menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, host.m_hWnd));
+    EXPECT_FALSE(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, host.m_hWnd)) << "nothing queued: closed with none";
+    ASSERT_EQ(3u, PopupMenus.size());
+    EXPECT_EQ((HMENU)menu, PopupMenus[0].Menu);
+    EXPECT_EQ(20, PopupMenus[0].At.y);
 }

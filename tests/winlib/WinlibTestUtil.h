@@ -1,24 +1,10 @@
-// Small helpers of the window-layer tests: a bounded message pump and a top-level host window.
+// Small helpers of the window-layer tests: a top-level host window that records its notices.
 #pragma once
 #include "TestUtil.h"
+#include "tests/harness/CWindowTestHarness.h"
 #include "winlib/CWindowImpl.h"
-#include <functional>
 #include <string>
 #include <vector>
-
-// Pumps the thread's messages until done() holds; FALSE when it still does not after many rounds (a watchdog,
-// not a deadline: each round handles what is queued and yields once).
-inline bool PumpUntil(const std::function<bool()>& done, int rounds = 5000)
-{
-    for (int i = 0; i < rounds; ++i)
-    {
-        PumpMessages();
-        if (done())
-            return true;
-        ::Sleep(1);
-    }
-    return done();
-}
 
 // Destroys a top-level window at once. Under Wine without a window manager, hiding a visible top-level window
 // waits about two seconds for the X server; a window destroyed while still marked visible does not.
@@ -33,10 +19,7 @@ inline void DestroyTopLevel(HWND h)
 // A child window's rectangle in its parent's client coordinates.
 inline RECT ChildRect(HWND child)
 {
-    RECT rc;
-    ::GetWindowRect(child, &rc);
-    ::MapWindowPoints(nullptr, ::GetParent(child), (POINT*)&rc, 2);
-    return rc;
+    return harness::RectInParent(child);
 }
 
 // A visible top-level window to put controls in; records what its map saw.
