@@ -1,6 +1,6 @@
 // Resizable sheets: the pre-create template edit and where a page goes inside its sheet.
 #include "winlib/CResizablePropertySheetImpl.h"
-#include <string.h>
+#include "winlib/CDialogTemplate.h"
 
 namespace winlib
 {
@@ -47,17 +47,9 @@ void MakeSheetTemplateResizable(void* dialogTemplate)
 {
     if (!dialogTemplate)
         return;
-    BYTE* bytes = (BYTE*)dialogTemplate;
-    WORD version, signature;
-    memcpy(&version, bytes, sizeof(WORD));
-    memcpy(&signature, bytes + 2, sizeof(WORD));
-    // DLGTEMPLATEEX starts with version 1 and signature 0xFFFF, then help id, extended style and style;
-    // DLGTEMPLATE starts with its style.
-    size_t styleOffset = (version == 1 && signature == 0xFFFF) ? 12 : 0;
-    DWORD style;
-    memcpy(&style, bytes + styleOffset, sizeof(DWORD));
-    style = (style & ~(DWORD)DS_MODALFRAME) | kResizableSheetStyle;
-    memcpy(bytes + styleOffset, &style, sizeof(DWORD));
+    // Either template form: CDialogTemplate finds the style word of each.
+    DWORD style = CDialogTemplate::GetStyle(dialogTemplate);
+    CDialogTemplate::SetStyle(dialogTemplate, (style & ~(DWORD)DS_MODALFRAME) | kResizableSheetStyle);
 }
 
 RECT ComputePagePlacement(const PagePlacementInput& in)

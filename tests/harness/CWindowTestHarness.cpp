@@ -2,6 +2,9 @@
 #include "tests/harness/CWindowTestHarness.h"
 #include "app/CApp.h"
 #include "ui/controls/CLabel.h"
+#include "winlib/CFileDialog.h"
+#include "winlib/CHyperLink.h"
+#include "winlib/CMenu.h"
 #include "winlib/CMessageLoop.h"
 #include <prsht.h>
 #include <shellapi.h>
@@ -337,6 +340,11 @@ void CWindowTest::SetUp()
     s_Current = this;
     MessageBoxes.clear();
     ShellCalls.clear();
+    FileDialogs.clear();
+    FolderDialogs.clear();
+    PopupMenus.clear();
+    m_DialogAnswers.clear();
+    m_MenuChoices.clear();
     m_Answers.clear();
     m_DefaultAnswer = 0;
     g_pfnMessageBoxW = FakeMessageBox;
@@ -374,13 +382,100 @@ void CWindowTest::SetDefaultMessageBoxAnswer(int answer)
     m_DefaultAnswer = answer;
 }
 
+void CWindowTest::QueueDialogAnswer(const std::wstring& path)
+{
+    m_DialogAnswers.push_back(path);
+}
+
+void CWindowTest::QueuePopupMenuChoice(UINT command)
+{
+    m_MenuChoices.push_back(command);
+}
+
 void CWindowTest::InstallCommonDialogSeam()
 {
-    // The window layer's common-dialog seam is hooked here once winlib provides it.
+    winlib::g_pfnGetOpenFileNameW = FakeOpenFileName;
+    winlib::g_pfnGetSaveFileNameW = FakeSaveFileName;
+    winlib::g_pfnBrowseForFolder = FakeBrowseForFolder;
+    winlib::g_pfnTrackPopupMenuEx = FakeTrackPopupMenuEx;
+    winlib::g_pfnShellExecuteW = FakeShellExecute;
 }
 
 void CWindowTest::RemoveCommonDialogSeam()
 {
+    winlib::g_pfnGetOpenFileNameW = ::GetOpenFileNameW;
+    winlib::g_pfnGetSaveFileNameW = ::GetSaveFileNameW;
+    winlib::g_pfnBrowseForFolder = winlib::BrowseForFolder;
+    winlib::g_pfnTrackPopupMenuEx = ::TrackPopupMenuEx;
+    winlib::g_pfnShellExecuteW = ::ShellExecuteW;
+}
+
+bool CWindowTest::NextDialogAnswer(std::wstring& path, const wchar_t* what)
+{
+    if (m_DialogAnswers.empty())
+    {
+        ADD_FAILURE() << "a " << harness::Utf8(what) << " nobody expected";
+        return false;
+    }
+    path = m_DialogAnswers.front();
+    m_DialogAnswers.erase(m_DialogAnswers.begin());
+    return true;
+}
+
+BOOL CWindowTest::AnswerFileDialog(LPOPENFILENAMEW ofn, bool open)
+{
+    FileDialogs.push_back({open, ofn->hwndOwner, ofn->lpstrFile ? ofn->lpstrFile : L"",
+                           ofn->lpstrDefExt ? ofn->lpstrDefExt : L"", ofn->Flags});
+    std::wstring path;
+    if (!NextDialogAnswer(path, open ? L"file open dialog" : L"file save dialog") || path.empty() ||
+        !ofn->lpstrFile || path.size() >= ofn->nMaxFile)
+        return FALSE;
+    lstrcpynW(ofn->lpstrFile, path.c_str(), (int)ofn->nMaxFile);
+    return TRUE;
+}
+
+BOOL WINAPI CWindowTest::FakeOpenFileName(LPOPENFILENAMEW ofn)
+{
+    return s_Current && ofn ? s_Current->AnswerFileDialog(ofn, true) : FALSE;
+}
+
+BOOL WINAPI CWindowTest::FakeSaveFileName(LPOPENFILENAMEW ofn)
+{
+    return s_Current && ofn ? s_Current->AnswerFileDialog(ofn, false) : FALSE;
+}
+
+BOOL CWindowTest::FakeBrowseForFolder(HWND owner, LPCWSTR title, UINT flags, LPWSTR path, int chars)
+{
+    CWindowTest* self = s_Current;
+    if (!self)
+        return FALSE;
+    self->FolderDialogs.push_back({owner, title ? title : L"", flags});
+    std::wstring answer;
+    if (!self->NextDialogAnswer(answer, L"folder picker") || answer.empty() || !path ||
+        (int)answer.size() >= chars)
+        return FALSE;
+    lstrcpynW(path, answer.c_str(), chars);
+    return TRUE;
+}
+
+BOOL WINAPI CWindowTest::FakeTrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
+{
+    CWindowTest* self = s_Current;
+    if (!self)
+        return FALSE;
+    self->PopupMenus.push_back({menu, owner, {x, y}, flags});
+    UINT command = 0;
+    if (!self->m_MenuChoices.empty())
+    {
+        command = self->m_MenuChoices.front();
+        self->m_MenuChoices.erase(self->m_MenuChoices.begin());
+    }
+    // As the system does: the command is returned, or posted to the owner.
+    if (flags & TPM_RETURNCMD)
+        return (BOOL)command;
+    if (command && owner)
+        ::PostMessageW(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    return TRUE;
 }
 
 int WINAPI CWindowTest::FakeMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)

@@ -16,9 +16,9 @@
 // out fails the test with its description and returns false, so a test never hangs. Nothing measures time.
 //
 // Seams: message boxes (app's g_pfnMessageBoxW) answer from a queue and are recorded; shell opens (app's
-// g_pfnShellExecuteW and the label's own seam) are recorded and never run. Common dialogs: the window
-// layer's folder picker and file open/save seam is hooked in InstallCommonDialogSeam once winlib has it;
-// until then no window under test opens one.
+// g_pfnShellExecuteW, the label's and the window layer's own seams) are recorded and never run. The window
+// layer's common dialogs (folder picker, file open and save) answer paths from a queue and are recorded; its
+// pop-up menus are recorded and choose a queued command or nothing.
 //
 // Screenshots: ImageMagick's import runs as a Unix program (Wine starts a Unix executable named by its
 // Unix path through CreateProcess) on the display the tests run on (tests/wine.sh starts one with
@@ -29,6 +29,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commdlg.h>
 #include <functional>
 #include <set>
 #include <string>
@@ -45,6 +46,30 @@ struct MessageBoxCall
     std::wstring Text;
     std::wstring Caption;
     UINT Type;
+};
+
+struct FileDialogCall
+{
+    bool Open; // open, or save
+    HWND Owner;
+    std::wstring FileName; // the name suggested to the user
+    std::wstring DefaultExt;
+    DWORD Flags;
+};
+
+struct FolderDialogCall
+{
+    HWND Owner;
+    std::wstring Title;
+    UINT Flags;
+};
+
+struct PopupMenuCall
+{
+    HMENU Menu;
+    HWND Owner;
+    POINT At;
+    UINT Flags;
 };
 
 struct ShellCall
@@ -106,6 +131,11 @@ protected:
     void QueueMessageBoxAnswer(int answer);
     // Answer given to every box once the queue is empty, instead of failing the test.
     void SetDefaultMessageBoxAnswer(int answer);
+    // The next file or folder dialog answers this path (in queue order); an empty path cancels it. With the
+    // queue empty a dialog fails the test and is cancelled.
+    void QueueDialogAnswer(const std::wstring& path);
+    // The next pop-up menu chooses this command (0 closes it with none); with the queue empty it chooses none.
+    void QueuePopupMenuChoice(UINT command);
 
     // Runs open(), which enters a modal loop, and calls script(modal window) inside that loop once a new
     // window of this thread is shown. The script closes the window (or presses its buttons); when the
@@ -127,6 +157,9 @@ protected:
 
     std::vector<harness::MessageBoxCall> MessageBoxes;
     std::vector<harness::ShellCall> ShellCalls;
+    std::vector<harness::FileDialogCall> FileDialogs;
+    std::vector<harness::FolderDialogCall> FolderDialogs;
+    std::vector<harness::PopupMenuCall> PopupMenus;
 
 private:
     // Hook of the window layer's common-dialog seam (folder picker, file open/save).
@@ -134,11 +167,20 @@ private:
     void RemoveCommonDialogSeam();
 
     static int WINAPI FakeMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+    static BOOL WINAPI FakeOpenFileName(LPOPENFILENAMEW ofn);
+    static BOOL WINAPI FakeSaveFileName(LPOPENFILENAMEW ofn);
+    static BOOL FakeBrowseForFolder(HWND owner, LPCWSTR title, UINT flags, LPWSTR path, int chars);
+    static BOOL WINAPI FakeTrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
+    // The next queued dialog answer; false when none was queued (the test fails).
+    bool NextDialogAnswer(std::wstring& path, const wchar_t* what);
+    BOOL AnswerFileDialog(LPOPENFILENAMEW ofn, bool open);
     static HINSTANCE WINAPI FakeShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                                              LPCWSTR directory, INT show);
 
     std::vector<int> m_Answers;
     int m_DefaultAnswer = 0;
+    std::vector<std::wstring> m_DialogAnswers;
+    std::vector<UINT> m_MenuChoices;
     std::set<HWND> m_WindowsBefore;
     static CWindowTest* s_Current;
 };
