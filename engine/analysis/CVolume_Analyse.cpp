@@ -284,6 +284,8 @@ void CVolume::AnalyseFileSystem()
     InterlockedExchange(&Status, VOL_STATUS_FS_ANALYSIS);
     if (g_pLog)
     {
+        // Each pass reports its own failures, however many the last one had.
+        g_pLog->ResetErrorBudgets();
         g_pLog->SetStatusText(57211, 0);
         g_pLog->AddById(57212);
     }
@@ -357,7 +359,10 @@ void CVolume::AnalyseSectors()
         g_pComputer->CurrentVolume = this;
     InterlockedExchange(&Status, VOL_STATUS_SECTOR_SCAN);
     if (g_pLog)
+    {
+        g_pLog->ResetErrorBudgets();
         g_pLog->SetStatusText(57311, 0);
+    }
     DWORD start = GetTickCount();
     if (FoundItems)
         FoundItems->ActivateOffsetIndex();

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/found/CFoundItem.h"
@@ -226,9 +227,13 @@ private:
 const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn);
 
 // A log line from the text of a string id (0: the built-in text itself) and printf arguments:
-// to CLog::AddError and to CLog::Add.
+// to CLog::AddError (within the budget of errors of that kind, CLog::AddErrorOfKind) and to CLog::Add.
 void LogVolumeError(UINT textId, const wchar_t* builtIn, ...);
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...);
+// The same text as a string, for a line put together from several texts.
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...);
+// An error line put together from such texts, within the budget of its kind (the id of its main text).
+void LogVolumeErrorText(UINT kind, const std::wstring& line);
 
 // Status test of a thread handle recorded in a volume: true when it is set and still runs.
 bool IsThreadRunning(HANDLE thread);
