@@ -149,6 +149,21 @@ TEST_F(CFileSystemFATImageTest, EveryListedEntryIsFoundWithItsPathStateAndSize)
     }
 }
 
+TEST_F(CFileSystemFATImageTest, ShortNamesWithCaseFlagsShowAsWindowsShowsThem)
+{
+    // mtools stores "café.jpg" and "readme2.txt" as short names with both case flags set.
+    for (const std::wstring& name : ImagesOfKind("good"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage image;
+        std::vector<Ours> ours;
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        EXPECT_TRUE(FindPath(ours, L"caf\x00E9.jpg") != 0);
+        EXPECT_TRUE(FindPath(ours, L"readme2.txt") != 0);
+        EXPECT_TRUE(FindPath(ours, L"caf\x00C9.jpg") == 0);
+    }
+}
+
 TEST_F(CFileSystemFATImageTest, LiveFilesReadLikeTheOraclesCopy)
 {
     for (const std::wstring& name : ImagesOfKind("good"))
