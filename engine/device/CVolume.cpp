@@ -112,6 +112,7 @@ CVolume::CVolume()
     TreeItem = FOUND_ITEM_NO_TREE_ITEM;
 
     memset(BootSector, 0, sizeof(BootSector));
+    BootCopySector = 0;
     Device = INVALID_HANDLE_VALUE;
     FoundItems = 0;
     SectorScan = 0;

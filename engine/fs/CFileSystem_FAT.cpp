@@ -288,7 +288,8 @@ int CFileSystem_FAT::Load()
             return 0;
 
         uint8_t boot[512];
-        if (Volume->ReadSectors(boot, 0, 1) != 512)
+        // A volume whose first sector is gone reads its boot sector from the backup copy.
+        if (Volume->ReadSectors(boot, Volume->BootCopySector > 0 ? Volume->BootCopySector : 0, 1) != 512)
             memcpy(boot, Volume->BootSector, sizeof(boot));
         int64_t volumeSectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
         if (!SetLayout(boot, sizeof(boot), volumeSectors))
