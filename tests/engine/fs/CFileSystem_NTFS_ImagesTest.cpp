@@ -238,7 +238,7 @@ TEST(CFileSystem_NTFSImages, CorruptedCopiesEndCleanlyAndKeepTheRest)
 TEST(CFileSystem_NTFSImages, DamagedRecordsAreLoggedByNumberAndASoundWalkLogsNoDamage)
 {
     std::wstring dir = FixturePath(L"ntfs_images/");
-    REQUIRE_FIXTURE(dir + L"ntfs_c4096.fls");
+    ASSERT_TRUE(FileExists(dir + L"ntfs_c4096.fls")) << "NTFS fixtures missing (tests/fixtures/ntfs_images.sh)";
     std::vector<FlsEntry> fls = ReadFls(dir + L"ntfs_c4096.fls");
     int64_t smallRecord = -1;
     for (const FlsEntry& e : fls)
@@ -255,7 +255,7 @@ TEST(CFileSystem_NTFSImages, DamagedRecordsAreLoggedByNumberAndASoundWalkLogsNoD
     for (const Case& c : cases)
     {
         std::string image = Narrow(c.Name);
-        REQUIRE_FIXTURE(dir + c.Name + L".img");
+        ASSERT_TRUE(FileExists(dir + c.Name + L".img")) << image;
         NtfsTestVolume t(dir + c.Name + L".img");
         ASSERT_TRUE(t.Open()) << image;
         size_t before = g_pLog->GetCount();
@@ -281,7 +281,7 @@ TEST(CFileSystem_NTFSImages, DamagedRecordsAreLoggedByNumberAndASoundWalkLogsNoD
 TEST(CFileSystem_NTFSImages, AnMftThatCannotBeLoadedIsLoggedWithWhereBothCopiesFailed)
 {
     std::wstring source = FixturePath(L"ntfs_images/ntfs_c4096.img");
-    REQUIRE_FIXTURE(source);
+    ASSERT_TRUE(FileExists(source)) << "NTFS fixtures missing (tests/fixtures/ntfs_images.sh)";
     std::string bytes = ReadWholeFile(source);
     ASSERT_GT(bytes.size(), 1u << 20);
     std::vector<uint8_t> image(bytes.begin(), bytes.end());
