@@ -138,6 +138,7 @@ CVolume::CVolume()
     UseCount = 0;
     m_readsInProgress = 0;
     m_mediumHeld = 0;
+    m_unreadableLines = 0;
 
     InitializeCriticalSection(&m_readLock);
     InitializeCriticalSection(&m_stateLock);

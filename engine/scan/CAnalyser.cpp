@@ -76,7 +76,7 @@ struct CAnalyserHelper
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
     : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), DoneEvent(0), WorkEvent(0),
       SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
-      m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_helpersOut(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
+      m_blockSectors(0), m_hasUnreadable(false), m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_helpersOut(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
 {
     for (int h = 0; h < ANALYSER_MAX_HELPERS; h++)
         m_helpers[h] = 0;
@@ -315,9 +315,13 @@ void CAnalyser::MatchPart(CAnalyserPart* part)
                 return;
             InterlockedExchangeAdd(&Progress, (LONG)kHelperCheckSectors);
         }
+        if (IsUnreadable(i))
+        {
+            part->Reached = i + 1;
+            continue;
+        }
         const uint8_t* sector = Buffer + (size_t)i * 512;
-        size_t available = BufferSize - (size_t)i * 512;
-        int n = Signatures->MatchSector(sector, available, hits, kMaxHitsPerSector);
+        int n = Signatures->MatchSector(sector, AvailableAt(i), hits, kMaxHitsPerSector);
         if (n > 0)
         {
             CPartHit found;
@@ -341,7 +345,7 @@ bool CAnalyser::DeliverPart(CAnalyserPart* part)
         if (!Running())
             return false;
         const uint8_t* sector = Buffer + (size_t)found.Sector * 512;
-        size_t available = BufferSize - (size_t)found.Sector * 512;
+        size_t available = AvailableAt(found.Sector);
         int64_t offset = (first + found.Sector) * 512;
         if (found.Count >= kMaxHitsPerSector)
         {
@@ -367,6 +371,10 @@ void CAnalyser::ParseBlock()
     int64_t count = SectorCount;
     if (count > (int64_t)(BufferSize / 512))
         count = BufferSize / 512;
+    if (count < 0)
+        count = 0;
+    m_blockSectors = count;
+    m_hasUnreadable = !Unreadable.IsEmpty();
     if (m_helperCount == 0 || count < kMinSplitSectors)
     {
         TestSectors(0, count);
@@ -433,8 +441,10 @@ bool CAnalyser::TestSectors(int64_t from, int64_t to)
         if (!Running())
             return false;
         InterlockedIncrement(&Progress);
+        if (IsUnreadable(i))
+            continue;
         const uint8_t* sector = Buffer + (size_t)i * 512;
-        size_t available = BufferSize - (size_t)i * 512;
+        size_t available = AvailableAt(i);
         int64_t offset = (first + i) * 512;
         int n = Signatures->MatchSector(sector, available, hits, kMaxHitsPerSector);
         if (n < kMaxHitsPerSector)

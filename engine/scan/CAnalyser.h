@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "engine/device/CUnreadableSectors.h"
+
 class CVolume;
 class CSectorScan;
 class CSignatureList;
@@ -71,6 +73,9 @@ public:
     HANDLE WorkEvent;   // manual reset, made clear
     int64_t SectorCount;
     int64_t FirstSector;              // the block's first sector on the volume
+    // Sectors of the block the disk could not give (zeros in Buffer): they are not tested. The
+    // reader fills it with the block, before PostBlock.
+    CUnreadableSectors Unreadable;
     volatile LONG Progress;           // bumped for every sector and hit handled
     const CSignatureList* Signatures; // g_pSignatures unless a test gives another
     AnalyserHitSink HitSink;          // null: the volume's OnScanHit
@@ -102,6 +107,10 @@ private:
 
     void WorkLoop();
     bool Running() const;
+    // Bytes a record may look at from sector i of the block on.
+    size_t AvailableAt(int64_t i) const { return BufferSize - (size_t)i * 512; }
+    // True for a sector of the block the disk could not give.
+    bool IsUnreadable(int64_t i) const { return m_hasUnreadable && Unreadable.Overlaps(FirstSector + i, 1); }
     // Tests sectors [from, to) of the block and hands over their hits. False when the scan stopped
     // or a hit failed (the rest of the block is then left untested).
     bool TestSectors(int64_t from, int64_t to);
@@ -122,6 +131,8 @@ private:
     bool HandleHit(int formatId, int64_t offset, const uint8_t* sector);
     void Deliver(CFoundItem* hit);
 
+    int64_t m_blockSectors;   // sectors of the block in hand
+    bool m_hasUnreadable;     // the block in hand has unreadable sectors
     CAnalyserHelper* m_helpers[ANALYSER_MAX_HELPERS];
     int m_helperCount;
     CAnalyserPart* m_parts;   // ANALYSER_BLOCK_PARTS of them while there are helpers

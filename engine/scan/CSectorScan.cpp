@@ -11,6 +11,7 @@
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLog.h"
+#include "engine/device/CUnreadableSectors.h"
 #include "engine/device/CVolume.h"
 
 namespace
@@ -300,6 +301,45 @@ void CSectorScan::WaitForWorker(CSectorScanRun* run, CAnalyser** slot)
     }
 }
 
+namespace
+{
+
+// Unreadable sectors of consecutive blocks, logged as one run when the run ends.
+class CUnreadableLog
+{
+public:
+    explicit CUnreadableLog(CVolume* volume) : m_volume(volume), m_first(0), m_end(0) {}
+    ~CUnreadableLog() { Flush(); }
+    void Add(const CUnreadableSectors& unreadable)
+    {
+        const std::vector<CUnreadableRun>& runs = unreadable.Runs();
+        for (size_t i = 0; i < runs.size(); i++)
+        {
+            if (m_end > m_first && runs[i].First == m_end)
+            {
+                m_end += runs[i].Count;
+                continue;
+            }
+            Flush();
+            m_first = runs[i].First;
+            m_end = runs[i].First + runs[i].Count;
+        }
+    }
+    void Flush()
+    {
+        if (m_end > m_first && m_volume)
+            m_volume->LogUnreadableRun(m_first, m_end - m_first, UNREADABLE_NOT_SEARCHED);
+        m_first = m_end = 0;
+    }
+
+private:
+    CVolume* m_volume;
+    int64_t m_first;
+    int64_t m_end;
+};
+
+} // namespace
+
 void CSectorScan::ReadRanges(CSectorScanRun* run)
 {
     // Two workers take turns: the next block is read into one while the other tests the block
@@ -315,6 +355,10 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
         if (run->Stopped)
             SetHostScanRunning(0);
     }
+    // A failed read is split down to the sectors that cannot be read; the rest of the block is
+    // tested. A stop (which clears the host's running flag) ends the splitting at once.
+    CSplitReadOptions split = {g_pfnScanReadSectors, HostScanRunning(), true};
+    CUnreadableLog unreadableLog(Volume);
 
     while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty())
     {
@@ -329,7 +373,7 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             int64_t chunk = range.Count - done;
             if (chunk > (int64_t)(worker->BufferSize / 512))
                 chunk = worker->BufferSize / 512;
-            uint32_t bytes = g_pfnScanReadSectors(Volume, worker->Buffer, range.First + done, chunk);
+            uint32_t bytes = Volume->ReadSectorsSplit(worker->Buffer, range.First + done, chunk, &worker->Unreadable, &split);
             if (busy >= 0)
             {
                 WaitForWorker(run, &workers[busy]);
@@ -337,13 +381,10 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             }
             if (run->Stopped)
                 break;
-            // Fewer bytes than one sector is a failed read: the chunk is skipped like an
-            // unreadable one (a zero count here would never move on).
-            int64_t delivered = bytes / 512;
-            if (delivered > 0)
+            unreadableLog.Add(worker->Unreadable);
+            // A block of which nothing could be read is not handed over at all.
+            if (bytes > 0)
             {
-                if (delivered < chunk)
-                    chunk = delivered;
                 worker->PostBlock(range.First + done, chunk);
                 busy = next;
                 next ^= 1;
@@ -356,6 +397,7 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
     }
     if (busy >= 0 && !run->Stopped)
         WaitForWorker(run, &workers[busy]);
+    unreadableLog.Flush();
 
     if (!run->Stopped)
         SetHostScanRunning(0);

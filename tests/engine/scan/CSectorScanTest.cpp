@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestUtil.h"
 #include "TestHost.h"
+#include "engine/base/CLog.h"
 #include "engine/scan/CAnalyser.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/scan/CSectorScan.h"
@@ -29,6 +31,7 @@ struct CFakeDisk
     std::vector<std::pair<int64_t, int64_t>> Reads;
     int64_t FirstReadDelivers = -1;                       // sectors the first read gives, -1 all
     uint32_t FirstReadBytes = 0xFFFFFFFFu;                // raw byte count of the first read
+    std::set<int64_t> Bad;                                // a read that touches one of them fails
     DWORD DelayMs = 0;
 };
 
@@ -42,6 +45,9 @@ uint32_t FakeRead(CVolume*, void* buffer, int64_t first, int64_t count)
         Sleep(d.DelayMs);
     memset(buffer, 0, (size_t)count * 512);
     if (first >= d.Sectors)
+        return 0;
+    std::set<int64_t>::const_iterator bad = d.Bad.lower_bound(first);
+    if (bad != d.Bad.end() && *bad < first + count)
         return 0;
     if (first + count > d.Sectors)
         count = d.Sectors - first;
@@ -185,41 +191,68 @@ TEST(CSectorScan, AVolumeOf20481SectorsIsReadAsTwoBlocksAndItsLastSectorHits)
     EXPECT_EQ(0, g_pTestHost->ScanRunning);
 }
 
-TEST(CSectorScan, AShortReadHandsOverWhatCameAndTheNextReadStartsRightAfterIt)
+TEST(CSectorScan, AShortReadIsCompletedBeforeTheBlockIsHandedOver)
 {
     ScanBench bench(30000);
     bench.Disk.FirstReadDelivers = 1000;
     bench.Mark(999);
     bench.Mark(1000);
     EXPECT_EQ(1, bench.Scan->Run());
-    ReadList expected = {{0, 20480}, {1000, 20480}, {21480, 8520}};
+    // The rest of the block is asked for at once, and the next block starts where it always does.
+    ReadList expected = {{0, 20480}, {1000, 19480}, {20480, 9520}};
     EXPECT_EQ(expected, bench.Disk.Reads);
     std::vector<int64_t> hits = bench.Hits.Get();
     std::vector<int64_t> expectedHits = {999ll * 512, 1000ll * 512};
     EXPECT_EQ(expectedHits, hits);
 }
 
-TEST(CSectorScan, UnreadableAndPartSectorReadsSkipTheChunkAndTheScanGoesOn)
+TEST(CSectorScan, AFailedReadLosesOnlyItsUnreadableSectors)
 {
     struct Case
     {
-        uint32_t FirstBytes;
+        const char* What;
+        uint32_t FirstBytes;      // what the first read of the block says it gave
     };
-    const Case cases[] = {{0}, {100}, {511}};
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    const Case cases[] = {{"the block's read fails", 0}, {"it gives part of a sector", 100},
+                          {"it gives all but a byte of one", 511}};
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(c.What);
         ScanBench bench(20480 + 10);
-        bench.Disk.FirstReadBytes = cases[i].FirstBytes;
-        bench.Mark(5);       // in the chunk that is skipped
-        bench.Mark(20482);   // in the next one
+        bench.Disk.FirstReadBytes = c.FirstBytes;
+        bench.Mark(5);
+        bench.Mark(20482);   // in the next block
         EXPECT_EQ(1, bench.Scan->Run());
-        ReadList expected = {{0, 20480}, {20480, 10}};
-        EXPECT_EQ(expected, bench.Disk.Reads);
         std::vector<int64_t> hits = bench.Hits.Get();
-        ASSERT_EQ(1u, hits.size());
-        EXPECT_EQ(20482ll * 512, hits[0]);
+        std::vector<int64_t> expected = {5ll * 512, 20482ll * 512};
+        EXPECT_EQ(expected, hits);
     }
+}
+
+TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
+{
+    ScanBench bench(3 * 20480);
+    // A bad sector inside the first block, with finds right before and right after it; a bad run
+    // across the boundary of the second and third blocks.
+    bench.Disk.Bad = {700, 40958, 40959, 40960, 40961};
+    bench.Mark(699);
+    bench.Mark(700);     // unreadable: never seen
+    bench.Mark(701);
+    bench.Mark(40957);
+    bench.Mark(40962);
+    size_t lines = g_pLog->GetCount();
+    EXPECT_EQ(1, bench.Scan->Run());
+    std::vector<int64_t> hits = bench.Hits.Get();
+    std::vector<int64_t> expected = {699ll * 512, 701ll * 512, 40957ll * 512, 40962ll * 512};
+    EXPECT_EQ(expected, hits);
+    std::vector<std::wstring> logged;
+    for (size_t i = lines; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), L"were not searched"))
+            logged.push_back(g_pLog->GetLine(i));
+    ASSERT_EQ(2u, logged.size());
+    EXPECT_NE(std::wstring::npos, logged[0].find(L"sectors 700 to 700 "));
+    EXPECT_NE(std::wstring::npos, logged[1].find(L"sectors 40958 to 40961 "));
+    EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
 }
 
 TEST(CSectorScan, ABusyWorkerThatMakesProgressIsNotReplacedAtTheDeadline)
