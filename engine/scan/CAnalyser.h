@@ -107,8 +107,9 @@ private:
 
     void WorkLoop();
     bool Running() const;
-    // Bytes a record may look at from sector i of the block on.
-    size_t AvailableAt(int64_t i) const { return BufferSize - (size_t)i * 512; }
+    // Bytes a record may look at from sector i of the block on: up to the block's end, never into
+    // what an earlier, longer block left in the buffer.
+    size_t AvailableAt(int64_t i) const { return (size_t)(m_blockSectors - i) * 512; }
     // True for a sector of the block the disk could not give.
     bool IsUnreadable(int64_t i) const { return m_hasUnreadable && Unreadable.Overlaps(FirstSector + i, 1); }
     // Tests sectors [from, to) of the block and hands over their hits. False when the scan stopped

@@ -15,7 +15,9 @@
 #include "engine/scan/CAnalyser.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/scan/CSectorScan.h"
+#include "engine/scan/CSignature.h"
 #include "engine/scan/CSignatureList.h"
+#include "engine/scan/CSignatureStamp.h"
 #include "scan/CSectorScanTestUtil.h"
 #include "engine/device/CVolume.h"
 
@@ -253,6 +255,41 @@ TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
     EXPECT_NE(std::wstring::npos, logged[0].find(L"sectors 700 to 700 "));
     EXPECT_NE(std::wstring::npos, logged[1].find(L"sectors 40958 to 40961 "));
     EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
+}
+
+TEST(CSectorScan, APatternPastTheSectorSeesOnlyItsOwnBlock)
+{
+    // A record that wants "TOP" at the start of a sector and "END" 600 bytes on, in the next one.
+    ScanBench bench(2 * 20480 + 10);
+    CSignature* record = new CSignature();
+    record->Id = 41;
+    uint8_t head[SIGRULE_BUFFER_BYTES] = {0};
+    uint8_t tail[SIGRULE_BUFFER_BYTES] = {0};
+    memcpy(head, "TOP", 3);
+    memcpy(tail, "END", 3);
+    memset(head + SIGRULE_SECTOR_BYTES, 0xFF, 3);
+    memset(tail + SIGRULE_SECTOR_BYTES, 0xFF, 3);
+    CSignatureStamp* stamp = new CSignatureStamp();
+    stamp->AddRule(SIGRULE_MASKED, head, 0, 3, 0);
+    stamp->AddRule(SIGRULE_MASKED, tail, 600, 3, 0);
+    record->AppendStamp(stamp);
+    bench.List.Add(record);
+
+    // The short last block (sectors 40960 to 40969) goes into the buffer the first block used;
+    // that block left "END" where sector 9 of the short block would reach past its end.
+    const int64_t last = 2 * 20480;
+    bench.Disk.Marks[last + 9] = "TOP";
+    bench.Disk.Blobs[10] = std::vector<uint8_t>(100, 0);
+    memcpy(&bench.Disk.Blobs[10][88], "END", 3);
+    // Inside the block the same record matches.
+    bench.Disk.Marks[last + 3] = "TOP";
+    bench.Disk.Blobs[last + 4] = std::vector<uint8_t>(100, 0);
+    memcpy(&bench.Disk.Blobs[last + 4][88], "END", 3);
+
+    EXPECT_EQ(1, bench.Scan->Run());
+    std::vector<int64_t> hits = bench.Hits.Get();
+    std::vector<int64_t> expected = {(last + 3) * 512};
+    EXPECT_EQ(expected, hits);
 }
 
 TEST(CSectorScan, ABusyWorkerThatMakesProgressIsNotReplacedAtTheDeadline)
