@@ -36,6 +36,8 @@ const int64_t kMinSplitSectors = 2048;
 const int64_t kHelperCheckSectors = 64;
 // Kept hits the parts of a block make room for before the first block (more are added as they come).
 const size_t kReservedHits = 1024;
+// The worker's wait for its helpers is woken by them; this only bounds a wake-up that went astray.
+const DWORD kHelperWaitBackstop = 1000;
 
 // A sector of a part that matched: Count records from Hits[FirstHit] on, or, when Count is
 // kMaxHitsPerSector, more than were collected (the worker tests it record by record).
@@ -47,6 +49,9 @@ struct CPartHit
 };
 
 } // namespace
+
+int g_AnalyserHelperCount = -1;
+void (*g_pfnAnalyserHelperPart)(CAnalyser* worker, int part) = 0;
 
 // One part of a block. Set up by the worker before the helpers are woken; filled by whoever took
 // it (Found, Hits, then Reached = the first sector not recorded), which then sets Done. The
@@ -76,21 +81,23 @@ struct CAnalyserHelper
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
     : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), DoneEvent(0), WorkEvent(0),
       SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
-      m_blockSectors(0), m_hasUnreadable(false), m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_helpersOut(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
+      m_blockSectors(0), m_hasUnreadable(false), m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0),
+      m_helpersOut(0), m_wakeWorker(0), m_workerWaiting(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
 {
     for (int h = 0; h < ANALYSER_MAX_HELPERS; h++)
         m_helpers[h] = 0;
     DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
     WorkEvent = CreateEventW(0, TRUE, FALSE, 0);
-    if (!startThread || !DoneEvent || !WorkEvent)
+    m_wakeWorker = CreateEventW(0, FALSE, FALSE, 0);
+    if (!startThread || !DoneEvent || !WorkEvent || !m_wakeWorker)
         return;
     if (Owner)
-        InterlockedIncrement(&Owner->LiveThreads);
+        Owner->ThreadStarted();
     Thread = CreateThread(0, 0, ThreadProc, this, CREATE_SUSPENDED, 0);
     if (!Thread)
     {
         if (Owner)
-            InterlockedDecrement(&Owner->LiveThreads);
+            Owner->ThreadEnded();
         return;
     }
     // The thread holds its own reference: a worker stuck in a device read outlives its release.
@@ -109,11 +116,13 @@ CAnalyser::~CAnalyser()
         CloseHandle(DoneEvent);
     if (WorkEvent)
         CloseHandle(WorkEvent);
+    if (m_wakeWorker)
+        CloseHandle(m_wakeWorker);
 }
 
 bool CAnalyser::IsValid() const
 {
-    return DoneEvent && WorkEvent && (Thread || m_refs == 1);
+    return DoneEvent && WorkEvent && m_wakeWorker && (Thread || m_refs == 1);
 }
 
 void CAnalyser::Release(CAnalyser* worker, DWORD waitMs)
@@ -149,7 +158,7 @@ DWORD WINAPI CAnalyser::ThreadProc(LPVOID parameter)
     if (InterlockedDecrement(&worker->m_refs) == 0)
         delete worker;
     if (owner)
-        InterlockedDecrement(&owner->LiveThreads);
+        owner->ThreadEnded();
     return 0;
 }
 
@@ -204,7 +213,7 @@ void CAnalyser::StartHelpers()
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     // One core stays for the reader and one is the worker's own.
-    int wanted = (int)info.dwNumberOfProcessors - 2;
+    int wanted = g_AnalyserHelperCount >= 0 ? g_AnalyserHelperCount : (int)info.dwNumberOfProcessors - 2;
     if (wanted > ANALYSER_MAX_HELPERS)
         wanted = ANALYSER_MAX_HELPERS;
     if (wanted <= 0)
@@ -282,6 +291,26 @@ DWORD WINAPI CAnalyser::HelperProc(LPVOID parameter)
             return 0;
         helper->Worker->MatchParts();
         InterlockedIncrement(&helper->Worker->m_helpersOut);
+        helper->Worker->WakeWorker();
+    }
+}
+
+void CAnalyser::WakeWorker()
+{
+    // The flag is read after the helper's own interlocked write, and the worker sets it before it
+    // looks at what it waits for: either the worker sees the change, or the helper sees it waiting.
+    if (m_workerWaiting)
+        SetEvent(m_wakeWorker);
+}
+
+void CAnalyser::WaitForHelpers(const volatile LONG* value, LONG target)
+{
+    while (*value < target)
+    {
+        InterlockedExchange(&m_workerWaiting, 1);
+        if (*value < target)
+            WaitForSingleObject(m_wakeWorker, kHelperWaitBackstop);
+        InterlockedExchange(&m_workerWaiting, 0);
     }
 }
 
@@ -292,6 +321,8 @@ void CAnalyser::MatchParts()
         LONG p = InterlockedIncrement(&m_nextPart) - 1;
         if (p >= m_partCount)
             return;
+        if (g_pfnAnalyserHelperPart)
+            g_pfnAnalyserHelperPart(this, (int)p);
         try
         {
             MatchPart(&m_parts[p]);
@@ -301,6 +332,7 @@ void CAnalyser::MatchParts()
             // What was not recorded (from Reached on) is tested by the worker.
         }
         InterlockedExchange(&m_parts[p].Done, 1);
+        WakeWorker();
     }
 }
 
@@ -409,9 +441,8 @@ void CAnalyser::ParseBlock()
             LONG take = InterlockedIncrement(&m_nextPart) - 1;
             if (take >= parts)
             {
-                // Taken by a helper, which never waits for anything: its part is done shortly.
-                while (!m_parts[p].Done)
-                    SwitchToThread();
+                // Taken by a helper: the worker sleeps until the helper says it is done.
+                WaitForHelpers(&m_parts[p].Done, 1);
                 break;
             }
             try
@@ -427,8 +458,7 @@ void CAnalyser::ParseBlock()
             going = DeliverPart(&m_parts[p]);
     }
     // Every helper is waited for, stopped or not: the reader refills this buffer once the block is done.
-    while (m_helpersOut < m_helperCount)
-        SwitchToThread();
+    WaitForHelpers(&m_helpersOut, m_helperCount);
 }
 
 bool CAnalyser::TestSectors(int64_t from, int64_t to)

@@ -22,6 +22,13 @@ struct CFoundItem;
 
 struct CAnalyserHelper;
 struct CAnalyserPart;
+class CAnalyser;
+
+// Helper threads a worker starts: -1 as the processors allow (one core each for the reader and the
+// worker), else that many (tests fix it).
+extern int g_AnalyserHelperCount;
+// Called by a helper thread as it takes a part of a block (tests hold a helper there).
+extern void (*g_pfnAnalyserHelperPart)(CAnalyser* worker, int part);
 
 // Receiver of the worker's hits instead of the volume's hook (tests). It owns the hit it is given.
 typedef void (*AnalyserHitSink)(void* context, CFoundItem* hit);
@@ -118,8 +125,12 @@ private:
     // Hands over the hits of every record that matches the sector, record by record (a sector with
     // more matches than are collected at once).
     bool TestRecords(const uint8_t* sector, size_t available, int64_t offset);
-    // Takes and matches parts of the block until none is left (helpers and the worker).
+    // Takes and matches parts of the block until none is left (the helpers).
     void MatchParts();
+    // The worker waits, blocked on an event, until *value reaches target; the helpers wake it.
+    void WaitForHelpers(const volatile LONG* value, LONG target);
+    // A helper has finished a part or left the block: the worker is woken if it waits for that.
+    void WakeWorker();
     // Matches one part and keeps its hits.
     void MatchPart(CAnalyserPart* part);
     // Hands over what was kept for a part and tests whatever its matching did not reach.
@@ -140,6 +151,8 @@ private:
     LONG m_partCount;         // parts of the block in hand
     volatile LONG m_nextPart; // the next part not yet taken
     volatile LONG m_helpersOut; // helpers that have left the block in hand
+    HANDLE m_wakeWorker;        // auto reset: set by a helper while the worker waits for helpers
+    volatile LONG m_workerWaiting; // 1 while the worker waits (or is about to) on m_wakeWorker
     volatile LONG* m_stopFlag;
     volatile LONG m_quit;
     volatile LONG m_refs;   // the owner's and the thread's

@@ -22,8 +22,6 @@ uint32_t RealScanReadSectors(CVolume* volume, void* buffer, int64_t first, int64
     return volume ? volume->ReadSectors(buffer, first, count) : 0;
 }
 
-// How long a stop waits for the reader before it reports back; the reader ends at its next check.
-const DWORD kStopPause = 100;
 // How long the reader waits for its worker to see the quit request at the end of a scan.
 const DWORD kWorkerQuitWait = 2000;
 // How long the controller's end waits for threads of stopped scans.
@@ -95,14 +93,18 @@ CSectorScan::CSectorScan(CVolume* volume)
       m_current(0)
 {
     InitializeCriticalSection(&m_lock);
+    m_idleEvent = CreateEventW(0, TRUE, TRUE, 0);
 }
 
 CSectorScan::~CSectorScan()
 {
     // Threads are never terminated: a scan still winding down is told to stop and waited for.
     ReleaseRun(StopRun());
-    WaitIdle(kIdleWaitAtDestroy);
+    bool idle = WaitIdle(kIdleWaitAtDestroy);
     DeleteCriticalSection(&m_lock);
+    // A thread still stuck in a device read signals the event when it ends: it stays open then.
+    if (idle && m_idleEvent)
+        CloseHandle(m_idleEvent);
 }
 
 bool CSectorScan::IsBusy()
@@ -110,16 +112,36 @@ bool CSectorScan::IsBusy()
     return LiveThreads > 0;
 }
 
+void CSectorScan::ThreadStarted()
+{
+    if (InterlockedIncrement(&LiveThreads) == 1 && m_idleEvent)
+        ResetEvent(m_idleEvent);
+}
+
+void CSectorScan::ThreadEnded()
+{
+    if (InterlockedDecrement(&LiveThreads) == 0 && m_idleEvent)
+        SetEvent(m_idleEvent);
+}
+
 bool CSectorScan::WaitIdle(DWORD ms)
 {
     DWORD start = GetTickCount();
-    while (LiveThreads > 0)
+    for (;;)
     {
-        if (GetTickCount() - start >= ms)
+        if (LiveThreads <= 0)
+            return true;
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms || !m_idleEvent)
             return false;
-        Sleep(5);
+        if (WaitForSingleObject(m_idleEvent, ms - spent) != WAIT_OBJECT_0 || LiveThreads <= 0)
+            continue;
+        // Set by a thread that ended just as a new one started: wait for the next end instead,
+        // and catch an end that came between the look and the reset.
+        ResetEvent(m_idleEvent);
+        if (LiveThreads <= 0)
+            return true;
     }
-    return true;
 }
 
 void CSectorScan::ReleaseRun(CSectorScanRun* run)
@@ -192,11 +214,11 @@ int CSectorScan::ScanRanges()
     LeaveCriticalSection(&m_lock);
 
     InterlockedIncrement(&run->Refs);
-    InterlockedIncrement(&LiveThreads);
+    ThreadStarted();
     run->Thread = CreateThread(0, 0, ReaderThreadProc, run, 0, 0);
     if (!run->Thread)
     {
-        InterlockedDecrement(&LiveThreads);
+        ThreadEnded();
         InterlockedDecrement(&run->Refs);
         if (g_pLog)
             g_pLog->AddError(L"CSectorScan: the reader thread did not start");
@@ -247,7 +269,7 @@ DWORD WINAPI CSectorScan::ReaderThreadProc(LPVOID parameter)
     }
     SetEvent(run->FinishedEvent);
     ReleaseRun(run);
-    InterlockedDecrement(&scan->LiveThreads);
+    scan->ThreadEnded();
     return 0;
 }
 
@@ -424,20 +446,11 @@ CSectorScanRun* CSectorScan::StopRun()
 
 int CSectorScan::Stop()
 {
-    CSectorScanRun* run = StopRun();
+    // Every wait of the reader and of the driver's thread includes the run's stop event, and the
+    // reader releases its workers as it leaves; a file-system walker sees the cleared flag at its
+    // next check (its caller waits for the work thread). Nothing here waits.
+    ReleaseRun(StopRun());
     SetHostScanRunning(0);
-    if (run)
-    {
-        // The reader ends at its next check; the driver's thread is already released.
-        if (run->Thread)
-            WaitForSingleObject(run->Thread, kStopPause);
-        ReleaseRun(run);
-    }
-    else
-    {
-        // No scan: the pause gives a stopping file-system walker the time to see the flag.
-        Sleep(kStopPause);
-    }
     if (Volume)
         InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
     return 1;

@@ -58,17 +58,21 @@ public:
     // Reads the queued ranges through the reader thread; returns 0 when this scan was stopped.
     int ScanRanges();
     // Stops the running scan: the driver's thread is released at once and the reader and worker
-    // end at their next check. Returns 1.
+    // are woken from their waits and end at once (a reader inside a device read, when the read
+    // returns). Returns 1 without waiting for them.
     int Stop();
 
     // Reader and worker threads of this controller's scans still alive (a stopped scan's threads
     // end at their next check; a worker given up as hung ends when its device read returns).
+    // Counted through ThreadStarted and ThreadEnded.
     volatile LONG LiveThreads;
+    void ThreadStarted();
+    void ThreadEnded();
 
     // True while a reader or worker thread of any scan of this controller is still alive.
     bool IsBusy();
-    // Waits until no thread of any scan of this controller is left (for the volume's end and
-    // tests); true when none is left within the time.
+    // Waits, blocked, until no thread of any scan of this controller is left (for the volume's end
+    // and tests); true when none is left within the time.
     bool WaitIdle(DWORD ms);
 
     static DWORD WINAPI ReaderThreadProc(LPVOID run);
@@ -92,5 +96,6 @@ private:
     CSectorScanRun* StopRun();
 
     CRITICAL_SECTION m_lock;   // m_current, FinishedEvent and the hand-over of Ranges
+    HANDLE m_idleEvent;        // manual reset: set when the last live thread ended
     CSectorScanRun* m_current; // the scan in progress, 0 between scans
 };

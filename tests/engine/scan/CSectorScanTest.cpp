@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ struct CFakeDisk
     uint32_t FirstReadBytes = 0xFFFFFFFFu;                // raw byte count of the first read
     std::set<int64_t> Bad;                                // a read that touches one of them fails
     DWORD DelayMs = 0;
+    size_t HoldRead = 0;                                  // this read (1-based) waits for ReleaseRead
+    HANDLE ReadHeld = 0;                                  // set when it does
+    HANDLE ReleaseRead = 0;
 };
 
 CFakeDisk* g_disk = 0;
@@ -45,6 +49,11 @@ uint32_t FakeRead(CVolume*, void* buffer, int64_t first, int64_t count)
     d.Reads.push_back(std::make_pair(first, count));
     if (d.DelayMs)
         Sleep(d.DelayMs);
+    if (d.HoldRead && d.Reads.size() == d.HoldRead)
+    {
+        SetEvent(d.ReadHeld);
+        WaitForSingleObject(d.ReleaseRead, 30000);
+    }
     memset(buffer, 0, (size_t)count * 512);
     if (first >= d.Sectors)
         return 0;
@@ -358,6 +367,47 @@ TEST(CSectorScan, StopReleasesTheDriverAtOnceLeavesNoThreadAndANewScanCompletes)
     ASSERT_EQ(3u, hits.size());
     EXPECT_EQ(30000ll * 512, hits[2]);
     EXPECT_TRUE(bench.Scan->WaitIdle(5000));
+}
+
+TEST(CSectorScan, AScanWaitingForAReadTakesNoProcessorAndAStopLetsEveryThreadEnd)
+{
+    int baseline = CountThreads();
+    std::vector<DWORD> before = ThreadIds();
+    ScanBench bench(4 * 20480);
+    bench.Mark(7);
+    // The third read hangs: the first two blocks are tested, and the workers wait for the next.
+    bench.Disk.HoldRead = 3;
+    bench.Disk.ReadHeld = CreateEventW(0, TRUE, FALSE, 0);
+    bench.Disk.ReleaseRead = CreateEventW(0, TRUE, FALSE, 0);
+    int result = -1;
+    std::thread driver([&] { result = bench.Scan->Run(); });
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(bench.Disk.ReadHeld, 10000));
+    // Once the block before it is done, the reader is inside the held read and nothing else has work.
+    for (int i = 0; i < 1000 && bench.Hits.Get().empty(); i++)
+        Sleep(10);
+    ASSERT_EQ(1u, bench.Hits.Get().size());
+
+    std::vector<DWORD> scanThreads;
+    for (DWORD id : ThreadIds())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            scanThreads.push_back(id);
+    ASSERT_GE(scanThreads.size(), 4u) << "the driver, the reader and two workers at least";
+    double cpu = ThreadsCpuMs(scanThreads);
+    Sleep(500);
+    EXPECT_LT(ThreadsCpuMs(scanThreads) - cpu, 125.0) << "a waiting scan kept the processor";
+
+    // The stop releases the driver at once; when the read returns, the reader, the workers and
+    // their helpers end by themselves.
+    EXPECT_EQ(1, bench.Scan->Stop());
+    driver.join();
+    EXPECT_EQ(0, result);
+    SetEvent(bench.Disk.ReleaseRead);
+    EXPECT_TRUE(bench.Scan->WaitIdle(10000));
+    EXPECT_EQ(0, bench.Scan->LiveThreads);
+    EXPECT_TRUE(ThreadsBackTo(baseline));
+    EXPECT_EQ(3u, bench.Disk.Reads.size()) << "nothing is read after the stop";
+    CloseHandle(bench.Disk.ReadHeld);
+    CloseHandle(bench.Disk.ReleaseRead);
 }
 
 // --- compound documents ---------------------------------------------------------------------------
