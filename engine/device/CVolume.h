@@ -253,6 +253,9 @@ private:
     // One device control on Device (opened first when closed), under the read lock.
     BOOL Ioctl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, bool* opened);
     uint32_t ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed);
+    // True when Device was opened without overlapped mode (an image opened by the computer): its
+    // reads complete at once and need no event. Asked of the system once per handle.
+    bool IsDeviceSynchronous();
     void ParseTableInWalk(struct CPartitionWalk& walk, int64_t tableSector, int64_t extendedBase, int depth);
     void ApplyGeometry();
     bool IsPartitionListed(int64_t byteOffset);
@@ -265,6 +268,8 @@ private:
     HANDLE m_mediumEvent;             // set while the medium is present
     volatile LONG m_mediumHeld;       // 1 while the medium is away (read without a system call)
     volatile LONG m_unreadableLines;  // runs of unreadable sectors logged so far
+    HANDLE m_modeKnownFor;            // the handle m_synchronous was asked for (under the read lock)
+    bool m_synchronous;
 };
 
 // The text of a string id when its printf conversions are those of the built-in text, else the

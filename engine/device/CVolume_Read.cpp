@@ -35,6 +35,21 @@ public:
 // A volume logs this many runs of unreadable sectors; a disk with more says so once.
 const LONG kMaxUnreadableLines = 500;
 
+// The file mode of a handle (NtQueryInformationFile, FileModeInformation), declared here: not every
+// SDK's headers carry it.
+const ULONG kFileModeInformation = 16;
+const ULONG kSynchronousModes = 0x10 | 0x20;   // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
+struct CIoStatus
+{
+    union
+    {
+        LONG Status;
+        PVOID Pointer;
+    };
+    ULONG_PTR Information;
+};
+typedef LONG(NTAPI* QueryFileFunction)(HANDLE, CIoStatus*, PVOID, ULONG, ULONG);
+
 // Largest count whose byte length still fits the 32-bit result.
 const int64_t kMaxSectorsPerRead = 0xFFFFFFFFu / VOL_SECTOR_SIZE;
 
@@ -62,26 +77,54 @@ private:
 
 // One read attempt. Returns the bytes it delivered; *failed is set when the read failed outright
 // or was cancelled, which ends the whole read.
+bool CVolume::IsDeviceSynchronous()
+{
+    if (Device == m_modeKnownFor)
+        return m_synchronous;
+    static QueryFileFunction query =
+        (QueryFileFunction)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    ULONG mode = 0;
+    CIoStatus status;
+    memset(&status, 0, sizeof(status));
+    m_synchronous = query && query(Device, &status, &mode, sizeof(mode), kFileModeInformation) >= 0 &&
+                    (mode & kSynchronousModes) != 0;
+    m_modeKnownFor = Device;
+    return m_synchronous;
+}
+
 uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed)
 {
     *failed = false;
 
-    Overlapped.Internal = 0;
-    Overlapped.InternalHigh = 0;
-    Overlapped.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
-    Overlapped.OffsetHigh = (DWORD)((uint64_t)position >> 32);
-    // No ResetEvent here: ReadFile clears the event when it starts, so a signal left from an
-    // attempt that completed at once cannot end the next wait early.
-
     DWORD got = 0;
-    BOOL ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &Overlapped);
-    if (!ok)
+    BOOL ok = FALSE;
+    if (IsDeviceSynchronous())
     {
-        if (GetLastError() != ERROR_IO_PENDING)
+        // The read is done when the call returns: the position travels in an OVERLAPPED of its own
+        // without an event (one that would be set for nobody after every read).
+        OVERLAPPED at;
+        memset(&at, 0, sizeof(at));
+        at.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
+        at.OffsetHigh = (DWORD)((uint64_t)position >> 32);
+        ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &at);
+        if (!ok && GetLastError() == ERROR_IO_PENDING)
         {
-            got = 0;
+            // Not synchronous after all (a new handle in the old one's place): this read is
+            // collected on the handle itself, and the next one asks again.
+            ok = GetOverlappedResult(Device, &at, &got, TRUE);
+            m_modeKnownFor = INVALID_HANDLE_VALUE;
         }
-        else
+    }
+    else
+    {
+        Overlapped.Internal = 0;
+        Overlapped.InternalHigh = 0;
+        Overlapped.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
+        Overlapped.OffsetHigh = (DWORD)((uint64_t)position >> 32);
+        // No ResetEvent here: ReadFile clears the event when it starts, so a signal left from an
+        // attempt that completed at once cannot end the next wait early.
+        ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &Overlapped);
+        if (!ok && GetLastError() == ERROR_IO_PENDING)
         {
             DWORD wait = WaitForSingleObject(Overlapped.hEvent, g_VolumeReadWaitLimit);
             if (wait == WAIT_OBJECT_0)
@@ -103,6 +146,10 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
                 memset(buffer, 0, bytes);
                 return 0;
             }
+        }
+        else if (!ok)
+        {
+            got = 0;
         }
     }
     if (!ok)

@@ -217,6 +217,37 @@ TEST(CVolumeReadTest, SynchronousHandleReadsLikeAnOverlappedOne)
     EXPECT_EQ(0, memcmp(&buffer[0], &disk.Bytes[5 * 512], 1536));
     EXPECT_EQ(512u, disk.Volume.ReadSectors(&buffer[0], 1, 1)) << "a second read after one that completed at once";
     EXPECT_EQ(0, memcmp(&buffer[0], &disk.Bytes[512], 512));
+
+    // Its failures and short reads count as on an overlapped handle.
+    struct Case
+    {
+        ReadScript::Mode Default;
+        LONG Retries;
+        uint32_t Expected;
+        int Attempts;
+    };
+    const Case cases[] = {{ReadScript::FAIL, 10, 0, 1}, {ReadScript::SHORT, 2, 1024, 3}, {ReadScript::REAL, 10, 2048, 1}};
+    for (const Case& c : cases)
+    {
+        ReadScript script;
+        script.Default = c.Default;
+        ScopedReadScript seam(script);
+        ScopedRetries retries(c.Retries);
+        std::vector<uint8_t> four(2048, 0xCC);
+        EXPECT_EQ(c.Expected, disk.Volume.ReadSectors(&four[0], 8, 4));
+        EXPECT_EQ(c.Attempts, script.Count);
+        for (size_t i = 0; i < four.size(); i++)
+        {
+            uint8_t want = i < c.Expected ? disk.Bytes[8 * 512 + i] : 0;
+            if (four[i] != want)
+            {
+                ADD_FAILURE() << "byte " << i;
+                break;
+            }
+        }
+    }
+    // A device past its end: a failed read, not data.
+    EXPECT_EQ(0u, disk.Volume.ReadSectors(&buffer[0], 16, 1));
 }
 
 TEST(CVolumeReadTest, DeviceOffsetShiftsEveryRead)
