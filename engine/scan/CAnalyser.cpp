@@ -36,8 +36,8 @@ const int64_t kMinSplitSectors = 2048;
 const int64_t kHelperCheckSectors = 64;
 // Kept hits the parts of a block make room for before the first block (more are added as they come).
 const size_t kReservedHits = 1024;
-// The worker's wait for its helpers is woken by them; this only bounds a wake-up that went astray.
-const DWORD kHelperWaitBackstop = 1000;
+// The buffer is touched a page at a time before its first block.
+const size_t kPageBytes = 4096;
 
 // A sector of a part that matched: Count records from Hits[FirstHit] on, or, when Count is
 // kMaxHitsPerSector, more than were collected (the worker tests it record by record).
@@ -67,35 +67,38 @@ struct CAnalyserPart
     std::vector<CSignature*> Hits;
 };
 
-// A helper thread: woken once per block (GoEvent), it takes parts until none is left and then
-// counts itself out (CAnalyser::m_helpersOut). The worker hands the block back only when every
-// helper has counted itself out.
+// A helper thread: woken once per block (a new CAnalyser::m_helperRound), it takes parts until none
+// is left and then counts itself out (CAnalyser::m_helpersOut). The worker hands the block back
+// only when every helper has counted itself out.
 struct CAnalyserHelper
 {
     CAnalyser* Worker;
     HANDLE Thread;
-    HANDLE GoEvent;    // auto reset
-    volatile LONG Quit;
+    LONG Round;        // the last round it took part in
 };
 
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
-    : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), DoneEvent(0), WorkEvent(0),
-      SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
+    : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
       m_blockSectors(0), m_hasUnreadable(false), m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0),
-      m_helpersOut(0), m_wakeWorker(0), m_workerWaiting(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
+      m_helpersOut(0), m_posted(0), m_blockDone(1), m_helperRound(0), m_helpersQuit(0), m_workerWaiting(0),
+      m_stopFlag(stopFlag), m_quit(0), m_refs(1)
 {
     for (int h = 0; h < ANALYSER_MAX_HELPERS; h++)
         m_helpers[h] = 0;
-    DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
-    WorkEvent = CreateEventW(0, TRUE, FALSE, 0);
-    m_wakeWorker = CreateEventW(0, FALSE, FALSE, 0);
-    if (!startThread || !DoneEvent || !WorkEvent || !m_wakeWorker)
+    InitializeSRWLock(&m_lock);
+    InitializeConditionVariable(&m_workPosted);
+    InitializeConditionVariable(&m_blockEnded);
+    InitializeConditionVariable(&m_helpersGo);
+    InitializeConditionVariable(&m_helperDone);
+    if (!startThread)
         return;
+    InterlockedExchange(&m_blockDone, 0);
     if (Owner)
         Owner->ThreadStarted();
     Thread = CreateThread(0, 0, ThreadProc, this, CREATE_SUSPENDED, 0);
     if (!Thread)
     {
+        InterlockedExchange(&m_blockDone, 1);
         if (Owner)
             Owner->ThreadEnded();
         return;
@@ -112,17 +115,11 @@ CAnalyser::~CAnalyser()
     StopHelpers();
     if (Thread)
         CloseHandle(Thread);
-    if (DoneEvent)
-        CloseHandle(DoneEvent);
-    if (WorkEvent)
-        CloseHandle(WorkEvent);
-    if (m_wakeWorker)
-        CloseHandle(m_wakeWorker);
 }
 
 bool CAnalyser::IsValid() const
 {
-    return DoneEvent && WorkEvent && m_wakeWorker && (Thread || m_refs == 1);
+    return Thread || m_refs == 1;
 }
 
 void CAnalyser::Release(CAnalyser* worker, DWORD waitMs)
@@ -132,7 +129,7 @@ void CAnalyser::Release(CAnalyser* worker, DWORD waitMs)
     InterlockedExchange(&worker->m_quit, 1);
     if (worker->Thread)
     {
-        SetEvent(worker->WorkEvent);
+        worker->Signal(&worker->m_workPosted);
         WaitForSingleObject(worker->Thread, waitMs);
     }
     if (InterlockedDecrement(&worker->m_refs) == 0)
@@ -162,11 +159,35 @@ DWORD WINAPI CAnalyser::ThreadProc(LPVOID parameter)
     return 0;
 }
 
+void CAnalyser::Signal(CONDITION_VARIABLE* condition)
+{
+    // Taking the lock once orders this wake after the waiter's look at its flag: a waiter either
+    // saw the change or is asleep on the condition by now.
+    AcquireSRWLockExclusive(&m_lock);
+    ReleaseSRWLockExclusive(&m_lock);
+    WakeAllConditionVariable(condition);
+}
+
+void CAnalyser::EndBlock()
+{
+    InterlockedExchange(&m_blockDone, 1);
+    Signal(&m_blockEnded);
+    if (Owner)
+        Owner->SignalChange();
+}
+
 void CAnalyser::WorkLoop()
 {
+    for (size_t at = 0; at < BufferSize && !m_quit; at += kPageBytes)
+        Buffer[at] = 0;
+    EndBlock();
     for (;;)
     {
-        WaitForSingleObject(WorkEvent, INFINITE);
+        AcquireSRWLockExclusive(&m_lock);
+        while (!m_posted && !m_quit)
+            SleepConditionVariableSRW(&m_workPosted, &m_lock, INFINITE, 0);
+        InterlockedExchange(&m_posted, 0);
+        ReleaseSRWLockExclusive(&m_lock);
         if (m_quit)
             return;
         try
@@ -177,11 +198,7 @@ void CAnalyser::WorkLoop()
         {
             // A fault ends the block only; the reader goes on with the next one.
         }
-        ResetEvent(WorkEvent);
-        SetEvent(DoneEvent);
-        // A quit request that came while the block was parsed may have had its wake-up reset.
-        if (m_quit)
-            return;
+        EndBlock();
     }
 }
 
@@ -189,13 +206,28 @@ void CAnalyser::PostBlock(int64_t firstSector, int64_t sectorCount)
 {
     FirstSector = firstSector;
     SectorCount = sectorCount;
-    ResetEvent(DoneEvent);
-    SetEvent(WorkEvent);
+    InterlockedExchange(&m_blockDone, 0);
+    InterlockedExchange(&m_posted, 1);
+    Signal(&m_workPosted);
 }
 
 DWORD CAnalyser::WaitDone(DWORD ms)
 {
-    return WaitForSingleObject(DoneEvent, ms);
+    DWORD start = GetTickCount();
+    DWORD result = WAIT_OBJECT_0;
+    AcquireSRWLockExclusive(&m_lock);
+    while (!m_blockDone)
+    {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms)
+        {
+            result = WAIT_TIMEOUT;
+            break;
+        }
+        SleepConditionVariableSRW(&m_blockEnded, &m_lock, ms == INFINITE ? INFINITE : ms - spent, 0);
+    }
+    ReleaseSRWLockExclusive(&m_lock);
+    return result;
 }
 
 bool CAnalyser::Running() const
@@ -241,15 +273,10 @@ void CAnalyser::StartHelpers()
         if (!helper)
             break;
         helper->Worker = this;
-        helper->Thread = 0;
-        helper->Quit = 0;
-        helper->GoEvent = CreateEventW(0, FALSE, FALSE, 0);
-        if (helper->GoEvent)
-            helper->Thread = CreateThread(0, 0, HelperProc, helper, CREATE_SUSPENDED, 0);
+        helper->Round = m_helperRound;
+        helper->Thread = CreateThread(0, 0, HelperProc, helper, CREATE_SUSPENDED, 0);
         if (!helper->Thread)
         {
-            if (helper->GoEvent)
-                CloseHandle(helper->GoEvent);
             delete helper;
             break;
         }
@@ -261,18 +288,14 @@ void CAnalyser::StartHelpers()
 
 void CAnalyser::StopHelpers()
 {
-    // Helpers never wait for anything but their go signal, so they end as soon as they see Quit.
-    for (int h = 0; h < m_helperCount; h++)
-    {
-        InterlockedExchange(&m_helpers[h]->Quit, 1);
-        SetEvent(m_helpers[h]->GoEvent);
-    }
+    // Helpers never wait for anything but the next round, so they end as soon as they see the quit.
+    InterlockedExchange(&m_helpersQuit, 1);
+    Signal(&m_helpersGo);
     for (int h = 0; h < m_helperCount; h++)
     {
         CAnalyserHelper* helper = m_helpers[h];
         WaitForSingleObject(helper->Thread, INFINITE);
         CloseHandle(helper->Thread);
-        CloseHandle(helper->GoEvent);
         delete helper;
         m_helpers[h] = 0;
     }
@@ -284,34 +307,39 @@ void CAnalyser::StopHelpers()
 DWORD WINAPI CAnalyser::HelperProc(LPVOID parameter)
 {
     CAnalyserHelper* helper = (CAnalyserHelper*)parameter;
+    CAnalyser* worker = helper->Worker;
     for (;;)
     {
-        WaitForSingleObject(helper->GoEvent, INFINITE);
-        if (helper->Quit)
+        AcquireSRWLockExclusive(&worker->m_lock);
+        while (helper->Round == worker->m_helperRound && !worker->m_helpersQuit)
+            SleepConditionVariableSRW(&worker->m_helpersGo, &worker->m_lock, INFINITE, 0);
+        helper->Round = worker->m_helperRound;
+        ReleaseSRWLockExclusive(&worker->m_lock);
+        if (worker->m_helpersQuit)
             return 0;
-        helper->Worker->MatchParts();
-        InterlockedIncrement(&helper->Worker->m_helpersOut);
-        helper->Worker->WakeWorker();
+        worker->MatchParts();
+        InterlockedIncrement(&worker->m_helpersOut);
+        worker->WakeWorker();
     }
 }
 
 void CAnalyser::WakeWorker()
 {
     // The flag is read after the helper's own interlocked write, and the worker sets it before it
-    // looks at what it waits for: either the worker sees the change, or the helper sees it waiting.
+    // looks at what it waits for: either the worker sees the change, or the helper sees it waiting
+    // (and then a wake-up costs no system call when nobody waits).
     if (m_workerWaiting)
-        SetEvent(m_wakeWorker);
+        Signal(&m_helperDone);
 }
 
 void CAnalyser::WaitForHelpers(const volatile LONG* value, LONG target)
 {
+    AcquireSRWLockExclusive(&m_lock);
+    InterlockedExchange(&m_workerWaiting, 1);
     while (*value < target)
-    {
-        InterlockedExchange(&m_workerWaiting, 1);
-        if (*value < target)
-            WaitForSingleObject(m_wakeWorker, kHelperWaitBackstop);
-        InterlockedExchange(&m_workerWaiting, 0);
-    }
+        SleepConditionVariableSRW(&m_helperDone, &m_lock, INFINITE, 0);
+    InterlockedExchange(&m_workerWaiting, 0);
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
 void CAnalyser::MatchParts()
@@ -428,8 +456,8 @@ void CAnalyser::ParseBlock()
     m_partCount = parts;
     m_helpersOut = 0;
     InterlockedExchange(&m_nextPart, 0);
-    for (int h = 0; h < m_helperCount; h++)
-        SetEvent(m_helpers[h]->GoEvent);
+    InterlockedIncrement(&m_helperRound);
+    Signal(&m_helpersGo);
 
     // Parts are handed over in order; while the next one is still being matched elsewhere the
     // worker matches one of those not yet taken, and waits only when every part is taken.
@@ -572,7 +600,11 @@ bool CAnalyser::Refine(CFoundItem* hit, const uint8_t* sector)
     switch (hit->FormatId)
     {
     case FORMAT_COMPOUND_DOCUMENT:
-        CSectorScan::IdentifyCompoundDocument(Volume, hit, sector);
+        // A block with unreadable sectors leaves the directory to the volume read, as before.
+        if (m_hasUnreadable)
+            CSectorScan::IdentifyCompoundDocument(Volume, hit, sector);
+        else
+            CSectorScan::IdentifyCompoundDocument(Volume, hit, sector, Buffer, FirstSector * 512, m_blockSectors * 512);
         break;
     case FORMAT_SIZE_AT_2:
         hit->Size = (int64_t)Get32(sector + kSizeAt2);

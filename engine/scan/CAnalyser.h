@@ -49,8 +49,10 @@ enum
     FORMAT_START_BEFORE = 504
 };
 
-// The worker owns its buffer and its thread. The reader hands it a block (PostBlock) and waits for
-// DoneEvent. Helper threads (up to ANALYSER_MAX_HELPERS, as cores allow) and the worker match the
+// The worker owns its buffer and its thread. The reader hands it a block (PostBlock) and waits until
+// it is done (IsDone; the owner is told through CSectorScan::SignalChange, tests use WaitDone).
+// Every hand-over (reader to worker, worker to helpers and back) is a condition variable: a thread
+// that waits is blocked, and one that has nobody to wake makes no system call. Helper threads (up to ANALYSER_MAX_HELPERS, as cores allow) and the worker match the
 // parts of a block, each taking the next part not yet taken; the hits of a part are kept and
 // handed over by the worker alone, part after part in sector order, so the store still gets them
 // one by one and in order. The block's first sector travels with it, so a hit's offset never
@@ -61,7 +63,7 @@ enum
 class CAnalyser
 {
 public:
-    // Makes the events and, unless startThread is false (tests that call ParseBlock directly), the
+    // Makes the worker and, unless startThread is false (tests that call ParseBlock directly), the
     // worker thread at the lowest priority. stopFlag (optional) is the scan's own stop flag.
     CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread = true,
               volatile LONG* stopFlag = 0);
@@ -76,8 +78,6 @@ public:
     uint32_t BufferSize;
     CSectorScan* Owner;
     HANDLE Thread;
-    HANDLE DoneEvent;   // manual reset, made set
-    HANDLE WorkEvent;   // manual reset, made clear
     int64_t SectorCount;
     int64_t FirstSector;              // the block's first sector on the volume
     // Sectors of the block the disk could not give (zeros in Buffer): they are not tested. The
@@ -88,10 +88,16 @@ public:
     AnalyserHitSink HitSink;          // null: the volume's OnScanHit
     void* HitSinkContext;
 
-    // True when the events (and the thread, when asked for) were made.
+    // True when the thread was made (or none was asked for).
     bool IsValid() const;
 
     void PostBlock(int64_t firstSector, int64_t sectorCount);
+    // True once the block handed over last is done. A worker with a thread starts out not done:
+    // its thread first touches every page of the buffer (a read into fresh memory stops at each
+    // page, which costs the reader several times what the worker pays), and the buffer may be
+    // filled only once it is done.
+    bool IsDone() const { return m_blockDone != 0; }
+    // Waits, blocked, until the block is done: WAIT_OBJECT_0, or WAIT_TIMEOUT after ms.
     DWORD WaitDone(DWORD ms);
 
     // Tests the handed-over block; on the worker thread (or a test's).
@@ -113,6 +119,8 @@ private:
     CAnalyser& operator=(const CAnalyser&);
 
     void WorkLoop();
+    // The block in hand (or the touching of the buffer) is done: tells whoever waits for it.
+    void EndBlock();
     bool Running() const;
     // Bytes a record may look at from sector i of the block on: up to the block's end, never into
     // what an earlier, longer block left in the buffer.
@@ -127,10 +135,12 @@ private:
     bool TestRecords(const uint8_t* sector, size_t available, int64_t offset);
     // Takes and matches parts of the block until none is left (the helpers).
     void MatchParts();
-    // The worker waits, blocked on an event, until *value reaches target; the helpers wake it.
+    // The worker waits, blocked, until *value reaches target; the helpers wake it.
     void WaitForHelpers(const volatile LONG* value, LONG target);
     // A helper has finished a part or left the block: the worker is woken if it waits for that.
     void WakeWorker();
+    // Wakes whoever waits on the condition after a change made under (or before) the lock.
+    void Signal(CONDITION_VARIABLE* condition);
     // Matches one part and keeps its hits.
     void MatchPart(CAnalyserPart* part);
     // Hands over what was kept for a part and tests whatever its matching did not reach.
@@ -151,8 +161,16 @@ private:
     LONG m_partCount;         // parts of the block in hand
     volatile LONG m_nextPart; // the next part not yet taken
     volatile LONG m_helpersOut; // helpers that have left the block in hand
-    HANDLE m_wakeWorker;        // auto reset: set by a helper while the worker waits for helpers
-    volatile LONG m_workerWaiting; // 1 while the worker waits (or is about to) on m_wakeWorker
+    SRWLOCK m_lock;                  // the hand-over flags below and the sleeps on the conditions
+    CONDITION_VARIABLE m_workPosted; // the worker waits here for a block (or to quit)
+    CONDITION_VARIABLE m_blockEnded; // WaitDone waits here for the block's end
+    CONDITION_VARIABLE m_helpersGo;  // the helpers wait here for the next block (or to quit)
+    CONDITION_VARIABLE m_helperDone; // the worker waits here for its helpers
+    volatile LONG m_posted;          // a block waits for the worker
+    volatile LONG m_blockDone;       // the block handed over last is done
+    volatile LONG m_helperRound;     // bumped for each block the helpers are to take parts of
+    volatile LONG m_helpersQuit;     // the helpers are to end
+    volatile LONG m_workerWaiting;   // 1 while the worker waits (or is about to) for its helpers
     volatile LONG* m_stopFlag;
     volatile LONG m_quit;
     volatile LONG m_refs;   // the owner's and the thread's

@@ -80,7 +80,7 @@ struct CSectorScanRun
 {
     CSectorScan* Scan;
     HANDLE FinishedEvent;   // set by the reader at its end
-    HANDLE StopEvent;       // set by Stop: releases the driver and the reader's waits at once
+    HANDLE StopEvent;       // set by Stop: releases the driver's wait at once (the reader's too, through SignalChange)
     HANDLE Thread;          // the reader
     volatile LONG Stopped;  // this scan was stopped (the worker checks it too)
     volatile LONG Refs;
@@ -93,6 +93,8 @@ CSectorScan::CSectorScan(CVolume* volume)
       m_current(0)
 {
     InitializeCriticalSection(&m_lock);
+    InitializeSRWLock(&m_changeLock);
+    InitializeConditionVariable(&m_changed);
     m_idleEvent = CreateEventW(0, TRUE, TRUE, 0);
 }
 
@@ -237,6 +239,7 @@ int CSectorScan::ScanRanges()
             CancelIo(Volume->Device);
         InterlockedExchange(&run->Stopped, 1);
         SetEvent(run->StopEvent);
+        SignalChange();
     }
 
     EnterCriticalSection(&m_lock);
@@ -296,6 +299,33 @@ CAnalyser* CSectorScan::MakeWorker(CSectorScanRun* run)
     return worker;
 }
 
+bool CSectorScan::WaitForChange(CSectorScanRun* run, CAnalyser* worker, DWORD ms)
+{
+    DWORD start = GetTickCount();
+    bool ended = true;
+    AcquireSRWLockExclusive(&m_changeLock);
+    while (!worker->IsDone() && !run->Stopped)
+    {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms)
+        {
+            ended = false;
+            break;
+        }
+        SleepConditionVariableSRW(&m_changed, &m_changeLock, ms - spent, 0);
+    }
+    ReleaseSRWLockExclusive(&m_changeLock);
+    return ended;
+}
+
+void CSectorScan::SignalChange()
+{
+    // Taking the lock once orders the wake after the reader's look at what it waits for.
+    AcquireSRWLockExclusive(&m_changeLock);
+    ReleaseSRWLockExclusive(&m_changeLock);
+    WakeAllConditionVariable(&m_changed);
+}
+
 // Waits until the worker in slot has finished its block, the scan is stopped, or the worker made
 // no progress for a whole deadline; in the last case the worker is given up (it ends by itself
 // when its call returns) and a fresh one takes the slot, and the rest of its block is lost.
@@ -305,11 +335,9 @@ void CSectorScan::WaitForWorker(CSectorScanRun* run, CAnalyser** slot)
     LONG seen = worker->Progress;
     for (;;)
     {
-        HANDLE waits[2] = {worker->DoneEvent, run->StopEvent};
-        DWORD result = WaitForMultipleObjects(2, waits, FALSE, WorkerDeadline);
-        if (result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1)
+        if (WaitForChange(run, worker, WorkerDeadline))
             return;
-        if (result == WAIT_TIMEOUT && worker->Progress != seen)
+        if (worker->Progress != seen)
         {
             // Busy, but moving: a slow block is not a hung worker.
             seen = worker->Progress;
@@ -389,8 +417,11 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
         int64_t done = 0;
         while (range.Count - done > 0 && !run->Stopped)
         {
+            // A new worker readies its buffer first (see CAnalyser::IsDone).
+            if (workers[next] && !workers[next]->IsDone())
+                WaitForWorker(run, &workers[next]);
             CAnalyser* worker = workers[next];
-            if (!worker)
+            if (!worker || run->Stopped)
                 break;
             int64_t chunk = range.Count - done;
             if (chunk > (int64_t)(worker->BufferSize / 512))
@@ -441,6 +472,7 @@ CSectorScanRun* CSectorScan::StopRun()
         SetEvent(run->StopEvent);
     }
     LeaveCriticalSection(&m_lock);
+    SignalChange();
     return run;
 }
 
@@ -477,7 +509,8 @@ int CSectorScan::CompoundStreamFormat(const uint8_t* entries, size_t bytes)
     return 100;
 }
 
-void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector)
+void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector,
+                                           const uint8_t* block, int64_t blockStart, int64_t blockBytes)
 {
     if (!hit || !sector)
         return;
@@ -507,7 +540,17 @@ void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, con
             if (left < sectors)
                 sectors = left;
         }
-        if (sectors <= 0 || !volume)
+        if (sectors <= 0)
+            return;
+        // Mostly the directory follows the header closely: the block in hand holds it, and the
+        // worker need not wait for the volume (which the reader is reading the next block from).
+        int64_t first = position / 512 * 512;
+        if (block && first >= blockStart && first - blockStart <= blockBytes - sectors * 512)
+        {
+            hit->FormatId = (int16_t)CompoundStreamFormat(block + (first - blockStart), (size_t)(sectors * 512));
+            return;
+        }
+        if (!volume)
             return;
         uint8_t directory[kDirectorySectors * 512];
         uint32_t read = g_pfnScanReadSectors(volume, directory, position / 512, sectors);

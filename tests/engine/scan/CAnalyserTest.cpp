@@ -293,6 +293,7 @@ TEST(CAnalyser, AWorkerWaitingForAHelperOrForItsNextBlockTakesNoProcessorAndASto
     worker->Signatures = &list;
     worker->HitSink = CollectHit;
     worker->HitSinkContext = &hits;
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(10000)) << "the buffer is ready";
     memset(worker->Buffer, 0, ANALYSER_BUFFER_SIZE);
     for (int s = 0; s < (int)ANALYSER_BLOCK_SECTORS; s += 1000)
         memcpy(worker->Buffer + 512 * s, "HIT", 3);

@@ -569,6 +569,52 @@ TEST(CSectorScan, CompoundDocumentHeaderIsCheckedBeforeAnythingIsRead)
     }
 }
 
+TEST(CSectorScan, ACompoundDirectoryInsideTheBlockIsTakenFromItWithoutAReadOfTheVolume)
+{
+    // A header at sector 4 of a block of 64 sectors whose directory starts at sector 6 (sector 1
+    // of the document, after the header's own sector).
+    std::vector<uint8_t> block(64 * 512, 0);
+    uint8_t* header = &block[4 * 512];
+    header[30] = 9;
+    header[44] = 1;
+    header[48] = 1;
+    std::vector<uint8_t> dir = Directory({L"Root Entry", L"WordDocument"});
+    struct Case
+    {
+        const char* What;
+        int64_t BlockStart;     // the block's first sector on the volume
+        int64_t BlockSectors;   // sectors of it that the block holds
+        bool Reads;
+    };
+    const Case cases[] = {
+        {"inside the block", 1000, 64, false},
+        {"past the short block's end", 1000, 20, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        CFakeDisk disk;
+        disk.Sectors = 4096;
+        disk.Blobs[c.BlockStart + 6] = dir;
+        memcpy(&block[6 * 512], &dir[0], 25 * 512);
+        g_disk = &disk;
+        uint32_t (*saved)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+        g_pfnScanReadSectors = FakeRead;
+        CVolume volume;
+        volume.Size = disk.Sectors * 512;
+        CFoundItem hit;
+        memset(&hit, 0, sizeof(hit));
+        hit.StartOffset = (c.BlockStart + 4) * 512;
+        hit.Size = -1;
+        hit.FormatId = 100;
+        CSectorScan::IdentifyCompoundDocument(&volume, &hit, header, &block[0], c.BlockStart * 512, c.BlockSectors * 512);
+        g_pfnScanReadSectors = saved;
+        g_disk = 0;
+        EXPECT_EQ(109, hit.FormatId);
+        EXPECT_EQ(c.Reads ? 1u : 0u, disk.Reads.size());
+    }
+}
+
 TEST(CSectorScan, HitsFromEveryPartOfFullBlocksArriveInSectorOrder)
 {
     // Full blocks are matched in parts by several threads; the store must still see the hits one by
