@@ -8,7 +8,8 @@
 // one line per partition found on SOURCE
 //   partition <offset> <size> <file-system name>
 // and last the summary "folders N files N scanfiles N partitions N ms N".
-// The process's peak working set goes to stderr ("peak_memory_kib N") for the benchmark.
+// The process's peak working set goes to stderr ("peak_memory_kib N") for the benchmark, and so
+// do the sector scan's hits and the time the volume took to store them ("scan_hits N store_us N").
 // Exit code: 0 whenever the analysis ran; 2 when SOURCE cannot be opened; 1 for bad arguments
 // or a fault of the program itself.
 #include <windows.h>
@@ -109,6 +110,21 @@ void PumpUntil(HANDLE thread)
 // When the last analysis pass ended: the wizard's stop after a finished pass is not part of it.
 DWORD g_PassesEnd = 0;
 
+// Every scan hit goes to its volume's hook as in the program; the driver only times the hook.
+// Hits come from one worker at a time, in order.
+LONG g_ScanHits = 0;
+LONGLONG g_StoreTicks = 0;
+
+void TimedScanHit(void* context, CFoundItem* hit)
+{
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    ((CVolume*)context)->OnScanHit(hit);
+    QueryPerformanceCounter(&after);
+    g_StoreTicks += after.QuadPart - before.QuadPart;
+    g_ScanHits++;
+}
+
 void RunPass(CVolume* volume, HANDLE thread)
 {
     PumpUntil(thread);
@@ -120,6 +136,8 @@ void RunPass(CVolume* volume, HANDLE thread)
 // then the sector scan and its stop on completion.
 void RunPasses(CVolume* volume, int passes)
 {
+    volume->SectorScan->HitSink = TimedScanHit;
+    volume->SectorScan->HitSinkContext = volume;
     if (passes == PASSES_BOTH || passes == PASSES_FS)
         RunPass(volume, volume->StartFileSystemAnalysis());
     if (passes == PASSES_BOTH || passes == PASSES_SCAN)
@@ -359,6 +377,10 @@ int Drive(const COptions& options)
     memory.cb = sizeof(memory);
     if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
         fwprintf(stderr, L"peak_memory_kib %lu\n", (unsigned long)(memory.PeakWorkingSetSize / 1024));
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    fwprintf(stderr, L"scan_hits %ld store_us %I64d\n", g_ScanHits,
+             frequency.QuadPart ? g_StoreTicks * 1000000 / frequency.QuadPart : 0);
     return 0;
 }
 
