@@ -238,6 +238,7 @@ HANDLE CVolume::OpenDrive()
                 else
                 {
                     Device = h;
+                    m_modeKnownFor = INVALID_HANDLE_VALUE;
                     result = h;
                 }
             }

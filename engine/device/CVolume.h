@@ -254,7 +254,8 @@ private:
     BOOL Ioctl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, bool* opened);
     uint32_t ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed);
     // True when Device was opened without overlapped mode (an image opened by the computer): its
-    // reads complete at once and need no event. Asked of the system once per handle.
+    // reads complete at once and need no OVERLAPPED block. Asked of the system once per handle
+    // (the volume forgets the answer whenever it closes or opens its device).
     bool IsDeviceSynchronous();
     void ParseTableInWalk(struct CPartitionWalk& walk, int64_t tableSector, int64_t extendedBase, int depth);
     void ApplyGeometry();
