@@ -5,7 +5,8 @@
 # volume takes to store each hit, on a FAT32 image of 100,000 small files made with mkfs.fat and
 # mtools; and, when installed, PhotoRec's and foremost's times on the mixed image. Every image is
 # read once first, so every figure is from the page cache; figures are medians of the runs (the
-# machine may be shared). Goal: scan time at most 1.25 x the plain read.
+# machine may be shared). Goal: scan time at most 1.25 x the plain read. The store's time per hit is
+# also measured without a main window, which leaves out its change notifications.
 # Each image's found list (the driver's item lines) is summed, so two builds can be compared: with
 # a second build folder, its driver runs too, interleaved with the first, and the lists are compared.
 # Usage: bench/scan_bench.sh BUILD [SIZE_MIB (default 1024)] [RUNS (default 5)] [OTHER_BUILD]
@@ -99,8 +100,8 @@ winpath() { echo "Z:${1//\//\\}"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One scan: its time, its store figures and the sum of its found list.
-scan() {  # DRIVER IMAGE TAG
-  wine_run "$1/EngineDriver.exe" --scan-only "$(winpath "$2")" > "$work/$3.out" 2> "$work/$3.err"
+scan() {  # DRIVER IMAGE TAG [DRIVER OPTION]
+  wine_run "$1/EngineDriver.exe" --scan-only ${4:-} "$(winpath "$2")" > "$work/$3.out" 2> "$work/$3.err"
   local ms store hits sum peak
   ms=$(tail -1 "$work/$3.out" | awk '{print $10}')
   hits=$(tr -d "\r" < "$work/$3.err" | awk '/^scan_hits/ {print $2}')
@@ -124,6 +125,9 @@ for i in $(seq 1 "$runs"); do
       times[peak_${b}_$which]+=" $peak"
       sums[$b$which]=$sum; found[$b$which]=$summary; hitcount[$b$which]=$hits
     done
+    # The same scan without a main window: the store posts no change notifications.
+    read -r ms hits store peak sum summary < <(scan "${builds[$b]}" "$img" "scan_${b}_quiet" --no-window)
+    times[perhit_${b}_quiet]+=" $(awk -v s="$store" -v h="$hits" 'BEGIN { printf "%.2f", (h > 0 ? s / h : 0) }')"
   done
 done
 m() { echo "${times[$1]}" | tr ' ' '\n' | grep . | median; }
@@ -140,6 +144,7 @@ for b in "${!builds[@]}"; do
   awk -v s="$s" -v r="$(m read_mixed)" 'BEGIN { if (r > 0) printf "  ratio:        %.2f x the plain read (goal 1.25)\n", s / r }'
   echo "  scan, small:  $(m scan_${b}_small) ms (runs: $(list scan_${b}_small)), ${hitcount[${b}small]} hits"
   echo "  per stored hit: $(m perhit_${b}_small) us on the small files (runs: $(list perhit_${b}_small)); $(m perhit_${b}_mixed) us on the mixed image"
+  echo "                  $(m perhit_${b}_quiet) us on the mixed image without the change notifications (runs: $(list perhit_${b}_quiet))"
   echo "  peak memory:  $(m peak_${b}_mixed) KiB (EngineDriver working set, mixed image)"
   echo "  found:        mixed: ${found[${b}mixed]} (list ${sums[${b}mixed]}); small: ${found[${b}small]} (list ${sums[${b}small]})"
 done

@@ -1,7 +1,9 @@
 // EngineDriver: runs the real engine on one drive or image and prints what it found, for end-to-end checks and benchmarks.
 //
 //   EngineDriver.exe [--fs-only | --scan-only | --lost-partitions] [--partitions]
-//                    [--recover DIR] [--image OUT.dsk] SOURCE
+//                    [--recover DIR] [--image OUT.dsk] [--no-window] SOURCE
+// --no-window gives the engine no main window, so the store posts no change notifications (the
+// benchmark's measure of what storing a hit costs beside them).
 //
 // Output (UTF-8, tab-separated): one line per item of each analysed volume's store
 //   <volume offset> file|folder live|deleted fs|scan <start> <size> <format id> <path>
@@ -49,6 +51,7 @@ struct COptions
 {
     int Passes = PASSES_BOTH;
     bool Partitions = false;
+    bool NoWindow = false;
     const wchar_t* Source = 0;
     const wchar_t* RecoverDir = 0;
     const wchar_t* ImagePath = 0;
@@ -300,6 +303,8 @@ bool ParseArguments(int argc, wchar_t** argv, COptions& options)
             options.Passes = PASSES_LOST_PARTITIONS;
         else if (!wcscmp(a, L"--partitions"))
             options.Partitions = true;
+        else if (!wcscmp(a, L"--no-window"))
+            options.NoWindow = true;
         else if (!wcscmp(a, L"--recover") && i + 1 < argc)
             options.RecoverDir = argv[++i];
         else if (!wcscmp(a, L"--image") && i + 1 < argc)
@@ -323,7 +328,7 @@ int Drive(const COptions& options)
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
     g_pSignatures->LoadAll();
-    host->MainWindow = MakeMessageWindow();
+    host->MainWindow = options.NoWindow ? 0 : MakeMessageWindow();
 
     CVolume* source = OpenSource(options.Source);
     if (!source)
@@ -392,7 +397,7 @@ int wmain(int argc, wchar_t** argv)
     COptions options;
     if (!ParseArguments(argc, argv, options))
     {
-        fwprintf(stderr, L"usage: EngineDriver.exe [--fs-only | --scan-only | --lost-partitions] [--partitions] "
+        fwprintf(stderr, L"usage: EngineDriver.exe [--fs-only | --scan-only | --lost-partitions] [--partitions] [--no-window] "
                          L"[--recover DIR] [--image OUT.dsk] SOURCE\n");
         return 1;
     }
