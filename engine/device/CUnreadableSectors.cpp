@@ -67,7 +67,8 @@ int64_t CUnreadableSectors::CountIn(int64_t first, int64_t count) const
         return 0;
     int64_t end = first + count;
     int64_t n = 0;
-    std::vector<CUnreadableRun>::const_iterator it = std::lower_bound(m_runs.begin(), m_runs.end(), first + 1, EndsBefore);
+    std::vector<CUnreadableRun>::const_iterator it =
+        std::lower_bound(m_runs.begin(), m_runs.end(), first + 1, EndsBefore);
     for (; it != m_runs.end() && it->First < end; ++it)
     {
         int64_t a = it->First > first ? it->First : first;

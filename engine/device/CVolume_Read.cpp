@@ -1,4 +1,4 @@
-// Sector reading of a volume: overlapped reads with a bounded wait, cancel of a hung read, retries of short reads, and the split read that loses only unreadable sectors.
+// Sector reading of a volume: bounded overlapped reads, retries of short reads, and the split read that loses only unreadable sectors.
 #include "engine/device/CVolume.h"
 #include "engine/base/StringIds.h"
 
@@ -259,8 +259,10 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
         pending.pop_front();
         uint8_t* at = out + (range.First - first) * VOL_SECTOR_SIZE;
         const uint32_t want = (uint32_t)range.Count * VOL_SECTOR_SIZE;
-        if (!firstRead && (reads >= g_SplitReadBudget.MaxReads || g_pfnSplitReadClock() - start >= g_SplitReadBudget.MaxMs ||
-                           (keepGoing && !*keepGoing)))
+        // The clock is looked at only once the first read is behind and reads are left.
+        bool giveUp = !firstRead && (reads >= g_SplitReadBudget.MaxReads ||
+                                     g_pfnSplitReadClock() - start >= g_SplitReadBudget.MaxMs || (keepGoing && !*keepGoing));
+        if (giveUp)
         {
             bad.GaveUp = true;
             memset(at, 0, want);
@@ -346,9 +348,11 @@ void CVolume::LogUnreadableRun(int64_t first, int64_t count, int what)
         return;
     }
     if (what == UNREADABLE_NOT_SEARCHED)
-        LogVolumeLine(IDS_LOG_SCAN_UNREADABLE, L"Sector scan of %s: sectors %I64d to %I64d could not be read and were not searched",
+        LogVolumeLine(IDS_LOG_SCAN_UNREADABLE,
+                      L"Sector scan of %s: sectors %I64d to %I64d could not be read and were not searched",
                       GetDisplayName(), first, first + count - 1);
     else
-        LogVolumeLine(IDS_LOG_UNREADABLE_SECTORS, L"Volume %s: sectors %I64d to %I64d could not be read and are taken as zeros",
+        LogVolumeLine(IDS_LOG_UNREADABLE_SECTORS,
+                      L"Volume %s: sectors %I64d to %I64d could not be read and are taken as zeros",
                       GetDisplayName(), first, first + count - 1);
 }

@@ -132,7 +132,8 @@ CFileSystem_NTFS::~CFileSystem_NTFS()
 
 // --- reading -------------------------------------------------------------------------------------
 
-bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable)
+bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer,
+                                         CUnreadableSectors* unreadable)
 {
     if (!Volume || sector < 0 || count == 0)
         return false;

@@ -78,7 +78,8 @@ struct CAnalyserHelper
 };
 
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
-    : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
+    : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), SectorCount(0), FirstSector(0),
+      Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
       m_blockSectors(0), m_hasUnreadable(false), m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0),
       m_helpersOut(0), m_posted(0), m_blockDone(1), m_helperRound(0), m_helpersQuit(0), m_workerWaiting(0),
       m_stopFlag(stopFlag), m_quit(0), m_refs(1)

@@ -52,10 +52,10 @@ enum
 // The worker owns its buffer and its thread. The reader hands it a block (PostBlock) and waits until
 // it is done (IsDone; the owner is told through CSectorScan::SignalChange, tests use WaitDone).
 // Every hand-over (reader to worker, worker to helpers and back) is a condition variable: a thread
-// that waits is blocked, and one that has nobody to wake makes no system call. Helper threads (up to ANALYSER_MAX_HELPERS, as cores allow) and the worker match the
-// parts of a block, each taking the next part not yet taken; the hits of a part are kept and
-// handed over by the worker alone, part after part in sector order, so the store still gets them
-// one by one and in order. The block's first sector travels with it, so a hit's offset never
+// that waits is blocked, and one that has nobody to wake makes no system call. Helper threads (up
+// to ANALYSER_MAX_HELPERS, as cores allow) and the worker match the parts of a block, each taking
+// the next part not yet taken; the hits of a part are kept and handed over by the worker alone,
+// part after part in sector order, so the store still gets them one by one and in order. The block's first sector travels with it, so a hit's offset never
 // depends on a progress position. The worker is stopped cooperatively: it checks the host's
 // ScanRunning, the scan's stop flag and its own quit flag between sectors and between records, never
 // mid-insertion (helpers every few dozen sectors); a block is handed back only when every helper

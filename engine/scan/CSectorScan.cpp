@@ -426,7 +426,8 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             int64_t chunk = range.Count - done;
             if (chunk > (int64_t)(worker->BufferSize / 512))
                 chunk = worker->BufferSize / 512;
-            uint32_t bytes = Volume->ReadSectorsSplit(worker->Buffer, range.First + done, chunk, &worker->Unreadable, &split);
+            uint32_t bytes =
+                Volume->ReadSectorsSplit(worker->Buffer, range.First + done, chunk, &worker->Unreadable, &split);
             if (busy >= 0)
             {
                 WaitForWorker(run, &workers[busy]);

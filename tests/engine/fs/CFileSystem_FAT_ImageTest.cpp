@@ -343,7 +343,8 @@ TEST_F(CFileSystemFATImageTest, AnUnreadableSectorOfAFolderLosesOnlyTheEntriesIt
         const CFatLayout& layout = clean.Fs->Layout;
         uint32_t next = 0;
         ASSERT_TRUE(clean.Fs->Table.Get((uint32_t)many->Id, &next));
-        int64_t second = layout.ClusterSectors > 1 ? layout.ClusterSector((uint32_t)many->Id) + 1 : layout.ClusterSector(next);
+        int64_t second =
+            layout.ClusterSectors > 1 ? layout.ClusterSector((uint32_t)many->Id) + 1 : layout.ClusterSector(next);
         std::set<std::wstring> inMany, elsewhere;
         for (const Ours& o : cleanOurs)
             (o.Path.compare(0, 10, L"docs/many/") == 0 ? inMany : elsewhere).insert(o.Path);

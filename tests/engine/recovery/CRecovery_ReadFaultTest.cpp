@@ -1,4 +1,4 @@
-// Recovery and drive images of a real FAT image whose chosen sectors cannot be read: every readable byte is copied, only the bad sectors are zeros.
+// Recovery and drive images of a FAT image with unreadable sectors: every readable byte is copied, the bad sectors are zeros.
 #include <gtest/gtest.h>
 
 #include <string.h>

@@ -607,7 +607,8 @@ TEST(CSectorScan, ACompoundDirectoryInsideTheBlockIsTakenFromItWithoutAReadOfThe
         hit.StartOffset = (c.BlockStart + 4) * 512;
         hit.Size = -1;
         hit.FormatId = 100;
-        CSectorScan::IdentifyCompoundDocument(&volume, &hit, header, &block[0], c.BlockStart * 512, c.BlockSectors * 512);
+        CSectorScan::IdentifyCompoundDocument(&volume, &hit, header, &block[0], c.BlockStart * 512,
+                                              c.BlockSectors * 512);
         g_pfnScanReadSectors = saved;
         g_disk = 0;
         EXPECT_EQ(109, hit.FormatId);
