@@ -1,10 +1,12 @@
 // The application object and the program's start-up sequence.
 #include "app/CApp.h"
+#include "app/Splash.h"
 #include "engine/base/Messages.h"
 #include "engine/base/Utilities.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/base/CLog.h"
 #include "engine/scan/CSignatureList.h"
+#include "resources/AppResources.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -115,7 +117,15 @@ void CApp::UpdateTitle()
 
 int CApp::Run(int mode)
 {
-    // The splash screen is shown here once it exists; until then nothing is started for it.
+    if (Settings.ShowSplash)
+    {
+        // The picture shows on its own thread while the language, the signatures and the first window load.
+        Splash = new ::Splash();
+        Splash->Bitmap = (HBITMAP)::LoadImageW(g_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDB_SPLASH),
+                                               IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        Splash->CloseOnClick = 1;
+        Splash->Start();
+    }
     Languages.SetLanguage(Settings.LanguageIndex);
     Settings.LanguageIndex = Languages.Index;
     if (g_pSignatures)
@@ -193,8 +203,18 @@ int CApp::Exit(int)
     Settings.Save();
     ::PostQuitMessage(0);
     if (Settings.ExitProcessOnClose)
+    {
+        StopSplash();
         ::ExitProcess(0);
+    }
     return 1;
+}
+
+void CApp::StopSplash()
+{
+    // The splash thread must not be cut off by the process end in the middle of drawing.
+    if (Splash)
+        Splash->Stop();
 }
 
 void CApp::ShowAbout()
@@ -314,6 +334,7 @@ int AppMain(HINSTANCE hInstance)
         return 0;
     }
     g_pApp->Run(ID_MODE_WIZARD4);
+    g_pApp->StopSplash();
 
     g_Module.RemoveMessageLoop();
     g_Module.Term();

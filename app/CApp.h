@@ -37,6 +37,8 @@ public:
     int SwitchMode(int mode);
     void CloseWindow(HWND hWnd);
     int Exit(int ignored = 0);
+    // Ends the splash screen's thread, when one was started; before the process ends.
+    void StopSplash();
     void ShowAbout();
     void ShowSettings(UINT commandId);
     void OpenTargetFolder();
