@@ -7,6 +7,7 @@
 #include "engine/base/CLog.h"
 #include "engine/scan/CSignatureList.h"
 #include "resources/AppResources.h"
+#include "ui/dialogs/CAboutDlg.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -102,6 +103,11 @@ HWND CApp::SetLogWindow(HWND hWnd)
     if (hWnd)
         LogWindow = hWnd;
     return hWnd;
+}
+
+const wchar_t* CApp::ProductName()
+{
+    return kProductName;
 }
 
 const wchar_t* CApp::GetTitle()
@@ -219,7 +225,8 @@ void CApp::StopSplash()
 
 void CApp::ShowAbout()
 {
-    // The about box comes with the HTML dialog host; nothing to show before it exists.
+    CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
 }
 
 int CApp::SettingsPageForCommand(UINT commandId)

@@ -46,6 +46,8 @@ public:
     int OnHelp(int ignored, UINT commandId, int ignored2 = 0);
     void BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address, const wchar_t* tag);
 
+    // "Media Vantrell", as the title and the about box show it.
+    static const wchar_t* ProductName();
     // The settings-sheet page a command opens at.
     static int SettingsPageForCommand(UINT commandId);
 
