@@ -19,6 +19,7 @@
 CApp* g_pApp = nullptr;
 
 int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT) = ::MessageBoxW;
+HWND (WINAPI* g_pfnHtmlHelpW)(HWND, LPCWSTR, UINT, DWORD_PTR) = ::HtmlHelpW;
 
 namespace
 {
@@ -298,7 +299,7 @@ int CApp::OnHelp(int, UINT commandId, int)
         wchar_t topic[1200];
         _snwprintf(topic, 1200, L"%s::/files/basics.quickstart.html", GetHelpFilePath());
         topic[1199] = 0;
-        ::HtmlHelpW(::GetDesktopWindow(), topic, HH_DISPLAY_TOPIC, 0);
+        g_pfnHtmlHelpW(::GetDesktopWindow(), topic, HH_DISPLAY_TOPIC, 0);
         break;
     }
     case ID_HELP_SEARCH:
@@ -307,7 +308,7 @@ int CApp::OnHelp(int, UINT commandId, int)
         query.cbStruct = sizeof(query);
         query.pszSearchQuery = L"";
         query.iProximity = -1;
-        ::HtmlHelpW(::GetDesktopWindow(), GetHelpFilePath(), HH_DISPLAY_SEARCH, (DWORD_PTR)&query);
+        g_pfnHtmlHelpW(::GetDesktopWindow(), GetHelpFilePath(), HH_DISPLAY_SEARCH, (DWORD_PTR)&query);
         break;
     }
     default:

@@ -67,3 +67,5 @@ int AppMain(HINSTANCE hInstance);
 // Seam for what tests must not really do: show a message box (opening a document goes through the
 // engine's g_pfnShellExecuteW).
 extern int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT);
+// Seam for opening the help viewer (HtmlHelpW), which tests must not really start.
+extern HWND (WINAPI* g_pfnHtmlHelpW)(HWND, LPCWSTR, UINT, DWORD_PTR);
