@@ -9,3 +9,7 @@
 // The wizards' left bar and its browser control.
 #define IDD_WIZARD_LEFTBAR 396
 #define IDC_WIZARD_BROWSER 1133
+
+// The file-format windows (resources/FileFormats.rc): the format trees' icons.
+#define IDI_FOLDER_OPEN 203   /* a format group; the files tree's open folder */
+#define IDI_FOLDER 204        /* a format without an icon of its own; the files tree's folder */
