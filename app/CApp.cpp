@@ -9,6 +9,7 @@
 #include "engine/scan/CSignatureList.h"
 #include "resources/AppResources.h"
 #include "ui/dialogs/CAboutDlg.h"
+#include "ui/dialogs/CSettingsDlg.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -247,9 +248,10 @@ int CApp::SettingsPageForCommand(UINT commandId)
     return 0;
 }
 
-void CApp::ShowSettings(UINT)
+void CApp::ShowSettings(UINT commandId)
 {
-    // The settings sheet comes with the dialogs; nothing to show before it exists.
+    CSettingsDlg sheet(GetLangString(160), (UINT)SettingsPageForCommand(commandId), nullptr);
+    sheet.DoModal(::GetActiveWindow());
 }
 
 void CApp::OpenTargetFolder()
