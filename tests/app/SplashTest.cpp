@@ -4,13 +4,19 @@
 #include "app/Splash.h"
 #include "resources/AppResources.h"
 #include "tests/harness/CWindowTestHarness.h"
+#include <wchar.h>
 
 using namespace harness;
 
 namespace
 {
+// The splash thread's own window (the system may give the thread helper windows of its own).
 BOOL CALLBACK FirstWindow(HWND window, LPARAM param)
 {
+    wchar_t name[64] = L"";
+    ::GetClassNameW(window, name, 64);
+    if (wcscmp(name, Splash::SplashView::GetWndClassName()) != 0)
+        return TRUE;
     *(HWND*)param = window;
     return FALSE;
 }
