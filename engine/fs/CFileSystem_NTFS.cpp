@@ -208,6 +208,13 @@ int64_t CFileSystem_NTFS::RecordOffset(int64_t number) const
     return lcn * ClusterSize + byte % ClusterSize;
 }
 
+int64_t CFileSystem_NTFS::ClusterLimit() const
+{
+    if (VolumeClusters > 0)
+        return VolumeClusters;
+    return ClusterSize ? INT64_MAX / ClusterSize : 0;
+}
+
 // --- geometry and the MFT ------------------------------------------------------------------------
 
 bool CFileSystem_NTFS::SetGeometry(const uint8_t* boot, size_t size)
@@ -523,13 +530,23 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 {
     if (!Volume || offset < 0)
         return;
-    // The scan may come without a walk before it: take what the boot sector gives.
-    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
-        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
     const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     int64_t totalSectors = Volume->TotalSectors;
     if (Volume->Size > 0 && (totalSectors <= 0 || Volume->Size / VOL_SECTOR_SIZE < totalSectors))
         totalSectors = Volume->Size / VOL_SECTOR_SIZE;
+    // The scan may come without a walk before it: take what the boot sector gives, else the
+    // volume's own size, so that no run of a found record reaches past the volume.
+    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
+    {
+        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
+        if (ClusterSize > NTFS_CLUSTER_MAX)
+            ClusterSize = VOL_SECTOR_SIZE;
+        if (totalSectors > 0 && VolumeClusters <= 0)
+        {
+            VolumeBytes = totalSectors * VOL_SECTOR_SIZE;
+            VolumeClusters = VolumeBytes / ClusterSize;
+        }
+    }
     std::vector<uint8_t> bytes(RecordSize);
     int64_t sector = offset / VOL_SECTOR_SIZE;
     for (int round = 0; round < PARSE_AT_OFFSET_RECORDS; round++)
