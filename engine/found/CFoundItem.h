@@ -32,6 +32,15 @@ enum
 #define ITEM_ID_LOST_FRAGMENTS ((int64_t)-18)
 #define ITEM_ID_LOST_FILES ((int64_t)-19)
 
+// Ids of FAT entries without a first cluster (empty files and folders): this plus the entry's
+// byte offset on the volume / 32, so each entry has its own id, the same one whether the walk or
+// the scan meets it. They lie above every cluster number (at most 32 bits) and, being positive,
+// never meet the roots' ids or the computer's made-up ones, which are negative.
+#define ITEM_ID_EMPTY_ENTRY_FIRST ((int64_t)0x100000000LL)
+// Entries whose place on the volume is not known are counted from here (above every place: a
+// volume of 2^48 bytes has 2^43 entry places).
+#define ITEM_ID_EMPTY_ENTRY_UNPLACED (ITEM_ID_EMPTY_ENTRY_FIRST + ((int64_t)1 << 44))
+
 // Names come from broken disks: every copy the record makes is cut to this many characters.
 #define FOUND_ITEM_NAME_MAX 1024
 

@@ -68,7 +68,7 @@ bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
 CFileSystem_FAT::CFileSystem_FAT(CVolume* volume)
     : CFileSystem(volume), FatBytes(0), RootDirStart(0), RootCluster(0), RootEntries(0),
       DataStart(0), LayoutValid(false), ClusterBudget(0), m_currentDepth(0), m_depthLogged(false),
-      m_damageLogged(0), m_delivered(0), m_readKeyId(0), m_readKeyStart(0), m_readKeySize(0), m_readKeyValid(false)
+      m_damageLogged(0), m_delivered(0), m_unplacedEmpty(0), m_readKeyId(0), m_readKeyStart(0), m_readKeySize(0), m_readKeyValid(false)
 {
     NameBuffer[0] = 0;
     if (volume && volume->FileSystem)
@@ -188,9 +188,11 @@ void CFileSystem_FAT::QueueFolder(uint32_t cluster, uint32_t depth)
     m_folderDepth.push_back(depth);
 }
 
-int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
+int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer, std::vector<uint32_t>* chainOut)
 {
     buffer.clear();
+    if (chainOut)
+        chainOut->clear();
     if (!LayoutValid || !Layout.IsDataCluster(cluster))
         return FAT_CORRUPT;
     size_t maxLength = FAT_MAX_DIRECTORY_BYTES / Layout.ClusterSize;
@@ -220,6 +222,8 @@ int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
         rc = FAT_CORRUPT;
     }
     ClusterBudget -= (int64_t)chain.size();
+    if (chainOut)
+        *chainOut = chain;
     for (size_t i = 1; i < chain.size(); i++)
         m_chainOwner.insert(std::make_pair(chain[i], cluster));
 
@@ -248,10 +252,12 @@ void CFileSystem_FAT::WalkRoot()
     {
         m_queued.insert(Layout.RootCluster);
         std::vector<uint8_t> buffer;
+        std::vector<uint32_t> chain;
         if (!Layout.IsDataCluster(Layout.RootCluster))
             LogDamage(&m_damageLogged, L"the root folder lies outside the volume", Layout.RootCluster);
-        if (ReadFolder(Layout.RootCluster, buffer) != FAT_STOPPED && !buffer.empty())
-            ParseDirectory(&buffer[0], buffer.size(), (int64_t)Layout.RootCluster, false);
+        CFatDirectoryPlace place = { -1, &chain };
+        if (ReadFolder(Layout.RootCluster, buffer, &chain) != FAT_STOPPED && !buffer.empty())
+            ParseDirectory(&buffer[0], buffer.size(), (int64_t)Layout.RootCluster, false, &place);
         return;
     }
     int64_t sectors = Layout.RootDirSectors;
@@ -265,7 +271,8 @@ void CFileSystem_FAT::WalkRoot()
         LogErrorId(194);
         return;
     }
-    ParseDirectory(&buffer[0], buffer.size(), RootId(), false);
+    CFatDirectoryPlace place = { Layout.RootDirStart * 512, 0 };
+    ParseDirectory(&buffer[0], buffer.size(), RootId(), false, &place);
 }
 
 int CFileSystem_FAT::Load()
@@ -321,10 +328,12 @@ int CFileSystem_FAT::Load()
             // Progress runs in clusters: where on the volume the walk is.
             Volume->ProgressPosition(FolderQueue[i]);
             std::vector<uint8_t> buffer;
-            if (ReadFolder(FolderQueue[i], buffer) == FAT_STOPPED)
+            std::vector<uint32_t> chain;
+            if (ReadFolder(FolderQueue[i], buffer, &chain) == FAT_STOPPED)
                 break;
+            CFatDirectoryPlace place = { -1, &chain };
             if (!buffer.empty())
-                ParseDirectory(&buffer[0], buffer.size(), (int64_t)FolderQueue[i], false);
+                ParseDirectory(&buffer[0], buffer.size(), (int64_t)FolderQueue[i], false, &place);
         }
     }
     catch (...)
@@ -432,8 +441,9 @@ void CFileSystem_FAT::ParseAtOffset(int64_t offset)
                 break;
             // An unreadable cluster reads as zeros, which no entry passes.
             Volume->ReadSectors(&buffer[0], sector, clusterSectors);
+            CFatDirectoryPlace place = { sector * 512, 0 };
             if (LooksLikeDirectory(&buffer[0], buffer.size()))
-                ParseDirectory(&buffer[0], buffer.size(), ParentForScannedCluster(&buffer[0], sector), true);
+                ParseDirectory(&buffer[0], buffer.size(), ParentForScannedCluster(&buffer[0], sector), true, &place);
             sector += clusterSectors;
         }
     }
