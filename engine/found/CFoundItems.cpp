@@ -14,7 +14,7 @@ CFoundItems::CFoundItems(CVolume* volume)
       ByOffset(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
       LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume), OffsetIndexActive(0),
       Formats(GetSignatureFormats()), NotificationsPerSecond(2000), m_sink(0), m_sinkContext(0),
-      m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0)
+      m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0), m_recordHolds(0)
 {
     InitializeCriticalSection(&m_lock);
     if (volume)
@@ -26,6 +26,7 @@ CFoundItems::~CFoundItems()
     try
     {
         RemoveAll();
+        m_recordHolds = 0;
         FreeRetired();
     }
     catch (...)
@@ -413,16 +414,34 @@ void CFoundItems::RemoveAll(CVolume* volume)
     ByOffset.clear();
     Items.RemoveAll();
 
-    // What the previous RemoveAll kept for the views goes now; what this one releases is kept
-    // until the next, because the views may still point at it until they refill.
+    // What the previous RemoveAll kept for the views goes now (unless a job holds records); what
+    // this one releases is kept until the next, because the views may still point at it until
+    // they refill.
     FreeRetired();
-    m_retired.swap(m_owned);
-    m_retiredNames.swap(m_replacedNames);
+    m_retired.insert(m_retired.end(), m_owned.begin(), m_owned.end());
+    m_owned.clear();
+    m_retiredNames.insert(m_retiredNames.end(), m_replacedNames.begin(), m_replacedNames.end());
+    m_replacedNames.clear();
+}
+
+void CFoundItems::HoldRecords()
+{
+    CFoundItemsLock lock(this);
+    ++m_recordHolds;
+}
+
+void CFoundItems::ReleaseRecords()
+{
+    CFoundItemsLock lock(this);
+    if (m_recordHolds > 0)
+        --m_recordHolds;
 }
 
 void CFoundItems::FreeRetired()
 {
     CFoundItemsLock lock(this);
+    if (m_recordHolds > 0)
+        return;
     for (size_t i = 0; i < m_retired.size(); ++i)
         CFoundItem::Free(m_retired[i]);
     m_retired.clear();

@@ -153,8 +153,14 @@ public:
     void RemoveAll(CVolume* volume = 0);
 
     // Releases what earlier RemoveAll calls kept for views that might still point at it; call
-    // only when no view holds such pointers.
+    // only when no view holds such pointers. Nothing is released while records are held.
     void FreeRetired();
+
+    // A job that keeps pointers to records across analyses (a recovery's list) holds the records:
+    // while any hold is out, nothing that RemoveAll releases is freed. What was kept goes at the
+    // first RemoveAll after the last hold ended (views may point at what the one before retired).
+    void HoldRecords();
+    void ReleaseRecords();
 
     int GetCount();
 
@@ -206,6 +212,7 @@ private:
     DWORD m_notifyWindowStart;
     uint32_t m_notifiedInWindow;
     uint32_t m_droppedNotifications;
+    int m_recordHolds;
 };
 
 // Holds a store's lock for a scope.

@@ -275,6 +275,29 @@ void CFileSystem_FAT::WalkRoot()
     ParseDirectory(&buffer[0], buffer.size(), RootId(), false, &place);
 }
 
+bool CFileSystem_FAT::PrepareWalk()
+{
+    if (CFatLayout::FatBitsForType(Type) == 0)
+        return false;
+    uint8_t boot[512];
+    if (Volume->ReadSectors(boot, 0, 1) != 512)
+        memcpy(boot, Volume->BootSector, sizeof(boot));
+    int64_t volumeSectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
+    if (!SetLayout(boot, sizeof(boot), volumeSectors))
+    {
+        wchar_t text[160];
+        _snwprintf(text, 159, L"FAT boot sector refused: %hs", Layout.Error ? Layout.Error : "");
+        text[159] = 0;
+        LogError(text);
+        return false;
+    }
+    Volume->BytesPerSector = Layout.BytesPerSector;
+    Volume->SectorsPerCluster = Layout.SectorsPerCluster;
+    Volume->ClusterSize = Layout.ClusterSize;
+    LoadFat();
+    return true;
+}
+
 int CFileSystem_FAT::Load()
 {
     m_delivered = 0;
@@ -282,33 +305,15 @@ int CFileSystem_FAT::Load()
     {
         if (!Volume || !Volume->OpenDrive())
             return 0;
+        bool ready = PrepareWalk();
+        // The volume holds its one file-system object. This reader takes the place only now, with
+        // its layout and FAT in hand (or known to be missing): until then the object it replaces
+        // goes on serving reads as it should (a fragmented file read along its chain, not as one
+        // run), and it goes once no reader holds it any more.
         if (Volume->FileSystem != this)
-        {
-            // The volume owns its one file-system object; this reader takes the base's place.
-            CFileSystem* previous = Volume->FileSystem;
-            Volume->FileSystem = this;
-            delete previous;
-        }
-        if (CFatLayout::FatBitsForType(Type) == 0)
+            Volume->SetFileSystem(this);
+        if (!ready)
             return 0;
-
-        uint8_t boot[512];
-        if (Volume->ReadSectors(boot, 0, 1) != 512)
-            memcpy(boot, Volume->BootSector, sizeof(boot));
-        int64_t volumeSectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
-        if (!SetLayout(boot, sizeof(boot), volumeSectors))
-        {
-            wchar_t text[160];
-            _snwprintf(text, 159, L"FAT boot sector refused: %hs", Layout.Error ? Layout.Error : "");
-            text[159] = 0;
-            LogError(text);
-            return 0;
-        }
-        Volume->BytesPerSector = Layout.BytesPerSector;
-        Volume->SectorsPerCluster = Layout.SectorsPerCluster;
-        Volume->ClusterSize = Layout.ClusterSize;
-
-        LoadFat();
 
         FolderQueue.clear();
         m_folderDepth.clear();

@@ -244,6 +244,8 @@ private:
     bool MergeWithStored(CFoundItem& record);
     void QueueFolder(uint32_t cluster, uint32_t depth);
     bool LoadFat();
+    // The layout from the boot sector and the FAT; false when the volume cannot be walked.
+    bool PrepareWalk();
     bool ReadSectorsChunked(uint8_t* buffer, int64_t first, int64_t count);
     void WalkRoot();
     int64_t ParentForScannedCluster(const uint8_t* buffer, int64_t sector);

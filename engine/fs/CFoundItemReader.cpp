@@ -55,10 +55,12 @@ int CFoundItemReader::Read(void* buffer, int count)
     uint8_t* out = (uint8_t*)buffer;
 
     // A file-system reader that knows where the item's data really lies (NTFS: data inside the
-    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item.
-    if (Volume->FileSystem)
+    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item. A new
+    // walk may replace the volume's object meanwhile: the one read through is held for the read.
+    CFileSystemHold fileSystem(Volume->AcquireFileSystem());
+    if (fileSystem.Get())
     {
-        HRESULT hr = Volume->FileSystem->FileRead(this, out, Position, (uint32_t)count);
+        HRESULT hr = fileSystem->FileRead(this, out, Position, (uint32_t)count);
         if (hr == S_OK)
         {
             Position += count;

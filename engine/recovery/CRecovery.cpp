@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/device/CFileSystem.h"
@@ -125,8 +126,14 @@ int64_t CRecovery::ComputeTotalSize()
         if (item)
             total += item->Size;
     }
-    TotalSize = total;
+    // The progress dialog reads it on its own thread.
+    AtomicWrite64(&TotalSize, total);
     return total;
+}
+
+int64_t CRecovery::GetTotalSize() const
+{
+    return AtomicRead64(&TotalSize);
 }
 
 std::wstring CRecovery::GetTargetPath()
@@ -217,14 +224,19 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
         m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
     InterlockedExchange(&Running, 1);
-    // The volume list keeps a volume in use through a rebuild.
+    // The volume list keeps a volume in use through a rebuild, and its store keeps the listed
+    // records through a new analysis of it.
     if (Volume)
+    {
         Volume->AddUse();
+        if (Volume->FoundItems)
+            Volume->FoundItems->HoldRecords();
+    }
     HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
     if (!thread)
     {
         if (Volume)
-            Volume->ReleaseUse();
+            ReleaseVolume(Volume);
         InterlockedExchange(&Running, 0);
         return INVALID_HANDLE_VALUE;
     }
@@ -245,8 +257,15 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
         LogVolumeError(0, L"Recovery_Thread.except0");
     }
     if (volume)
-        volume->ReleaseUse();
+        ReleaseVolume(volume);
     return 0;
+}
+
+void CRecovery::ReleaseVolume(CVolume* volume)
+{
+    if (volume->FoundItems)
+        volume->FoundItems->ReleaseRecords();
+    volume->ReleaseUse();
 }
 
 void CRecovery::RunJob()
@@ -603,8 +622,8 @@ uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t b
     // A file system that knows the item's data (an NTFS file kept inside its record, a file in
     // pieces along its runs or its FAT chain) gives it itself; any other item is one run from its
     // start offset (E_FAIL: the file system does not place it elsewhere).
-    CFileSystem* fs = Volume->FileSystem;
-    HRESULT placed = fs ? fs->FileRead(&copy, buffer, offset, whole) : E_FAIL;
+    CFileSystemHold fs(Volume->AcquireFileSystem());   // a new walk may replace it meanwhile
+    HRESULT placed = fs.Get() ? fs->FileRead(&copy, buffer, offset, whole) : E_FAIL;
     if (placed == S_OK)
         return bytes;
     if (placed != E_FAIL)

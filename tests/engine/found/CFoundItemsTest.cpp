@@ -639,3 +639,23 @@ TEST_F(FoundItemsTest, NotificationsBeyondTheRateLimitAreDroppedAndCounted)
     EXPECT_EQ(2u, store->GetDroppedNotifications());
     EXPECT_EQ(5 + 2, store->GetCount());  // nothing is lost from the store itself
 }
+
+TEST_F(FoundItemsTest, HeldRecordsOutliveNewAnalysesUntilTheHoldEnds)
+{
+    CountedFoundItemHeap heap;
+    CFoundItem* kept = Walk(1200, 0, 0, L"kept.txt", 4096, 10);
+    store->HoldRecords();
+    long live = heap.Live();
+    // Two new analyses: without the hold the first record would be gone after the second.
+    store->RemoveAll();
+    Walk(1201, 0, 0, L"second.txt");
+    store->RemoveAll();
+    store->FreeRetired();
+    EXPECT_LE(live, heap.Live()) << "nothing held is released";
+    EXPECT_STREQ(L"kept.txt", kept->Name);
+    EXPECT_EQ(10, kept->Size);
+    store->ReleaseRecords();
+    // The generation retired last stays for the views until the next analysis; then all goes.
+    store->RemoveAll();
+    EXPECT_EQ(0, heap.Live());
+}
