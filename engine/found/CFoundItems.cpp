@@ -14,8 +14,9 @@ CFoundItems::CFoundItems(CVolume* volume)
       ByOffset(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
       LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume), OffsetIndexActive(0),
       Formats(GetSignatureFormats()), NotificationsPerSecond(2000), m_sink(0), m_sinkContext(0),
-      m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0), m_recordHolds(0)
+      m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0), m_generation(0), m_recordHolds(0)
 {
+    memset(m_kindGeneration, 0, sizeof(m_kindGeneration));
     InitializeCriticalSection(&m_lock);
     if (volume)
         MakeRoots();
@@ -74,8 +75,40 @@ uint32_t CFoundItems::GetDroppedNotifications()
     return m_droppedNotifications;
 }
 
+void CFoundItems::NoteChange(uint32_t kind)
+{
+    ++m_generation;
+    for (int bit = 0; bit < 8; ++bit)
+    {
+        if (kind & (1u << bit))
+            m_kindGeneration[bit] = m_generation;
+    }
+}
+
+uint64_t CFoundItems::GetChangeGeneration()
+{
+    CFoundItemsLock lock(this);
+    return m_generation;
+}
+
+uint32_t CFoundItems::GetChangesSince(uint64_t seen, uint64_t* now)
+{
+    CFoundItemsLock lock(this);
+    uint32_t kinds = 0;
+    for (int bit = 0; bit < 8; ++bit)
+    {
+        if (m_kindGeneration[bit] > seen)
+            kinds |= 1u << bit;
+    }
+    if (now)
+        *now = m_generation;
+    return kinds;
+}
+
 void CFoundItems::Post(CFoundItem* item, int code)
 {
+    // Recorded before the rate limit: a view that missed the notification still learns of it.
+    NoteChange((uint32_t)code);
     if (NotificationsPerSecond)
     {
         DWORD now = GetTickCount();
@@ -97,8 +130,8 @@ void CFoundItems::Post(CFoundItem* item, int code)
         return;
     }
     HWND window = FoundItemsMainWindow();
-    if (window)
-        PostMessageW(window, WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code);
+    if (window && !PostMessageW(window, WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code))
+        ++m_droppedNotifications;
 }
 
 // Roots, volume nodes, placeholders and group folders sit at offset 0 without holding the bytes
@@ -140,8 +173,11 @@ void CFoundItems::InsertByOffset(CFoundItem* record, bool sizeRule)
         CFoundItemMap::iterator previous = it;
         --previous;
         CFoundItem* before = previous->second;
-        if (before->Flags & FIF_SIZE_BY_NEXT)
+        if ((before->Flags & FIF_SIZE_BY_NEXT) && before->Size != offset - previous->first)
+        {
             before->Size = offset - previous->first;
+            NoteChange(FIC_SIZES_CHANGED);
+        }
     }
 }
 
@@ -413,6 +449,7 @@ void CFoundItems::RemoveAll(CVolume* volume)
     ByParent.clear();
     ByOffset.clear();
     Items.RemoveAll();
+    NoteChange(FIC_RESET);
 
     // What the previous RemoveAll kept for the views goes now (unless a job holds records); what
     // this one releases is kept until the next, because the views may still point at it until

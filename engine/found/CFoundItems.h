@@ -48,6 +48,11 @@ enum
     SCAN_HIT_REFUSED = 2   // its format is disabled, or it could not be stored; the hit was freed
 };
 
+// Kinds of change that CFoundItems::GetChangesSince reports besides the FIC_ codes of
+// WM_FOUND_ITEM_CHANGED (Messages.h); no notification carries these two.
+#define FIC_SIZES_CHANGED 64   // stored records got their sizes from a find after them
+#define FIC_RESET 128          // the store was emptied (a new analysis): refill from nothing
+
 // Receiver of change notifications instead of the main window (tests).
 typedef void (*FoundItemsSink)(void* context, CFoundItem* item, int code);
 
@@ -177,10 +182,22 @@ public:
     // At most this many change notifications a second (0: no limit). A walk adds hundreds of
     // thousands of entries a second; posted one by one they would fill the user interface
     // thread's message queue, and a full queue refuses the analysis-done messages the wizard
-    // waits for. The views refill from the store, so a dropped notification loses nothing.
+    // waits for. What the limit leaves out is kept in the change generation below.
     uint32_t NotificationsPerSecond;
-    // Notifications left out because of the limit.
+    // Notifications left out because of the limit (or refused by a full queue).
     uint32_t GetDroppedNotifications();
+
+    // Every change moves the store's generation on, whether or not a notification went out for
+    // it. A view keeps the generation it has shown and, at idle, asks which kinds of change came
+    // since (FIC_* bits, FIC_SIZES_CHANGED and FIC_RESET included); the call also gives the
+    // generation they bring it to, so each view has its own cursor and no view's look hides a
+    // change from another:
+    //     if (store->GetChangeGeneration() != seen)
+    //         kinds = store->GetChangesSince(seen, &seen);
+    // After FIC_RESET or FIC_PLACEHOLDER_TAKEN a tree built from notifications alone would be
+    // wrong: the view refills. A generation of 0 is before every change.
+    uint64_t GetChangeGeneration();
+    uint32_t GetChangesSince(uint64_t seen, uint64_t* now);
 
     // Number of records the store has made or taken and not yet released (roots excluded).
     int GetOwnedCount();
@@ -191,6 +208,7 @@ private:
 
     void MakeRoots();
     void Post(CFoundItem* item, int code);
+    void NoteChange(uint32_t kind);
     bool HoldsData(const CFoundItem* record) const;
     void InsertByOffset(CFoundItem* record, bool sizeRule);
     void IndexRecord(CFoundItem* record, int alsoToArray);
@@ -212,6 +230,8 @@ private:
     DWORD m_notifyWindowStart;
     uint32_t m_notifiedInWindow;
     uint32_t m_droppedNotifications;
+    uint64_t m_generation;
+    uint64_t m_kindGeneration[8];             // generation of the last change of each kind bit
     int m_recordHolds;
 };
 
