@@ -60,7 +60,7 @@ struct CFoundItem
     int64_t Size;            // bytes; -1 = not known yet
     uint16_t Flags;          // FIF_*
     uint16_t Attributes;     // FAT attribute byte, 0 otherwise
-    uint32_t Reserved1;      // alignment of Id, kept zero
+    uint32_t Reserved1;      // alignment of Id; a store links its records through it (CFoundItemIndex.h)
     int64_t Id;              // identity within the volume; -1 = none
     int64_t ParentId;        // Id of the containing folder
     int16_t FormatId;        // signature id, 0 = none known
@@ -70,7 +70,7 @@ struct CFoundItem
     FILETIME LastAccessTime;
     wchar_t* Name;           // zero-terminated; null = none; a volume node holds its CVolume here
     uint32_t TreeItem;       // node in the files tree; FOUND_ITEM_NO_TREE_ITEM = none
-    uint32_t Reserved3[3];   // pads the record to its 88 bytes, kept zero
+    uint32_t Reserved3[3];   // pads the record to its 88 bytes; a store links its records through [0]
 
     // A new zero-filled record from the process heap (every field 0, tree handle and size too),
     // or null when the heap has no room.

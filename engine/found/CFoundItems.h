@@ -3,13 +3,14 @@
 
 #include <windows.h>
 #include <stdint.h>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItemArray.h"
-#include "engine/found/CFoundItemsPool.h"
+#include "engine/found/CFoundItemIndex.h"
+#include "engine/found/CNameArena.h"
 
 class CVolume;
 
@@ -64,28 +65,28 @@ struct CFoundItemSnapshot
     std::wstring Name;
 };
 
-typedef std::multimap<int64_t, CFoundItem*, std::less<int64_t>,
-                      CPoolAllocator<std::pair<const int64_t, CFoundItem*> > >
-    CFoundItemMap;
-
 // Locking: analysis threads add while the user interface reads. Every public operation takes the
 // store's lock; a view that shows fields of a record copies them with CopyItem (or holds a
 // CFoundItemsLock while it reads), because sizes, flags and names change under it.
 // Records released by RemoveAll are kept until the RemoveAll after it (or FreeRetired, or the
 // store's end), so a view that still holds pointers from the previous analysis reads valid memory.
+//
+// Memory: a record the store keeps costs its 88 bytes (as a heap block), its name, a pointer in
+// Items and a few bytes of index (see CFoundItemIndex.h); made-up names of scan finds come from a
+// name arena. A store of ten million records fits in a 32-bit process.
 class CFoundItems
 {
-    // First, so that it outlives the maps whose entries it holds.
-    CNodePool m_pool;
+    // First, so that the indexes that use it can be made with it.
+    CItemLinks m_links;
 
 public:
     explicit CFoundItems(CVolume* volume = 0);
     ~CFoundItems();
 
     CFoundItemArray Items;          // records in the order added (group folders are not here)
-    CFoundItemMap ById;             // key Id; a new record goes before those with the same key
-    CFoundItemMap ByParent;         // key ParentId
-    CFoundItemMap ByOffset;         // key StartOffset; only records that hold data, once active
+    CIdIndex ById;                  // key Id; a new record goes before those with the same key
+    CParentIndex ByParent;          // key ParentId
+    COffsetIndex ByOffset;          // key StartOffset; only records that hold data, once active
     CFoundItem* LostFragmentsRoot;  // "Filesystem (lost fragments)", id -18
     CFoundItem* LostFilesRoot;      // "Lost files", id -19
     CFoundItem* Root;               // "Filesystem"; its id is the walked root directory's
@@ -142,6 +143,9 @@ public:
     CFoundItem* FindNextByOffset(int64_t offset);
     // The first record past the record's offset with the record's format id.
     CFoundItem* FindNextOfSameType(const CFoundItem* record);
+    // The first record that starts past offset (of formatId only when sameFormat), whether or not
+    // anything is stored at offset; null when there is none.
+    CFoundItem* FindAfterOffset(int64_t offset, bool sameFormat, int formatId);
 
     // Sets FIF_CONTAINS_DELETED on the record (when a folder) and on the folders above it.
     void MarkContainsDeleted(CFoundItem* record);
@@ -199,32 +203,53 @@ public:
     uint64_t GetChangeGeneration();
     uint32_t GetChangesSince(uint64_t seen, uint64_t* now);
 
-    // Number of records the store has made or taken and not yet released (roots excluded).
+    // Number of records the store has made or taken since the last RemoveAll (roots excluded).
     int GetOwnedCount();
+
+    // Bytes the store holds besides the records and their heap names: the array, the indexes and
+    // the name arena (for the benchmark).
+    size_t GetIndexBytes();
 
 private:
     CFoundItems(const CFoundItems&);
     CFoundItems& operator=(const CFoundItems&);
+
+    // What one RemoveAll let go of, kept until the views can no longer point at it.
+    struct CRetired
+    {
+        std::vector<CFoundItem*> Records;     // Items and the records indexed without being there
+        std::set<const CFoundItem*> Foreign;  // those of them that were never the store's
+        CNameArena Names;
+        std::vector<wchar_t*> ReplacedNames;
+    };
 
     void MakeRoots();
     void Post(CFoundItem* item, int code);
     void NoteChange(uint32_t kind);
     bool HoldsData(const CFoundItem* record) const;
     void InsertByOffset(CFoundItem* record, bool sizeRule);
-    void IndexRecord(CFoundItem* record, int alsoToArray);
-    static CFoundItemMap::iterator InsertFirst(CFoundItemMap& map, int64_t key, CFoundItem* record);
-    static void EraseEntry(CFoundItemMap& map, int64_t key, const CFoundItem* record);
-    CFoundItem* FindInMap(CFoundItemMap& map, int64_t key, int* cookie);
+    // Puts a record the store owns into Items (or the unlisted ones) and the indexes; false when
+    // there was no room to list it (the caller then frees it).
+    bool KeepRecord(CFoundItem* record, int alsoToArray);
+    void IndexRecord(CFoundItem* record);
+    // Lists a record in Items (or with the unlisted ones); false when there is no room. The id
+    // index grows here, before the record joins the records it is rebuilt from.
+    bool ListRecord(CFoundItem* record, int alsoToArray);
+    void GrowIdIndex();
     CFoundItem* FindParent(const CFoundItem* record);
     CFoundItem* FindGroupFolder(int64_t groupId);
     void RetireName(wchar_t* name);
     void BuildFolderPath(const CFoundItem* record, std::wstring& out);
+    void FreeGeneration(CRetired* generation);
 
     CRITICAL_SECTION m_lock;
-    std::vector<CFoundItem*> m_owned;         // made or taken since the last RemoveAll
-    std::vector<CFoundItem*> m_retired;       // released by the last RemoveAll, freed at the next
+    std::vector<CFoundItem*> m_unlisted;      // indexed but not in Items (group folders, Add(x, 0))
+    std::vector<size_t> m_unlistedAt;         // the count of Items when each of them came
+    std::set<const CFoundItem*> m_foreign;    // put in with Add: never released by the store
+    CNameArena m_names;                       // made-up names of the records kept since RemoveAll
+    int m_ownedCount;
+    std::vector<CRetired*> m_retired;         // released by RemoveAll, freed at a later one
     std::vector<wchar_t*> m_replacedNames;    // placeholder names replaced since the last RemoveAll
-    std::vector<wchar_t*> m_retiredNames;
     FoundItemsSink m_sink;
     void* m_sinkContext;
     DWORD m_notifyWindowStart;

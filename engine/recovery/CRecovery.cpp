@@ -517,16 +517,8 @@ int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId
     if (!store)
         return -1;
     CFoundItemsLock lock(store);
-    for (CFoundItemMap::iterator it = store->ByOffset.upper_bound(offset); it != store->ByOffset.end(); ++it)
-    {
-        const CFoundItem* next = it->second;
-        if (!next || (next->Flags & FIF_VOLUME))
-            continue;
-        if (sameFormat && next->FormatId != formatId)
-            continue;
-        return it->first;
-    }
-    return -1;
+    CFoundItem* next = store->FindAfterOffset(offset, sameFormat, formatId);
+    return next ? next->StartOffset : -1;
 }
 
 // --- where the file goes -------------------------------------------------------------------------
