@@ -14,7 +14,7 @@ namespace
 {
 const wchar_t kTestKey[] = L"Software\\Vantrell\\MediaVantrellTests\\FormatTree";
 
-struct RecordSpec
+struct RecordRow
 {
     uint32_t Id;
     const wchar_t* Title;
@@ -25,7 +25,7 @@ struct RecordSpec
 };
 
 // Pictures: JPEG, "Portable Network Graphics" (no title), hidden RAW; Documents: PDF.
-const RecordSpec kRecords[] = {
+const RecordRow kRecords[] = {
     {1001, L"JPEG", L"JPEG picture", L"Pictures", 1, 1},
     {1002, L"PDF", L"Portable document", L"Documents", 0, 1},
     {1003, L"", L"Portable Network Graphics", L"Pictures", 0, 1},
@@ -74,16 +74,16 @@ protected:
         CWindowTest::SetUp();
         ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
         m_List.ProgramKey = kTestKey;
-        for (const RecordSpec& spec : kRecords)
+        for (const RecordRow& row : kRecords)
         {
             CSignature* record = new CSignature();
-            record->Id = spec.Id;
-            record->Title = spec.Title;
-            record->Description = spec.Description;
-            record->Group = spec.Group;
-            record->View = spec.View;
+            record->Id = row.Id;
+            record->Title = row.Title;
+            record->Description = row.Description;
+            record->Group = row.Group;
+            record->View = row.View;
             record->SearchEnable = 1;
-            record->ShowFilesThisType = spec.Show;
+            record->ShowFilesThisType = row.Show;
             m_List.Add(record);
         }
         m_List.BuildGroups();

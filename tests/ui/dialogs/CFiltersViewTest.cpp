@@ -118,14 +118,14 @@ struct NoticeCounter
     CFilesFilter* Filter = nullptr;
 };
 
-struct RecordSpec
+struct RecordRow
 {
     uint32_t Id;
     const wchar_t* Title;
     const wchar_t* Group;
     uint32_t View;
 };
-const RecordSpec kRecords[] = {
+const RecordRow kRecords[] = {
     {1001, L"JPEG", L"Pictures", 1}, {1002, L"PNG", L"Pictures", 0}, {1003, L"PDF", L"Documents", 1},
     {1004, L"ZIP", L"Archives", 0},
 };
@@ -139,13 +139,13 @@ protected:
         ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
         m_Owner = m_Notices.Make(40, 40, 720, 520);
         m_List.ProgramKey = kTestKey;
-        for (const RecordSpec& spec : kRecords)
+        for (const RecordRow& row : kRecords)
         {
             CSignature* record = new CSignature();
-            record->Id = spec.Id;
-            record->Title = spec.Title;
-            record->Group = spec.Group;
-            record->View = spec.View;
+            record->Id = row.Id;
+            record->Title = row.Title;
+            record->Group = row.Group;
+            record->View = row.View;
             record->ShowFilesThisType = 1;
             m_List.Add(record);
         }
