@@ -424,6 +424,9 @@ int CVolume::GetFragments(CFoundItem* item, CRangeList& ranges)
 {
     if (!item)
         return 0;
+    // A file-system reader knows where a file in pieces lies; anything else is one run from its start.
+    if (FileSystem && FileSystem->GetFragments(item, ranges) > 0)
+        return 0;
     ranges.Add(item->StartOffset, item->Size > 0 ? item->Size / VOL_SECTOR_SIZE : 0);
     return 0;
 }
