@@ -68,6 +68,29 @@ std::string ReadWholeFile(const std::wstring& path)
     return data;
 }
 
+std::wstring ListingAddress(const std::wstring& fls, const std::string& path)
+{
+    std::string text = ReadWholeFile(fls);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.compare(0, 4, "r/r ") != 0 || line.find(" * ") != std::string::npos)
+            continue;
+        size_t next = line.find('\t', tab + 1);
+        if (line.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1) != path)
+            continue;
+        std::string address = line.substr(4, tab - 4);
+        if (!address.empty() && address.back() == ':')
+            address.pop_back();
+        return std::wstring(address.begin(), address.end());
+    }
+    return std::wstring();
+}
+
 int RunAllTestsAndExit(int argc, wchar_t** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -13,6 +13,9 @@ bool FileExists(const std::wstring& path);
 std::wstring SourcePath(const wchar_t* relative);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
+// The address of the live entry with a path ("docs/x.bin") in a Sleuth Kit listing ("r/r 57:<TAB>docs/x.bin<TAB>..."
+// gives "57"; NTFS gives "64-128-2"), or "" when it is not listed; contents saved by fixture scripts go by it.
+std::wstring ListingAddress(const std::wstring& fls, const std::string& path);
 
 // Runs the calling thread's message loop for pending messages (and one idle pass). AppTests only.
 void PumpMessages();

@@ -76,4 +76,15 @@
 #define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
 #define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
 
+// Texts of the drive-image and fragments dialogs.
+#define IDS_FRAGMENTS_TITLE 490        /* "%s:%s [ Fragments: %d ]": volume, file, count */
+#define IDS_IMAGE_SPEED 491            /* "%s KB/s": grouped kilobytes a second */
+#define IDS_IMAGE_BAD_SECTORS 492      /* the image is finished but some sectors could not be read */
+#define IDS_IMAGE_NOTHING_READ 493     /* no sector could be read: the image is not opened */
+// Size units of the probable file size dialog, with their leading blanks.
+#define IDS_UNIT_BYTES 494
+#define IDS_UNIT_KB 495
+#define IDS_UNIT_MB 496
+#define IDS_UNIT_GB 497
+
 #endif

@@ -2,8 +2,6 @@
 // sector by sector from the image, give the oracle's contents; files they do not place are one run.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "TestHost.h"
 #include "TestUtil.h"
 #include "engine/found/CRangeList.h"
@@ -12,27 +10,6 @@
 
 namespace
 {
-
-// "r/r 57:<TAB>frag/x.bin<TAB>..." (or "r/r 64-128-2:"): the address of the live entry with that path.
-std::string AddressInListing(const std::wstring& fls, const std::string& path)
-{
-    std::istringstream in(ReadWholeFile(fls));
-    std::string line;
-    while (std::getline(in, line))
-    {
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos || line.compare(0, 4, "r/r ") != 0 || line.find(" * ") != std::string::npos)
-            continue;
-        size_t end = line.find('\t', tab + 1);
-        if (line.substr(tab + 1, end - tab - 1) != path)
-            continue;
-        std::string address = line.substr(4, tab - 4);
-        if (!address.empty() && address.back() == ':')
-            address.pop_back();
-        return address;
-    }
-    return std::string();
-}
 
 std::wstring Wide(const std::string& s)
 {
@@ -91,9 +68,9 @@ TEST(CFileSystemFragments, FatFragmentedFileIsListedInItsChainOrderInWholeCluste
         ASSERT_GT(cluster, 0);
         EXPECT_EQ(file->StartOffset, ranges[0].Begin);
         EXPECT_EQ((file->Size + cluster - 1) / cluster * cluster / 512, SectorsIn(ranges));
-        std::string address = AddressInListing(base + L".fls", "frag/Fragmented file.bin");
+        std::wstring address = ListingAddress(base + L".fls", "frag/Fragmented file.bin");
         ASSERT_FALSE(address.empty());
-        std::string expected = ReadWholeFile(base + L".icat\\" + Wide(address));
+        std::string expected = ReadWholeFile(base + L".icat\\" + address);
         ASSERT_EQ((size_t)file->Size, expected.size());
         EXPECT_TRUE(expected == ReadRanges(base + L".img", ranges, file->Size)) << "the pieces hold the file";
 
@@ -136,9 +113,9 @@ TEST(CFileSystemFragments, NtfsFragmentedFilesAreListedByTheirRunsAndResidentOne
             t.Volume.GetFragments(file, ranges);
             EXPECT_GE(ranges.GetSize(), 2) << "the fixture writes it into holes";
             EXPECT_EQ(file->StartOffset, ranges[0].Begin);
-            std::string address = AddressInListing(base + L".fls", path);
+            std::wstring address = ListingAddress(base + L".fls", path);
             ASSERT_FALSE(address.empty());
-            std::string expected = ReadWholeFile(base + L".contents\\" + Wide(address));
+            std::string expected = ReadWholeFile(base + L".contents\\" + address);
             ASSERT_EQ((size_t)file->Size, expected.size());
             EXPECT_TRUE(expected == ReadRanges(base + L".img", ranges, file->Size)) << "the runs hold the file";
         }
