@@ -147,6 +147,51 @@ public:
     std::wstring Path;
 };
 
+// Runs the real file-system pass on a volume, as the analysis does, and waits for it (pumping this thread).
+inline bool RunFileSystemPass(CVolume* volume)
+{
+    HANDLE thread = volume->StartFileSystemAnalysis();
+    bool ended = harness::PumpUntil([&] { return !IsThreadRunning(thread); }, "the file-system pass");
+    g_pComputer->StopAnalysis(volume, 1);
+    return ended;
+}
+
+// The engine's records no longer name a volume the test is done with.
+inline void ForgetVolume(CVolume* volume)
+{
+    if (g_pComputer->CurrentVolume == volume)
+        g_pComputer->CurrentVolume = nullptr;
+    if (g_pComputer->SelectedVolume == volume)
+        g_pComputer->SelectedVolume = nullptr;
+}
+
+// The path below the root of a stored record ("docs\sub1\x.txt"), without the "W:\" of a lettered drive.
+inline std::wstring StoredPath(CFoundItems* store, const CFoundItem* item)
+{
+    std::wstring full = store->GetFolderPath(item) + (item->Name ? item->Name : L"");
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        full.erase(0, 3);
+    else if (!full.empty() && full[0] == L'\\')
+        full.erase(0, 1);
+    return full;
+}
+
+// Every file the pass stored: "path|size|deleted" lines, sorted.
+inline std::vector<std::wstring> StoredFiles(CVolume* volume)
+{
+    std::vector<std::wstring> out;
+    CFoundItems* store = volume->FoundItems;
+    for (int i = 0; i < store->Items.GetCount(); i++)
+    {
+        CFoundItem* item = store->Items.GetAt(i);
+        if (!item || (item->Flags & (FIF_VOLUME | FIF_FOLDER)) || !item->Name)
+            continue;
+        out.push_back(StoredPath(store, item) + L"|" + std::to_wstring(item->Size) + (item->IsDeleted() ? L"|d" : L"|"));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // A fixture image opened as a volume and walked by the real file-system pass (as the analysis does).
 class CAnalysedImage
 {
@@ -165,16 +210,11 @@ public:
         Volume->QueryImage();
         Volume->Analyse_Boot();
         Volume->Status = VOL_STATUS_READY;
-        HANDLE thread = Volume->StartFileSystemAnalysis();
-        Opened = harness::PumpUntil([&] { return !IsThreadRunning(thread); }, "the file-system pass");
-        g_pComputer->StopAnalysis(Volume, 1);
+        Opened = RunFileSystemPass(Volume);
     }
     ~CAnalysedImage()
     {
-        if (g_pComputer->CurrentVolume == Volume)
-            g_pComputer->CurrentVolume = nullptr;
-        if (g_pComputer->SelectedVolume == Volume)
-            g_pComputer->SelectedVolume = nullptr;
+        ForgetVolume(Volume);
         delete Volume;
     }
     // The stored record of the entry at a path below the root ("docs\sub1\x.txt"), or null.
@@ -184,12 +224,8 @@ public:
         for (int i = 0; i < store->Items.GetCount(); i++)
         {
             CFoundItem* item = store->Items.GetAt(i);
-            if (!item || (item->Flags & FIF_VOLUME) || !item->Name || item->IsDeleted() != (deleted ? 1 : 0))
-                continue;
-            std::wstring full = store->GetFolderPath(item) + item->Name;
-            if (!full.empty() && full[0] == L'\\')
-                full.erase(0, 1);
-            if (full == path)
+            if (item && !(item->Flags & FIF_VOLUME) && item->Name && item->IsDeleted() == (deleted ? 1 : 0) &&
+                StoredPath(store, item) == path)
                 return item;
         }
         return nullptr;
