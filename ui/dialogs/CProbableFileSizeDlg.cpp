@@ -10,6 +10,7 @@
 #include "engine/recovery/IRecoveryQuestions.h"
 #include "engine/scan/CSignatureList.h"
 #include "ui/dialogs/DialogText.h"
+#include "ui/dialogs/FoundItemCopy.h"
 #include "winlib/CWinDataExchange.h"
 #include <limits.h>
 #include <string.h>
@@ -59,23 +60,7 @@ void CProbableFileSizeDlg::Copy(const CFoundItem* item)
 {
     if (!item)
         return;
-    // The store's records change under an analysis; its lock gives a consistent copy.
-    if (m_Volume && m_Volume->FoundItems)
-    {
-        m_Volume->FoundItems->CopyItem(item, &m_Item, m_Name, FOUND_ITEM_NAME_MAX + 1);
-    }
-    else
-    {
-        memcpy(&m_Item, item, sizeof(m_Item));
-        m_Item.Name = nullptr;
-        if (item->Name && !(item->Flags & FIF_VOLUME))
-        {
-            wcsncpy(m_Name, item->Name, FOUND_ITEM_NAME_MAX);
-            m_Name[FOUND_ITEM_NAME_MAX] = 0;
-            m_Item.Name = m_Name;
-        }
-    }
-    m_Item.Flags &= (uint16_t)~FIF_NAME_ALLOCATED;
+    CopyFoundItem(m_Volume, item, &m_Item, m_Name, FOUND_ITEM_NAME_MAX + 1);
     m_HasItem = true;
 }
 

@@ -315,10 +315,8 @@ protected:
     void SetUp() override
     {
         CRecoveryDialogTest::SetUp();
-        std::wstring image = FixturePath(L"fat_images/fat12_512.img");
-        ASSERT_TRUE(FileExists(image)) << "fixture missing: fat_images/fat12_512.img";
-        m_Image.reset(new CAnalysedImage(image));
-        ASSERT_TRUE(m_Image->Opened);
+        m_Image.reset(new CAnalysedImage(L"fat_images/fat12_512.img"));
+        ASSERT_TRUE(m_Image->Opened) << m_Image->Problem;
         m_Temp.reset(new CTempFolder(L"vantrell_progress"));
         wcscpy(Settings().TargetFolder, m_Temp->Path.c_str());
         wcscpy(Settings().TempFolder, m_Temp->Path.c_str());

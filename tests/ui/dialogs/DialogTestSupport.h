@@ -22,6 +22,15 @@
 
 namespace dialogtest
 {
+inline std::string Utf8(const std::wstring& w)
+{
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? (size_t)n : 0, '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
 // A format record in the program's signature list for the life of the object.
 class CScopedFormat
 {
@@ -192,13 +201,21 @@ inline std::vector<std::wstring> StoredFiles(CVolume* volume)
     return out;
 }
 
-// A fixture image opened as a volume and walked by the real file-system pass (as the analysis does).
+// A fixture image ("fat_images/fat16_4k.img") opened as a volume and walked by the real file-system pass (as the
+// analysis does). Opened tells whether that worked; Problem says why not (a missing fixture fails the test).
 class CAnalysedImage
 {
 public:
-    explicit CAnalysedImage(const std::wstring& path)
+    explicit CAnalysedImage(const wchar_t* fixture)
     {
+        std::wstring path = FixturePath(fixture);
         Volume = new CVolume();
+        if (!FileExists(path))
+        {
+            Problem = "fixture missing: " + Utf8(fixture);
+            return;
+        }
+        Problem = "the image does not open or its file-system pass does not end";
         Volume->Kind = VOL_IMAGE;
         Volume->DriveType = 7;
         Volume->Id = g_pComputer->NextId();
@@ -232,6 +249,7 @@ public:
     }
     CVolume* Volume;
     bool Opened = false;
+    std::string Problem;
 };
 
 // Puts a text into an edit control as typing would leave it.
@@ -295,14 +313,6 @@ inline std::vector<std::vector<std::wstring>> ListRows(HWND list, int columns)
     return rows;
 }
 
-inline std::string Utf8(const std::wstring& w)
-{
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-    std::string s(n > 0 ? (size_t)n : 0, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), &s[0], n, nullptr, nullptr);
-    return s;
-}
 
 // Several modal windows one after the other (a question, then a progress dialog): each new window of this thread
 // that shows gets the next script, inside whatever modal loop open() is in. A window still open after the watchdog
