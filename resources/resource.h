@@ -10,11 +10,14 @@
 #define IDD_WIZARD_LEFTBAR 396
 #define IDC_WIZARD_BROWSER 1133
 
-// Icons of found items and drives (16 x 16 and 32 x 32) and the recover dialog's picture.
+// The file-format windows (resources/FileFormats.rc): the format trees' icons.
+#define IDI_FOLDER_OPEN 203   /* a format group; the files tree's open folder */
+#define IDI_FOLDER 204        /* a format without an icon of its own; the files tree's folder */
+
+// Icons of found items and drives (16 x 16 and 32 x 32) and the recover dialog's picture; the plain folder
+// icons are IDI_FOLDER and IDI_FOLDER_OPEN above.
 #define IDI_ITEM_FILE 201
 #define IDI_ITEM_FILE_DELETED 202
-#define IDI_ITEM_FOLDER_OPEN_ID 203   /* the plain folder icons: the file-format windows' resources */
-#define IDI_ITEM_FOLDER_ID 204
 #define IDI_ITEM_FOLDER_DELETED_OPEN 205
 #define IDI_ITEM_FOLDER_DELETED 206
 #define IDI_ITEM_FOLDER_WITH_DELETED 207

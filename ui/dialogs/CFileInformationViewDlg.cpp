@@ -17,8 +17,8 @@ using namespace dialogtext;
 
 namespace
 {
-const int kImageIcons[12] = {IDI_ITEM_FILE,           IDI_ITEM_FILE_DELETED,         IDI_ITEM_FOLDER_ID,
-                             IDI_ITEM_FOLDER_OPEN_ID, IDI_ITEM_FOLDER_WITH_DELETED,  IDI_ITEM_FOLDER_WITH_DELETED_OPEN,
+const int kImageIcons[12] = {IDI_ITEM_FILE,           IDI_ITEM_FILE_DELETED,         IDI_FOLDER,
+                             IDI_FOLDER_OPEN, IDI_ITEM_FOLDER_WITH_DELETED,  IDI_ITEM_FOLDER_WITH_DELETED_OPEN,
                              IDI_ITEM_FOLDER_DELETED, IDI_ITEM_FOLDER_DELETED_OPEN,  IDI_ITEM_FOLDER_LOST,
                              IDI_ITEM_FOLDER_LOST_OPEN, IDI_DRIVE_LOGICAL,           IDI_PARTITION_FOUND};
 
