@@ -46,22 +46,22 @@ void SetBar(HWND bar, int range, int position)
 }
 }
 
-INT_PTR CRecoveryProgressDlg::RunRecovery(HWND owner, CRecovery& job)
+INT_PTR CRecoveryProgressDlg::RunRecovery(HWND owner, CRecovery& job, CVolume* volume)
 {
     HANDLE thread;
     {
         CQuestionsInForce questions(job, owner);
-        thread = job.Start();
+        thread = job.Start(volume);
     }
     return ShowProgress(owner, job, thread, 0);
 }
 
-INT_PTR CRecoveryProgressDlg::RunTryOpen(HWND owner, CTryOpenRecovery& job)
+INT_PTR CRecoveryProgressDlg::RunTryOpen(HWND owner, CTryOpenRecovery& job, CVolume* volume)
 {
     HANDLE thread;
     {
         CQuestionsInForce questions(job, owner);
-        thread = job.StartAndOpen();
+        thread = job.StartAndOpen(volume);
     }
     return ShowProgress(owner, job, thread, 1);
 }

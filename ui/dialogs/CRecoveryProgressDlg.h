@@ -11,6 +11,7 @@
 
 class CRecovery;
 class CTryOpenRecovery;
+class CVolume;
 
 class CRecoveryProgressDlg : public CDialogImpl<CRecoveryProgressDlg>
 {
@@ -25,12 +26,12 @@ public:
     void SetCloseWhenDone(int flag) { CloseWhenDone = flag; }
     int CloseWhenDone;
 
-    // Starts the recover job with the window answers to its questions over owner (the target-drive warning and
-    // the probable sizes are asked now, on this thread), then shows its progress modally. The dialog's result;
-    // -1 when the job did not start.
-    static INT_PTR RunRecovery(HWND owner, CRecovery& job);
+    // Starts the recover job on the volume (null: the computer's current one) with the window answers to its
+    // questions over owner (the target-drive warning and the probable sizes are asked now, on this thread), then
+    // shows its progress modally. The dialog's result; -1 when the job did not start.
+    static INT_PTR RunRecovery(HWND owner, CRecovery& job, CVolume* volume = nullptr);
     // The same for the try-to-open job; the dialog closes by itself when the file has been opened.
-    static INT_PTR RunTryOpen(HWND owner, CTryOpenRecovery& job);
+    static INT_PTR RunTryOpen(HWND owner, CTryOpenRecovery& job, CVolume* volume = nullptr);
 
     // One step of the timer: the counts, the current file and the end of the job.
     void UpdateProgress();
