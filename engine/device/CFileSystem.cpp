@@ -52,7 +52,7 @@ void CFileSystem::ParseAtOffset(int64_t)
 {
 }
 
-HRESULT CFileSystem::FileRead(CFoundItem*, void*, int64_t, uint32_t)
+HRESULT CFileSystem::FileRead(CFoundItem*, void*, int64_t, uint32_t, CUnreadableSectors*)
 {
     return E_FAIL;
 }

@@ -6,6 +6,7 @@
 
 class CVolume;
 class CRangeList;
+class CUnreadableSectors;
 struct CFoundItem;
 
 // File-system type codes are MBR partition-type values.
@@ -53,8 +54,12 @@ public:
     // the volume (the base does nothing).
     virtual void ParseAtOffset(int64_t offset);
 
-    // Found items are read through the item reader, never through the file system.
-    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count);
+    // Reads count bytes at offset of a found item where this file system places its data (E_FAIL:
+    // the item is not one it places; the base places none). Sectors the disk would not give are
+    // zeros and make the result HRESULT_FROM_WIN32(ERROR_READ_FAULT); with unreadable given, every
+    // readable byte is still read and those sectors are listed there (volume sectors).
+    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                             CUnreadableSectors* unreadable = 0);
 
     // Type code from the type texts of a boot sector (at least 512 bytes): "FAT12   " at 54 gives 1,
     // "FAT16   " at 54 gives 4, "FAT32   " at 82 gives 11, "NTFS    " at 3 gives 7, else 0.

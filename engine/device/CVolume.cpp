@@ -157,6 +157,9 @@ CVolume::CVolume()
     UseCount = 0;
     m_readsInProgress = 0;
     m_mediumHeld = 0;
+    m_unreadableLines = 0;
+    m_modeKnownFor = INVALID_HANDLE_VALUE;
+    m_synchronous = false;
 
     InitializeCriticalSection(&m_readLock);
     InitializeCriticalSection(&m_stateLock);
@@ -254,6 +257,7 @@ HANDLE CVolume::OpenDrive()
                 else
                 {
                     Device = h;
+                    m_modeKnownFor = INVALID_HANDLE_VALUE;
                     result = h;
                 }
             }
@@ -276,6 +280,8 @@ void CVolume::Close()
     {
         HANDLE h = Device;
         Device = INVALID_HANDLE_VALUE;
+        // The next handle may come back with this one's value and another mode.
+        m_modeKnownFor = INVALID_HANDLE_VALUE;
         DWORD flags = 0;
         if (h && h != INVALID_HANDLE_VALUE && GetHandleInformation(h, &flags) &&
             !(flags & HANDLE_FLAG_PROTECT_FROM_CLOSE))

@@ -60,15 +60,17 @@ struct CPartitionWalk
 uint32_t CVolume::ReadBoot()
 {
     // Read into a copy first, so a failed read leaves the earlier boot sector in place.
+    // An unreadable second sector costs only itself: the boot sector is the first.
     uint8_t sectors[sizeof(BootSector)];
-    uint32_t got = ReadSectors(sectors, BootCopySector > 0 ? BootCopySector : 0, 2);
-    if (got == 0)
+    CUnreadableSectors unreadable;
+    int64_t bootSector = BootCopySector > 0 ? BootCopySector : 0;
+    uint32_t got = ReadSectorsSplit(sectors, bootSector, sizeof(sectors) / VOL_SECTOR_SIZE, &unreadable);
+    if (got == 0 || unreadable.Overlaps(bootSector, 1))
     {
         LogVolumeError(173, L"Can't read boot sector on [%s]", GetDisplayName());
         return 0;
     }
-    if (got >= VOL_SECTOR_SIZE)
-        memcpy(BootSector, sectors, sizeof(BootSector));
+    memcpy(BootSector, sectors, sizeof(BootSector));
     return got;
 }
 

@@ -114,13 +114,16 @@ bool CFileSystem_FAT::SetLayout(const uint8_t* boot, size_t size, int64_t volume
 
 bool CFileSystem_FAT::ReadSectorsChunked(uint8_t* buffer, int64_t first, int64_t count)
 {
+    // A failed read is split down to the sectors that cannot be read: those stay zeros, which no
+    // entry passes, and every other entry of the folder is still found.
+    CSplitReadOptions split = {0, HostScanRunning(), false};
     bool any = false;
     for (int64_t done = 0; done < count; done += FAT_READ_CHUNK_SECTORS)
     {
         if (!Running())
             break;
         int64_t n = count - done < FAT_READ_CHUNK_SECTORS ? count - done : FAT_READ_CHUNK_SECTORS;
-        if (Volume->ReadSectors(buffer + done * 512, first + done, n) > 0)
+        if (Volume->ReadSectorsSplit(buffer + done * 512, first + done, n, 0, &split) > 0)
             any = true;
     }
     return any;
@@ -144,6 +147,11 @@ bool CFileSystem_FAT::LoadFat()
         return false;
     }
     int64_t sectors = (int64_t)(Layout.FatBytes / 512);
+    // The log gets only what neither copy could give.
+    CSplitReadOptions split = {0, HostScanRunning(), true};
+    CUnreadableSectors unreadable;
+    CUnreadableSectors again;
+    CUnreadableSectors lost;
     std::vector<uint8_t> spare;
     for (int64_t done = 0; done < sectors; done += FAT_READ_CHUNK_SECTORS)
     {
@@ -151,16 +159,32 @@ bool CFileSystem_FAT::LoadFat()
             return false;
         int64_t n = sectors - done < FAT_READ_CHUNK_SECTORS ? sectors - done : FAT_READ_CHUNK_SECTORS;
         uint8_t* part = &Fat[(size_t)(done * 512)];
-        uint32_t got = Volume->ReadSectors(part, Layout.FatStart + done, n);
-        // An unreadable piece of the first copy is taken from the second one when there is one.
-        if (got < (uint32_t)(n * 512) && Layout.NumberOfFats > 1)
+        Volume->ReadSectorsSplit(part, Layout.FatStart + done, n, &unreadable, &split);
+        if (unreadable.IsEmpty())
+            continue;
+        if (Layout.NumberOfFats < 2)
         {
-            spare.assign((size_t)(n * 512), 0);
-            uint32_t again = Volume->ReadSectors(&spare[0], Layout.FatStart + Layout.FatSectors + done, n);
-            if (again > got)
-                memcpy(part, &spare[0], (size_t)(n * 512));
+            lost.Add(unreadable);
+            continue;
+        }
+        // Each sector the first copy could not give is taken from the second one, where it reads.
+        const int64_t shift = Layout.FatSectors;
+        for (size_t r = 0; r < unreadable.Runs().size(); r++)
+        {
+            const CUnreadableRun& run = unreadable.Runs()[r];
+            spare.assign((size_t)(run.Count * 512), 0);
+            Volume->ReadSectorsSplit(&spare[0], run.First + shift, run.Count, &again, &split);
+            for (int64_t k = 0; k < run.Count; k++)
+            {
+                if (again.Overlaps(run.First + shift + k, 1))
+                    lost.Add(run.First + k, 1);
+                else
+                    memcpy(&Fat[(size_t)((run.First - Layout.FatStart + k) * 512)], &spare[(size_t)(k * 512)], 512);
+            }
         }
     }
+    for (size_t r = 0; r < lost.Runs().size(); r++)
+        Volume->LogUnreadableRun(lost.Runs()[r].First, lost.Runs()[r].Count);
     if (Fat.empty())
         return false;
     Table.Attach(&Fat[0], Fat.size(), Layout.FatBits);
@@ -433,8 +457,9 @@ void CFileSystem_FAT::ParseAtOffset(int64_t offset)
                 break;
             if (Volume->TotalSectors > 0 && sector >= Volume->TotalSectors)
                 break;
-            // An unreadable cluster reads as zeros, which no entry passes.
-            Volume->ReadSectors(&buffer[0], sector, clusterSectors);
+            // Unreadable sectors read as zeros, which no entry passes; the rest of the cluster counts.
+            CSplitReadOptions split = {0, HostScanRunning(), false};
+            Volume->ReadSectorsSplit(&buffer[0], sector, clusterSectors, 0, &split);
             if (LooksLikeDirectory(&buffer[0], buffer.size()))
                 ParseDirectory(&buffer[0], buffer.size(), ParentForScannedCluster(&buffer[0], sector), true);
             sector += clusterSectors;

@@ -179,9 +179,10 @@ public:
     // E_FAIL when the item is not a live file of this volume whose clusters the FAT places
     // elsewhere than in one run from its first cluster (deleted files, files in one run, scan
     // finds, no FAT): the item reader's contiguous read is then right. A failed sector read gives
-    // HRESULT_FROM_WIN32(ERROR_READ_FAULT) with zeros there; the data must not be taken from the
-    // contiguous run instead.
-    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count);
+    // HRESULT_FROM_WIN32(ERROR_READ_FAULT) with zeros there (listed in unreadable when given); the
+    // data must not be taken from the contiguous run instead.
+    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                             CUnreadableSectors* unreadable = 0);
 
     // The pieces of a live file's data: its FAT chain (bounded by the clusters its size needs,
     // loop-guarded); where the chain breaks off early, the clusters that follow its last sound one.
@@ -235,7 +236,9 @@ private:
     void WalkRoot();
     int64_t ParentForScannedCluster(const uint8_t* buffer, int64_t sector);
     int64_t RootId() const;
-    bool ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count);
+    // Bytes at a byte offset of the volume; false when a sector could not be read (its bytes are
+    // zeros, and it is added to unreadable when given).
+    bool ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count, CUnreadableSectors* unreadable);
 
     std::vector<uint32_t> m_folderDepth;  // depth of each FolderQueue entry
     std::set<uint32_t> m_queued;          // every cluster ever queued, so each folder is walked once

@@ -152,11 +152,17 @@ CFileSystem_NTFS::~CFileSystem_NTFS()
 
 // --- reading -------------------------------------------------------------------------------------
 
-bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer,
+                                         CUnreadableSectors* unreadable)
 {
     if (!Volume || sector < 0 || count == 0)
         return false;
-    return Volume->ReadSectors(buffer, sector, count) == count * (uint32_t)VOL_SECTOR_SIZE;
+    // The file reads of a recovery come after the analysis: no running flag may cut them.
+    CUnreadableSectors bad;
+    uint32_t got = Volume->ReadSectorsSplit(buffer, sector, count, &bad);
+    if (unreadable)
+        unreadable->Add(bad);
+    return got == count * (uint32_t)VOL_SECTOR_SIZE;
 }
 
 bool CFileSystem_NTFS::KeepRunning()
@@ -171,7 +177,7 @@ void CFileSystem_NTFS::HandEntry(CFoundItem* item)
         Volume->OnFileSystemItem(item);
 }
 
-bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable)
 {
     if (offset < 0 || !buffer)
         return false;
@@ -180,17 +186,22 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     if (offset % VOL_SECTOR_SIZE == 0 && count % VOL_SECTOR_SIZE == 0)
     {
         // Aligned: straight into the caller's buffer, in chunks the volume accepts.
+        bool whole = true;
         uint32_t done = 0;
         while (done < count)
         {
             uint32_t n = count - done;
             if (n > (uint32_t)READ_CHUNK_BYTES)
                 n = (uint32_t)READ_CHUNK_BYTES;
-            if (!ReadVolumeSectors((offset + done) / VOL_SECTOR_SIZE, n / VOL_SECTOR_SIZE, buffer + done))
-                return false;
+            if (!ReadVolumeSectors((offset + done) / VOL_SECTOR_SIZE, n / VOL_SECTOR_SIZE, buffer + done, unreadable))
+            {
+                if (!unreadable)
+                    return false;
+                whole = false;
+            }
             done += n;
         }
-        return true;
+        return whole;
     }
     int64_t first = offset / VOL_SECTOR_SIZE;
     int64_t last = (offset + count - 1) / VOL_SECTOR_SIZE;
@@ -198,10 +209,11 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     if (sectors * VOL_SECTOR_SIZE > 2 * READ_CHUNK_BYTES + VOL_SECTOR_SIZE)
         return false;
     std::vector<uint8_t> temp((size_t)(sectors * VOL_SECTOR_SIZE));
-    if (!ReadVolumeSectors(first, (uint32_t)sectors, &temp[0]))
+    bool whole = ReadVolumeSectors(first, (uint32_t)sectors, &temp[0], unreadable);
+    if (!whole && !unreadable)
         return false;
     memcpy(buffer, &temp[(size_t)(offset % VOL_SECTOR_SIZE)], count);
-    return true;
+    return whole;
 }
 
 bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
@@ -218,14 +230,34 @@ bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
 
 int64_t CFileSystem_NTFS::RecordOffset(int64_t number) const
 {
-    if (!Mft || ClusterSize == 0 || number < 0 || number > MAX_RECORDS)
+    if (number < 0 || number > MAX_RECORDS)
         return -1;
-    int64_t byte = number * RecordSize;
+    return MftByteOffset(number * RecordSize);
+}
+
+int64_t CFileSystem_NTFS::MftByteOffset(int64_t byte) const
+{
+    if (!Mft || ClusterSize == 0 || byte < 0)
+        return -1;
     int64_t lcn = 0, left = 0;
     bool sparse = false;
     if (!Mft->MapVcn(byte / ClusterSize, lcn, left, sparse) || sparse)
         return -1;
     return lcn * ClusterSize + byte % ClusterSize;
+}
+
+bool CFileSystem_NTFS::IsRecordUnreadable(int64_t number, const CUnreadableSectors& unreadable) const
+{
+    if (unreadable.IsEmpty())
+        return false;
+    // The record's sectors one by one: a record can straddle two runs of the MFT.
+    for (uint32_t piece = 0; piece < RecordSize; piece += VOL_SECTOR_SIZE)
+    {
+        int64_t at = MftByteOffset(number * RecordSize + piece);
+        if (at < 0 || unreadable.Overlaps(at / VOL_SECTOR_SIZE, 1))
+            return true;
+    }
+    return false;
 }
 
 // --- geometry and the MFT ------------------------------------------------------------------------
@@ -467,13 +499,17 @@ void CFileSystem_NTFS::WalkRecords()
     int64_t perChunk = READ_CHUNK_BYTES / rs;
     std::vector<uint8_t> chunk((size_t)(perChunk * rs));
     std::vector<uint8_t> single(rs);
+    CUnreadableSectors unreadable;
     CFoundItem item;
     memset(&item, 0, sizeof(item));
 
     for (int64_t first = 0; first < RecordCount; first += perChunk)
     {
         int64_t k = RecordCount - first < perChunk ? RecordCount - first : perChunk;
-        int64_t got = Mft->ReadData(first * rs, k * rs, &chunk[0]);
+        // Every readable record of the chunk comes in one go; a record with a sector the disk
+        // would not give is skipped, its neighbours are not.
+        unreadable.Clear();
+        int64_t got = Mft->ReadData(first * rs, k * rs, &chunk[0], &unreadable);
         int64_t whole = got > 0 ? got / rs : 0;
         for (int64_t j = 0; j < k; j++)
         {
@@ -482,7 +518,12 @@ void CFileSystem_NTFS::WalkRecords()
             const uint8_t* bytes = 0;
             if (j < whole)
             {
-                bytes = &chunk[(size_t)(j * rs)];
+                // A record with a sector the disk would not give is left out and told; the
+                // zeros in its place are not a record.
+                if (IsRecordUnreadable(i, unreadable))
+                    NoteBadRecord(i, true);
+                else
+                    bytes = &chunk[(size_t)(j * rs)];
             }
             else if (Mft->ReadData(i * rs, rs, &single[0]) == (int64_t)rs)
             {
@@ -662,7 +703,8 @@ bool CFileSystem_NTFS::IsReadableItem(const CFoundItem* item) const
     return item && item->Id >= 0 && !(item->Flags & (FIF_FOLDER | FIF_VOLUME)) && ClusterSize != 0;
 }
 
-HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count)
+HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                                   CUnreadableSectors* unreadable)
 {
     if (!IsReadableItem(item) || !buffer || offset < 0)
         return E_FAIL;
@@ -689,9 +731,13 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (offset < record->DataSize)
     {
         int64_t expected = record->DataSize - offset < (int64_t)count ? record->DataSize - offset : (int64_t)count;
-        // Bytes the disk would not give are zeros here; saying so lets the recovery count the file as
-        // partial instead of as saved.
-        if (record->ReadData(offset, expected, out) < expected)
+        // Bytes the disk would not give are zeros here, and every other byte is read; saying so lets
+        // the recovery count the file as partial instead of as saved.
+        CUnreadableSectors bad;
+        int64_t got = record->ReadData(offset, expected, out, &bad);
+        if (unreadable)
+            unreadable->Add(bad);
+        if (got < expected || !bad.IsEmpty())
             return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
     }
     return S_OK;

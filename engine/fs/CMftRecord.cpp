@@ -460,7 +460,7 @@ bool CMftRecord::MapVcn(int64_t vcn, int64_t& lcn, int64_t& runLeft, bool& spars
     return true;
 }
 
-int64_t CMftRecord::ReadData(int64_t offset, int64_t count, uint8_t* buffer)
+int64_t CMftRecord::ReadData(int64_t offset, int64_t count, uint8_t* buffer, CUnreadableSectors* unreadable)
 {
     if (!Valid || !HasData || !buffer || offset < 0 || count <= 0 || offset >= DataSize)
         return 0;
@@ -504,7 +504,8 @@ int64_t CMftRecord::ReadData(int64_t offset, int64_t count, uint8_t* buffer)
             n = InitializedSize - pos;
         if (zeros)
             memset(buffer + copied, 0, (size_t)n);
-        else if (!Owner->ReadBytes(lcn * clusterSize + inCluster, (uint32_t)n, buffer + copied))
+        else if (!Owner->ReadBytes(lcn * clusterSize + inCluster, (uint32_t)n, buffer + copied, unreadable) &&
+                 !unreadable)
             break;
         copied += n;
     }
