@@ -37,11 +37,24 @@ enum
 // The base object every volume gets when it is made. The FAT and NTFS readers derive from it and
 // replace it when the file-system analysis starts; they take over Type, Name and FileSystemFlags
 // (TakeOver) and add the walk (Load) and the parse of a single found structure (ParseAtOffset).
+//
+// Lifetime: an object is made with one reference, its maker's. The volume takes that reference
+// over when the object becomes its file system (CVolume::SetFileSystem) and gives it back when a
+// new walk's object takes the place or the volume goes. A thread that calls into a volume's file
+// system while an analysis may replace it (the item reader, the recovery, the scan's hits) takes a
+// reference for the call (CVolume::AcquireFileSystem, held by a CFileSystemHold), so a replaced
+// object is freed only when the last of them lets go.
 class CFileSystem
 {
 public:
     explicit CFileSystem(CVolume* volume = 0);
     virtual ~CFileSystem();
+
+    void AddRef();
+    // Drops one reference; the last one frees the object.
+    void Release();
+    // File-system objects alive in the process (tests).
+    static LONG LiveObjects();
 
     // Writes the name for a type code into Name and returns it; Type is left alone.
     virtual const wchar_t* SetTypeName(uint32_t code);
@@ -90,4 +103,29 @@ public:
     uint32_t Type;             // type code, 0 = none known
     wchar_t Name[FS_NAME_LENGTH];   // type name, or the system's name for a logical drive
     uint32_t FileSystemFlags;  // the system's file-system flags for a logical drive, else 0
+
+private:
+    CFileSystem(const CFileSystem&);
+    CFileSystem& operator=(const CFileSystem&);
+
+    volatile LONG m_references;
+};
+
+// One reference to a file-system object for a scope (null is allowed and holds nothing).
+class CFileSystemHold
+{
+public:
+    explicit CFileSystemHold(CFileSystem* held) : m_held(held) {}
+    ~CFileSystemHold()
+    {
+        if (m_held)
+            m_held->Release();
+    }
+    CFileSystem* Get() const { return m_held; }
+    CFileSystem* operator->() const { return m_held; }
+
+private:
+    CFileSystemHold(const CFileSystemHold&);
+    CFileSystemHold& operator=(const CFileSystemHold&);
+    CFileSystem* m_held;
 };

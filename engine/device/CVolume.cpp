@@ -6,6 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
 #include "engine/device/CFileSystem.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLanguages.h"
@@ -161,8 +162,10 @@ CVolume::CVolume()
     m_modeKnownFor = INVALID_HANDLE_VALUE;
     m_synchronous = false;
 
+    m_fileSystemName[0] = 0;
     InitializeCriticalSection(&m_readLock);
     InitializeCriticalSection(&m_stateLock);
+    InitializeCriticalSection(&m_fileSystemLock);
     // Auto-reset and initially clear: each read waits only for its own completion.
     Overlapped.hEvent = CreateEventW(0, FALSE, FALSE, 0);
     // Set while the medium is present; a removed medium holds the running analysis at its next read.
@@ -192,12 +195,12 @@ CVolume::~CVolume()
         delete FoundItems;
         FoundItems = 0;
     }
-    delete FileSystem;
-    FileSystem = 0;
+    SetFileSystem(0);
     if (Overlapped.hEvent)
         CloseHandle(Overlapped.hEvent);
     if (m_mediumEvent)
         CloseHandle(m_mediumEvent);
+    DeleteCriticalSection(&m_fileSystemLock);
     DeleteCriticalSection(&m_stateLock);
     DeleteCriticalSection(&m_readLock);
 }
@@ -411,31 +414,61 @@ const wchar_t* CVolume::GetDisplayName()
     return DisplayName;
 }
 
+CFileSystem* CVolume::AcquireFileSystem()
+{
+    EnterCriticalSection(&m_fileSystemLock);
+    CFileSystem* fileSystem = FileSystem;
+    if (fileSystem)
+        fileSystem->AddRef();
+    LeaveCriticalSection(&m_fileSystemLock);
+    return fileSystem;
+}
+
+void CVolume::SetFileSystem(CFileSystem* fileSystem)
+{
+    EnterCriticalSection(&m_fileSystemLock);
+    CFileSystem* previous = FileSystem;
+    FileSystem = fileSystem;
+    LeaveCriticalSection(&m_fileSystemLock);
+    // Outside the lock: freeing a reader may take a while, and no reader needs the old one's slot.
+    if (previous && previous != fileSystem)
+        previous->Release();
+}
+
 const wchar_t* CVolume::GetFileSystemName()
 {
-    if (!FileSystem)
+    // The user interface asks while a walk may replace the object: the name handed out is the
+    // volume's own copy, never a pointer into an object that may go.
+    CFileSystemHold fileSystem(AcquireFileSystem());
+    if (!fileSystem.Get())
         return 0;
-    if (_wcsicmp(FileSystem->Name, L"Unknown") != 0)
-        return FileSystem->Name;
-    uint32_t code = FileSystem->Type;
+    if (_wcsicmp(fileSystem->Name, L"Unknown") != 0)
+    {
+        EnterCriticalSection(&m_stateLock);
+        memcpy(m_fileSystemName, fileSystem->Name, sizeof(m_fileSystemName));
+        m_fileSystemName[FS_NAME_LENGTH - 1] = 0;
+        LeaveCriticalSection(&m_stateLock);
+        return m_fileSystemName;
+    }
+    uint32_t code = fileSystem->Type;
     if (code == 0)
-        code = FileSystem->DetectType(BootSector);
-    FileSystem->SetTypeName(code);
+        code = fileSystem->DetectType(BootSector);
+    fileSystem->SetTypeName(code);
     return 0;
 }
 
 int64_t CVolume::ProgressPosition(int64_t value)
 {
     if (value != -1)
-        CurrentPosition = value;
-    return CurrentPosition;
+        AtomicWrite64(&CurrentPosition, value);
+    return AtomicRead64(&CurrentPosition);
 }
 
 int64_t CVolume::ProgressEnd(int64_t value)
 {
     if (value != -1)
-        EndPosition = value;
-    return EndPosition;
+        AtomicWrite64(&EndPosition, value);
+    return AtomicRead64(&EndPosition);
 }
 
 int64_t CVolume::ClustersToSectors(int64_t clusters)
@@ -450,7 +483,9 @@ int CVolume::GetFragments(CFoundItem* item, CRangeList& ranges)
     if (!item)
         return 0;
     // A file-system reader knows where a file in pieces lies; anything else is one run from its start.
-    if (FileSystem && FileSystem->GetFragments(item, ranges) > 0)
+    // The reader is held for the question: a new analysis may put another in its place meanwhile.
+    CFileSystemHold fileSystem(AcquireFileSystem());
+    if (fileSystem.Get() && fileSystem.Get()->GetFragments(item, ranges) > 0)
         return 0;
     ranges.Add(item->StartOffset, item->Size > 0 ? item->Size / VOL_SECTOR_SIZE : 0);
     return 0;

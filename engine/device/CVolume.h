@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/device/CFileSystem.h"
 #include "engine/device/CUnreadableSectors.h"
 #include "engine/found/CFoundItem.h"
 
 class CFoundItems;
 class CSectorScan;
-class CVolume;
-class CFileSystem;
 class CRangeList;
 
 // Kinds of volume (CVolume::Kind).
@@ -114,6 +113,14 @@ public:
     const wchar_t* GetDisplayName();
     const wchar_t* GetFileSystemName();
 
+    // --- its file-system object (references: see CFileSystem) ----------------------------------
+    // The current object with a reference taken for the caller, who releases it (CFileSystemHold);
+    // null when there is none.
+    CFileSystem* AcquireFileSystem();
+    // Puts fileSystem in FileSystem, taking over the caller's reference to it, and releases the
+    // volume's reference to the object it replaces (freed once no reader holds it any more).
+    void SetFileSystem(CFileSystem* fileSystem);
+
     // --- information request (its own thread) --------------------------------------------------
     HANDLE StartQuery();
     void QueryInformation();
@@ -136,6 +143,8 @@ public:
     void SetDescriptionFromDescriptor(const uint8_t* answer, DWORD length);
 
     // --- progress and small queries -------------------------------------------------------------
+    // The work thread writes the positions and the user interface reads them: both go through
+    // these, which read and write all 64 bits at once.
     int64_t ProgressPosition(int64_t value);
     int64_t ProgressEnd(int64_t value);
     int64_t ClustersToSectors(int64_t clusters);
@@ -220,7 +229,7 @@ public:
     HANDLE Device;             // INVALID_HANDLE_VALUE = closed; closed only through Close
     CFoundItems* FoundItems;
     CSectorScan* SectorScan;
-    CFileSystem* FileSystem;
+    CFileSystem* FileSystem;   // holds one reference; replaced only through SetFileSystem
     CVolume* Parent;
     uint32_t DriveType;
     uint32_t Kind;
@@ -233,8 +242,8 @@ public:
     char DriveLetter;
     int DriveNumber;           // number of a physical drive or SCSI port (the letter field wraps above 207); -1 else
     volatile LONG Status;
-    volatile int64_t CurrentPosition;
-    volatile int64_t EndPosition;
+    volatile int64_t CurrentPosition;   // read and written through ProgressPosition
+    volatile int64_t EndPosition;       // read and written through ProgressEnd
     int64_t FreeBytes;
     uint32_t SerialNumber;
     uint32_t SerialNumberHigh;
@@ -277,7 +286,9 @@ private:
     int PartitionDepth();
 
     CRITICAL_SECTION m_readLock;      // one read (one use of Overlapped) at a time; also guards Device
-    CRITICAL_SECTION m_stateLock;     // Children and DisplayName
+    CRITICAL_SECTION m_stateLock;     // Children, DisplayName and the file-system name's copy
+    CRITICAL_SECTION m_fileSystemLock;   // FileSystem while a reference to it is taken or it is replaced
+    wchar_t m_fileSystemName[FS_NAME_LENGTH];
     std::vector<CVolume*> m_children;
     volatile LONG m_readsInProgress;
     HANDLE m_mediumEvent;             // set while the medium is present

@@ -96,9 +96,11 @@ HRESULT CVolume::Analyse_Boot()
             return (HRESULT)0x80004005;
 
         CByteReader boot(BootSector, sizeof(BootSector));
-        uint32_t type = FileSystem ? FileSystem->DetectType(BootSector) : CFileSystem::DetectTypeOf(BootSector);
-        if (FileSystem)
-            FileSystem->Type = type;
+        // The query thread runs this too, while a walk may replace the object.
+        CFileSystemHold fileSystem(AcquireFileSystem());
+        uint32_t type = fileSystem.Get() ? fileSystem->DetectType(BootSector) : CFileSystem::DetectTypeOf(BootSector);
+        if (fileSystem.Get())
+            fileSystem->Type = type;
 
         uint8_t spc = boot.U8(kSectorsPerCluster);
         if (type != 0 && spc != 0)

@@ -260,6 +260,13 @@ bool CFileSystem_NTFS::IsRecordUnreadable(int64_t number, const CUnreadableSecto
     return false;
 }
 
+int64_t CFileSystem_NTFS::ClusterLimit() const
+{
+    if (VolumeClusters > 0)
+        return VolumeClusters;
+    return ClusterSize ? INT64_MAX / ClusterSize : 0;
+}
+
 // --- geometry and the MFT ------------------------------------------------------------------------
 
 bool CFileSystem_NTFS::SetGeometry(const uint8_t* boot, size_t size)
@@ -387,30 +394,37 @@ int CFileSystem_NTFS::Load()
     UnreadableRecords = 0;
     if (!Volume)
         return 0;
-    if (Volume->FileSystem != this)
-    {
-        // The reader takes the place of the object it was made from (type, name and flags were
-        // taken over when it was made).
-        CFileSystem* previous = Volume->FileSystem;
-        Volume->FileSystem = this;
-        delete previous;
-    }
     delete WalkRecord;
     WalkRecord = 0;
     Volume->OpenDrive();
     Volume->Analyse_Boot();
 
-    bool geometry = SetGeometry(Volume->BootSector, sizeof(Volume->BootSector));
-    if (!geometry)
+    bool geometry = false;
+    bool mft = false;
     {
-        // NTFS keeps a copy of its boot sector in the volume's last sector.
-        std::vector<uint8_t> backup(4096);
-        int64_t sectors = Volume->Size / VOL_SECTOR_SIZE;
-        const int64_t tries[2] = { sectors - 1, (sectors / 8) * 8 - 8 };
-        for (int t = 0; t < 2 && !geometry; t++)
-            if (tries[t] > 0 && ReadVolumeSectors(tries[t], 1, &backup[0]))
-                geometry = SetGeometry(&backup[0], VOL_SECTOR_SIZE);
+        // The item reader may read files through this object on another thread (a second walk
+        // of it): the geometry and the MFT it reads them with change only under its lock.
+        std::lock_guard<std::mutex> guard(m_fileReadLock);
+        m_fileReadKey = -1;
+        geometry = SetGeometry(Volume->BootSector, sizeof(Volume->BootSector));
+        if (!geometry)
+        {
+            // NTFS keeps a copy of its boot sector in the volume's last sector.
+            std::vector<uint8_t> backup(4096);
+            int64_t sectors = Volume->Size / VOL_SECTOR_SIZE;
+            const int64_t tries[2] = { sectors - 1, (sectors / 8) * 8 - 8 };
+            for (int t = 0; t < 2 && !geometry; t++)
+                if (tries[t] > 0 && ReadVolumeSectors(tries[t], 1, &backup[0]))
+                    geometry = SetGeometry(&backup[0], VOL_SECTOR_SIZE);
+        }
+        mft = geometry && LoadMft();
     }
+    // The reader takes the place of the object it was made from (type, name and flags were taken
+    // over when it was made) only now, with its MFT in hand or known to be missing: until then the
+    // object it replaces goes on reading files through its own MFT, and it goes once no reader
+    // holds it any more. A reader without an MFT still takes the place, for the scan's records.
+    if (Volume->FileSystem != this)
+        Volume->SetFileSystem(this);
     WalkRecord = new CMftRecord(this, RecordSize);
     if (!geometry)
     {
@@ -420,7 +434,7 @@ int CFileSystem_NTFS::Load()
         LogError(text);
         return 0;
     }
-    if (!LoadMft())
+    if (!mft)
     {
         wchar_t text[1000];
         _snwprintf(text, 999, GetLangString(IDS_LOG_MFT_LOAD_FAILED), MftLcn, GetLangString(DescribeMftCopy(MftLcn)),
@@ -650,13 +664,25 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 {
     if (!Volume || offset < 0)
         return;
-    // The scan may come without a walk before it: take what the boot sector gives.
-    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
-        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
-    const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     int64_t totalSectors = Volume->TotalSectors;
     if (Volume->Size > 0 && (totalSectors <= 0 || Volume->Size / VOL_SECTOR_SIZE < totalSectors))
         totalSectors = Volume->Size / VOL_SECTOR_SIZE;
+    // The scan may come without a walk before it: take what the boot sector gives, else the
+    // volume's own size, so that no run of a found record reaches past the volume.
+    std::unique_lock<std::mutex> geometryGuard(m_fileReadLock);
+    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
+    {
+        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
+        if (ClusterSize > NTFS_CLUSTER_MAX)
+            ClusterSize = VOL_SECTOR_SIZE;
+        if (totalSectors > 0 && VolumeClusters <= 0)
+        {
+            VolumeBytes = totalSectors * VOL_SECTOR_SIZE;
+            VolumeClusters = VolumeBytes / ClusterSize;
+        }
+    }
+    geometryGuard.unlock();
+    const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     std::vector<uint8_t> bytes(RecordSize);
     int64_t sector = offset / VOL_SECTOR_SIZE;
     for (int round = 0; round < PARSE_AT_OFFSET_RECORDS; round++)
@@ -700,7 +726,7 @@ bool CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* record
 
 bool CFileSystem_NTFS::IsReadableItem(const CFoundItem* item) const
 {
-    return item && item->Id >= 0 && !(item->Flags & (FIF_FOLDER | FIF_VOLUME)) && ClusterSize != 0;
+    return item && item->Id >= 0 && !(item->Flags & (FIF_FOLDER | FIF_VOLUME));
 }
 
 HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
@@ -709,6 +735,9 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (!IsReadableItem(item) || !buffer || offset < 0)
         return E_FAIL;
     std::lock_guard<std::mutex> guard(m_fileReadLock);
+    // The geometry changes only under the lock (a second walk of this object).
+    if (ClusterSize == 0)
+        return E_FAIL;
     if (!m_fileReadRecord || m_fileReadRecord->RecordSize() != RecordSize)
     {
         delete m_fileReadRecord;
@@ -750,6 +779,8 @@ int CFileSystem_NTFS::GetFragments(CFoundItem* item, CRangeList& ranges)
     try
     {
         std::lock_guard<std::mutex> guard(m_fileReadLock);
+        if (ClusterSize == 0)
+            return 0;
         CMftRecord record(this, RecordSize);
         // Resident data has no clusters of its own: it is the record, where the item starts.
         if (!LoadItemRecord(item, &record) || !record.NonResident)

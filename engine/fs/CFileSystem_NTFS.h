@@ -72,6 +72,11 @@ public:
     // Byte offset on the volume of a byte of the MFT's data; -1 when unmapped.
     int64_t MftByteOffset(int64_t byte) const;
 
+    // Clusters a run may reach: the volume's, or while neither the boot sector nor the volume
+    // gives them, as many as keep a cluster's byte offset inside 64 bits. 0 before the cluster
+    // size is known.
+    int64_t ClusterLimit() const;
+
     // Largest single read of the walk and of data reads.
     static const int64_t READ_CHUNK_BYTES = 1024 * 1024;
     // A walk never takes more records than this (2^32 records of 1 KiB = 4 TiB of MFT).
@@ -87,7 +92,7 @@ public:
 
     // Geometry from the boot sector (the volume's own fields may describe 512-byte units only).
     uint32_t ClusterSize;         // bytes per cluster; 0 until the boot sector was read
-    int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (no run check)
+    int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (see ClusterLimit)
     int64_t VolumeBytes;          // bytes of the volume; 0 = unknown
     bool UsedMirror;              // the MFT's first record came from the mirror
     bool RecordSizeFromBoot;      // the boot sector gave a usable record size

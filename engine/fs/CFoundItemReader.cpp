@@ -55,11 +55,13 @@ int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadab
     uint8_t* out = (uint8_t*)buffer;
 
     // A file-system reader that knows where the item's data really lies (NTFS: data inside the
-    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item.
-    if (Volume->FileSystem)
+    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item. A new
+    // walk may replace the volume's object meanwhile: the one read through is held for the read.
+    CFileSystemHold fileSystem(Volume->AcquireFileSystem());
+    if (fileSystem.Get())
     {
         CUnreadableSectors bad;
-        HRESULT hr = Volume->FileSystem->FileRead(this, out, Position, (uint32_t)count, unreadable ? &bad : 0);
+        HRESULT hr = fileSystem->FileRead(this, out, Position, (uint32_t)count, unreadable ? &bad : 0);
         // With a list of what could not be read, a read with bad sectors still gives the rest (a
         // fault that names no sector is a failed read all the same).
         if (hr == HRESULT_FROM_WIN32(ERROR_READ_FAULT) && unreadable && !bad.IsEmpty())

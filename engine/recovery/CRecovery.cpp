@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
 #include "engine/base/CLog.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
@@ -138,8 +139,14 @@ int64_t CRecovery::ComputeTotalSize()
         if (item)
             total += item->Size;
     }
-    TotalSize = total;
+    // The progress dialog reads it on its own thread.
+    AtomicWrite64(&TotalSize, total);
     return total;
+}
+
+int64_t CRecovery::GetTotalSize() const
+{
+    return AtomicRead64(&TotalSize);
 }
 
 std::wstring CRecovery::GetTargetPath()
@@ -233,14 +240,19 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
         m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
     InterlockedExchange(&Running, 1);
-    // The volume list keeps a volume in use through a rebuild.
+    // The volume list keeps a volume in use through a rebuild, and its store keeps the listed
+    // records through a new analysis of it.
     if (Volume)
+    {
         Volume->AddUse();
+        if (Volume->FoundItems)
+            Volume->FoundItems->HoldRecords();
+    }
     HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
     if (!thread)
     {
         if (Volume)
-            Volume->ReleaseUse();
+            ReleaseVolume(Volume);
         InterlockedExchange(&Running, 0);
         return INVALID_HANDLE_VALUE;
     }
@@ -261,8 +273,15 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
         LogVolumeError(0, L"Recovery_Thread.except0");
     }
     if (volume)
-        volume->ReleaseUse();
+        ReleaseVolume(volume);
     return 0;
+}
+
+void CRecovery::ReleaseVolume(CVolume* volume)
+{
+    if (volume->FoundItems)
+        volume->FoundItems->ReleaseRecords();
+    volume->ReleaseUse();
 }
 
 void CRecovery::RunJob()
@@ -514,16 +533,8 @@ int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId
     if (!store)
         return -1;
     CFoundItemsLock lock(store);
-    for (CFoundItemMap::iterator it = store->ByOffset.upper_bound(offset); it != store->ByOffset.end(); ++it)
-    {
-        const CFoundItem* next = it->second;
-        if (!next || (next->Flags & FIF_VOLUME))
-            continue;
-        if (sameFormat && next->FormatId != formatId)
-            continue;
-        return it->first;
-    }
-    return -1;
+    CFoundItem* next = store->FindAfterOffset(offset, sameFormat, formatId);
+    return next ? next->StartOffset : -1;
 }
 
 // --- where the file goes -------------------------------------------------------------------------

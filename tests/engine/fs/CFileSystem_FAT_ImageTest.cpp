@@ -233,6 +233,12 @@ TEST_F(CFileSystemFATImageTest, ScanHitsOnWalkedFoldersMergeInsteadOfAddingCopie
         CFoundItem* inTrash = FindPath(ours, L"trash_dir/in trash.txt");
         ASSERT_TRUE(inTrash != 0);
         EXPECT_TRUE(inTrash->Flags & FIF_SCAN_FOUND);
+        // An empty file is found again by the id its place gives it, walk and scan alike.
+        CFoundItem* empty = FindPath(ours, L"EMPTY.DAT");
+        ASSERT_TRUE(empty != 0);
+        EXPECT_GE(empty->Id, ITEM_ID_EMPTY_ENTRY_FIRST);
+        EXPECT_LT(empty->Id, ITEM_ID_EMPTY_ENTRY_UNPLACED);
+        EXPECT_TRUE(empty->Flags & FIF_SCAN_FOUND);
     }
 }
 
