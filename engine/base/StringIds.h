@@ -105,4 +105,16 @@
 #define IDS_LOG_CRASH 492               /* exception, where it happened, report path */
 #define IDS_CRASH_LOG_NOT_SAVED 493
 
+// Texts of the drive-image and fragments dialogs (in the 600s: the 400s are taken; no dialog control of the
+// program has these numbers either).
+#define IDS_FRAGMENTS_TITLE 620        /* "%s:%s [ Fragments: %d ]": volume, file, count */
+#define IDS_IMAGE_SPEED 621            /* "%s KB/s": grouped kilobytes a second */
+#define IDS_IMAGE_BAD_SECTORS 622      /* the image is finished but some sectors could not be read */
+#define IDS_IMAGE_NOTHING_READ 623     /* no sector could be read: the image is not opened */
+// Size units of the probable file size dialog, with their leading blanks.
+#define IDS_UNIT_BYTES 624
+#define IDS_UNIT_KB 625
+#define IDS_UNIT_MB 626
+#define IDS_UNIT_GB 627
+
 #endif
