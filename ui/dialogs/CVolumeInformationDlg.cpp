@@ -1,22 +1,29 @@
 // The volume information sheet: the pages a volume gets, and what each of them shows of it.
 #include "ui/dialogs/CVolumeInformationDlg.h"
 #include "engine/base/CLanguages.h"
-#include "engine/base/Utilities.h"
 #include "engine/device/CVolume.h"
 #include "ui/dialogs/SheetPages.h"
+#include "ui/views/CVolumeInfoView.h"
 #include <string.h>
 #include <wchar.h>
 
 namespace
 {
 const UINT kCaption = 235;        // "Volume Information"
-const UINT kBytes = 140;          // "bytes"
 const UINT kYes = 220;            // "Yes"
 const UINT kNotReady = 371;
 const UINT kAnalyzing = 372;
 const UINT kQuerying = 373;
 const UINT kReady = 57345;
 const int kIconSize = 48;
+
+// The volume list's size text; a count without a unit part begins at its parenthesis.
+std::wstring SpaceText(int64_t bytes)
+{
+    std::wstring text = CVolumeInfoView::SpaceText(bytes);
+    size_t start = text.find_first_not_of(L' ');
+    return start == std::wstring::npos ? text : text.substr(start);
+}
 
 std::wstring Format(const wchar_t* format, ...)
 {
@@ -36,38 +43,6 @@ CVolumeInformationDlg_General::~CVolumeInformationDlg_General()
 {
     if (m_Icon)
         ::DestroyIcon(m_Icon);
-}
-
-std::wstring CVolumeInformationDlg_General::SizeText(int64_t bytes)
-{
-    const int64_t kb = 1024, mb = kb * 1024, gb = mb * 1024;
-    std::wstring text;
-    if (bytes > gb)
-        text = Format(L"%I64d GB ", bytes / gb);
-    else if (bytes > mb)
-        text = Format(L"%I64d MB ", bytes / mb);
-    else if (bytes > kb)
-        text = Format(L"%I64d KB ", bytes / kb);
-    wchar_t digits[64];
-    _snwprintf(digits, 40, L"%I64d", bytes);
-    digits[40] = 0;
-    GroupDigits(digits);
-    text += L"(";
-    text += digits;
-    text += L" ";
-    text += GetLangString(kBytes);
-    text += L")";
-    return text;
-}
-
-std::wstring CVolumeInformationDlg_General::SerialText(uint32_t high, uint32_t low)
-{
-    if (low == 0)
-        return std::wstring();
-    // Behind a high half the low one keeps its leading zeros, or 1A2B:00C3D4E5 would read as 1A2BC3D4E5.
-    if (high != 0)
-        return Format(L"%X%08X", high, low);
-    return Format(L"%X", low);
 }
 
 std::wstring CVolumeInformationDlg_General::StatusText(LONG status)
@@ -110,11 +85,13 @@ void CVolumeInformationDlg_General::Fill()
     oem[oemLength > 0 ? oemLength : 0] = 0;
     SetField(1252, oem);
 
-    SetField(1253, SerialText(Volume->SerialNumberHigh, Volume->SerialNumber));
+    // Behind a high half the low one keeps its leading zeros, or 1A2B:00C3D4E5 would read as 1A2BC3D4E5.
+    if (Volume->SerialNumber != 0)
+        SetField(1253, CVolumeInfoView::SerialText(Volume->SerialNumberHigh, Volume->SerialNumber));
     if (Volume->Size > 0)
-        SetField(1254, SizeText(Volume->Size));
+        SetField(1254, SpaceText(Volume->Size));
     if (Volume->FreeBytes > 0)
-        SetField(1255, SizeText(Volume->FreeBytes));
+        SetField(1255, SpaceText(Volume->FreeBytes));
 }
 
 // ---- Information ----

@@ -71,12 +71,6 @@ public:
     ~CVolumeInformationDlg_General();
     void Fill();
 
-    // "1024 MB (1 073 741 824 bytes)": the unit part (GB, MB or KB, of a count above that unit), then the count
-    // with its digits grouped.
-    static std::wstring SizeText(int64_t bytes);
-    // The serial number as the field shows it: the high half ("%X") and the low half, zero-padded to eight digits
-    // behind a high half ("%08X"), alone otherwise ("%X"); empty when the low half is 0.
-    static std::wstring SerialText(uint32_t high, uint32_t low);
     // The status text of CVolume::Status.
     static std::wstring StatusText(LONG status);
 

@@ -244,7 +244,9 @@ TEST_F(CObjectInformationTreeViewTest, ADoubleClickOpensThePropertiesOfTheSelect
         EXPECT_EQ(m_Tree.GetNodeRecord(node), m_Tree.PropertiesFor[0]);
         // A group node opens its group record.
         if (std::wstring(text) == L"Pictures")
+        {
             EXPECT_EQ(m_List.FindGroup((int)Record(1001)->GroupId), m_Tree.PropertiesFor[0]);
+        }
     }
 
     // Anywhere in the tree: below the last node the selected one is still the one shown.

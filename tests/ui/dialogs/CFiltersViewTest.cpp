@@ -610,7 +610,9 @@ TEST_F(CFiltersViewTest, TheOwnerIsToldOnceWhenTheSheetClosesHavingChangedWhatTh
         EXPECT_EQ(c.Notices, m_Notices.Count);
         EXPECT_EQ(c.Notices != 0, changed);
         if (c.Notices)
+        {
             EXPECT_EQ(&m_Filter, m_Notices.Filter);
+        }
     }
 
     // A host that wants the notice elsewhere names the window.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "app/CApp.h"
+#include "engine/base/StringIds.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "tests/harness/CWindowTestHarness.h"
@@ -206,7 +207,9 @@ TEST_F(CVolumeInformationDlgTest, ThePagesOfFatAndNtfsImagesAPartitionedImageAnd
         EXPECT_EQ(L"General", s.Tabs[0]);
         EXPECT_EQ(L"Information", s.Tabs[1]);
         if (c.Pages == 3)
+        {
             EXPECT_EQ(L"Capabilities", s.Tabs[2]);
+        }
         EXPECT_EQ(std::wstring(c.Volume->GetDisplayName()), s.General[1249]);
         EXPECT_EQ(c.FileSystem, s.General[1250]);
         EXPECT_EQ(L"Ready", s.General[1197]);
@@ -291,38 +294,30 @@ TEST_F(CVolumeInformationDlgTest, AVolumeOfUnknownTypeGetsTwoPagesAndTheStatusTe
     }
 }
 
-TEST(CVolumeInformationTexts, SizesSerialNumbersAndStates)
+TEST_F(CVolumeInformationDlgTest, SizesAndSerialNumbersAtTheirEdges)
 {
     const struct
     {
-        int64_t Bytes;
-        const wchar_t* Text;
-    } sizes[] = {
-        {1, L"(1 bytes)"},
-        {1024, L"(1 024 bytes)"},
-        {1025, L"1 KB (1 025 bytes)"},
-        {1048576, L"1024 KB (1 048 576 bytes)"},
-        {1048577, L"1 MB (1 048 577 bytes)"},
-        {1073741824, L"1024 MB (1 073 741 824 bytes)"},
-        {1073741825, L"1 GB (1 073 741 825 bytes)"},
-        {2000398934016LL, L"1863 GB (2 000 398 934 016 bytes)"},
-    };
-    for (const auto& s : sizes)
-        EXPECT_EQ(s.Text, CVolumeInformationDlg_General::SizeText(s.Bytes)) << s.Bytes;
-
-    const struct
-    {
+        int64_t Total, Free;
         uint32_t High, Low;
-        const wchar_t* Text;
-    } serials[] = {
-        {0x1A2B, 0x00C3D4E5, L"1A2B00C3D4E5"},
-        {0, 0x00C3D4E5, L"C3D4E5"},
-        {0, 0x1234ABCD, L"1234ABCD"},
-        {0xFFFFFFFF, 1, L"FFFFFFFF00000001"},
-        {0x1A2B, 0, L""},
+        const wchar_t *TotalText, *FreeText, *Serial;
+    } cases[] = {
+        // Exactly 1 GiB is shown in MB; 1024 bytes have no unit part.
+        {1073741824, 1024, 0x1A2B, 0x00C3D4E5, L"1024 MB (1 073 741 824 bytes)", L"(1 024 bytes)", L"1A2B00C3D4E5"},
+        {1073741825, 1025, 0, 0x00C3D4E5, L"1 GB (1 073 741 825 bytes)", L"1 KB (1 025 bytes)", L"C3D4E5"},
+        // A low half of 0 leaves the field empty, whatever the high half.
+        {2000398934016LL, 1, 0x1A2B, 0, L"1863 GB (2 000 398 934 016 bytes)", L"(1 bytes)", L""},
     };
-    for (const auto& s : serials)
-        EXPECT_EQ(s.Text, CVolumeInformationDlg_General::SerialText(s.High, s.Low)) << s.High << ":" << s.Low;
+    for (const auto& c : cases)
+    {
+        CVolume* v = LogicalDrive(7, L"NTFS", 0, c.Total, c.Free);
+        v->SerialNumberHigh = c.High;
+        v->SerialNumber = c.Low;
+        Shown s = Run(v);
+        EXPECT_EQ(c.TotalText, s.General[1254]);
+        EXPECT_EQ(c.FreeText, s.General[1255]);
+        EXPECT_EQ(c.Serial, s.General[1253]);
+    }
 }
 
 TEST_F(CVolumeInformationDlgTest, TheSheetIsVolumeInformationWithHelpAndNoApplyCentredOverItsOwner)
@@ -358,10 +353,11 @@ TEST_F(CVolumeInformationDlgTest, TheSheetIsVolumeInformationWithHelpAndNoApplyC
 TEST_F(CVolumeInformationDlgTest, ThePagesReadInRussianAndKeepTheirValuesThrough)
 {
     g_pApp->Languages.SetLanguageByName(L"Russian");
-    std::wstring yes, no, bytes;
+    std::wstring yes, no, bytes, kb;
     Shown s = Run(LogicalDrive(7, L"NTFS", 0x40000, 1 << 30, 1 << 20), [&](HWND sheet) {
         yes = GetLangString(220);
         bytes = GetLangString(140);
+        kb = GetLangString(IDS_UNIT_KB);
         HWND general = ShowPage(sheet, 0);
         EXPECT_EQ(L"Свободно:", ItemText(general, 6127));
         EXPECT_TRUE(SaveScreenshot(sheet, "general"));
@@ -374,7 +370,7 @@ TEST_F(CVolumeInformationDlgTest, ThePagesReadInRussianAndKeepTheirValuesThrough
     g_pApp->Languages.SetLanguageByName(L"English");
     EXPECT_NE(L"bytes", bytes) << "the Russian file is in force";
     // The values are written over the translated template texts, in the language in force.
-    EXPECT_EQ(L"1024 KB (1 048 576 " + bytes + L")", s.General[1255]);
+    EXPECT_EQ(L"1024" + kb + L" (1 048 576 " + bytes + L")", s.General[1255]);
     EXPECT_EQ(yes, s.Capabilities[1259]) << "the named-streams flag is set";
     EXPECT_EQ(L"Нет", no);
 }
