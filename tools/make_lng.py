@@ -32,6 +32,7 @@ MENU_SECTIONS = {
     # menu resource name -> the sections it is registered under
     "IDR_MAINMENU": ["MainMenu", "OnListMenu", "OnTreeMenu"],
     "IDR_WIZARD_MENU": ["WizardMenu"],
+    "IDR_DRIVE_MENU": ["OnDriveMenu"],
 }
 
 

@@ -76,4 +76,10 @@
 #define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
 #define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
 
+// What the explore view's panes will show, until the windows that show it are there.
+#define IDS_PANE_VOLUME_INFO 490
+#define IDS_PANE_COMPUTER 491
+#define IDS_PANE_FIND_BAR 492
+#define IDS_PANE_FIND_RESULTS 493
+
 #endif
