@@ -3,6 +3,7 @@
 #include "engine/base/CLanguages.h"
 #include "engine/device/CVolume.h"
 #include "ui/dialogs/SheetPages.h"
+#include "ui/views/CExploreDialogs.h"
 #include "ui/views/CVolumeInfoView.h"
 #include <string.h>
 #include <wchar.h>
@@ -173,6 +174,11 @@ INT_PTR CVolumeInformationDlg::Show(CVolume* volume, HWND owner)
     CVolumeInformationDlg sheet(GetLangString(kCaption), 0, owner);
     sheet.SetVolume(volume);
     return sheet.DoModal(owner);
+}
+
+void CVolumeInformationDlg::RegisterExploreCommand()
+{
+    ExploreDialogs().DriveProperties = [](HWND owner, CVolume* volume) { return Show(volume, owner); };
 }
 
 LRESULT CVolumeInformationDlg::OnPageInitialized(UINT, WPARAM, LPARAM, BOOL&)

@@ -4,7 +4,8 @@
 //   CVolumeInformationDlg sheet(GetLangString(235), 0, nullptr);
 //   sheet.SetVolume(volume);                // once, before the run; the sheet holds a use of the volume
 //   sheet.DoModal(::GetActiveWindow());
-// or, in one call, CVolumeInformationDlg::Show(volume, ::GetActiveWindow()).
+// or, in one call, CVolumeInformationDlg::Show(volume, ::GetActiveWindow()). The explore view opens it through
+// its dialog table, which RegisterExploreCommand fills at start-up.
 // Each page reads the volume once, when it is first shown.
 #pragma once
 #include "engine/base/CLanguages.h"
@@ -124,6 +125,8 @@ public:
     // The whole command as the hosts give it: the sheet titled "Volume Information" for the volume, modal over
     // the owner. Nothing without a volume.
     static INT_PTR Show(CVolume* volume, HWND owner = ::GetActiveWindow());
+    // Makes Show the explore views' "Properties" command of a drive (ID_DRIVE_PROPERTIES); once, at start-up.
+    static void RegisterExploreCommand();
 
     BEGIN_MSG_MAP(CVolumeInformationDlg)
         MESSAGE_HANDLER(WM_PAGE_INITIALIZED, OnPageInitialized)

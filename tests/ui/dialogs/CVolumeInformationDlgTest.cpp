@@ -1,6 +1,6 @@
 // The volume information sheet: its pages for a FAT and an NTFS image, a partitioned image and a found partition
 // (against the facts the fixture script read from the images), the size, serial and status texts, the capability
-// flags, the use it holds of the volume, Help, and pictures in both languages.
+// flags, the use it holds of the volume, Help, pictures in both languages, and the explore view's command.
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "app/CApp.h"
@@ -9,6 +9,8 @@
 #include "engine/device/CVolume.h"
 #include "tests/harness/CWindowTestHarness.h"
 #include "tests/ui/dialogs/SheetTestUtil.h"
+#include "tests/ui/views/ExploreTestUtil.h"
+#include "ui/views/CExploreDialogs.h"
 #include "ui/dialogs/CVolumeInformationDlg.h"
 #include "winlib/CResizablePropertySheetImpl.h"
 #include <fstream>
@@ -373,4 +375,37 @@ TEST_F(CVolumeInformationDlgTest, ThePagesReadInRussianAndKeepTheirValuesThrough
     EXPECT_EQ(L"1024" + kb + L" (1 048 576 " + bytes + L")", s.General[1255]);
     EXPECT_EQ(yes, s.Capabilities[1259]) << "the named-streams flag is set";
     EXPECT_EQ(L"Нет", no);
+}
+
+namespace
+{
+// The explore view as the program registers its dialogs.
+class CVolumeInformationExploreTest : public explore_test::CExploreViewTest
+{
+protected:
+    void TearDown() override
+    {
+        ExploreDialogs() = CExploreDialogs();
+        explore_test::CExploreViewTest::TearDown();
+    }
+};
+}
+
+TEST_F(CVolumeInformationExploreTest, TheDrivePropertiesCommandOpensTheSheetForTheSelectedDrive)
+{
+    CVolumeInformationDlg::RegisterExploreCommand();
+    ASSERT_TRUE((bool)ExploreDialogs().DriveProperties);
+    Fakes = ExploreDialogs();
+    CreateView();
+    Select(explore_test::NodeByPath(TreeWindow(), ComputerNode(), L"Test disk 0/C: (SYSTEM)"));
+    ASSERT_EQ(System, Test->Computer->SelectedVolume);
+    std::wstring caption, heading;
+    RunModal([&] { return ::SendMessageW(View->m_hWnd, WM_COMMAND, ID_DRIVE_PROPERTIES, 0); }, [&](HWND sheet) {
+        PumpIdle();
+        caption = Text(sheet);
+        heading = ItemText(CurrentPage(sheet), 1249);
+        PressSheetButton(sheet, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(L"Volume Information", caption);
+    EXPECT_EQ(std::wstring(System->GetDisplayName()), heading);
 }
