@@ -10,6 +10,7 @@
 #include "resources/AppResources.h"
 #include "ui/dialogs/CAboutDlg.h"
 #include "ui/dialogs/CSettingsDlg.h"
+#include "ui/dialogs/CVolumeInformationDlg.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
@@ -348,6 +349,8 @@ int AppMain(HINSTANCE hInstance)
     static CRecoveryQuestions questions;
     g_pComputer->Recovery.Questions = &questions;
     g_pComputer->TryOpenRecovery.Questions = &questions;
+    // The explore views' commands that open dialogs of their own.
+    CVolumeInformationDlg::RegisterExploreCommand();
 
     if (!IsUserAdmin())
     {

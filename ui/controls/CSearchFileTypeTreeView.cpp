@@ -70,7 +70,7 @@ HTREEITEM CSearchFileTypeTreeView::AddNode(HTREEITEM parent, CSignature* record,
     ins.hParent = parent;
     ins.hInsertAfter = TVI_LAST;
     ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN | TVIF_STATE;
-    ins.item.pszText = (LPWSTR)record->GetTitle();
+    ins.item.pszText = (LPWSTR)NodeText(record);
     ins.item.iImage = image;
     ins.item.iSelectedImage = image;
     ins.item.cChildren = hasChildren ? 1 : 0;
@@ -136,10 +136,11 @@ BOOL CSearchFileTypeTreeView::DoDataExchange(BOOL save)
             CSignature* record = GetNodeRecord(node);
             if (!record)
                 continue;
+            uint32_t& field = CheckField(record);
             if (save)
-                record->SearchEnable = GetCheckState(node) ? 1 : 0;
+                field = GetCheckState(node) ? 1 : 0;
             else
-                SetCheckState(node, record->SearchEnable != 0);
+                SetCheckState(node, field != 0);
         }
         if (!save)
             UpdateGroupCheck(group);
@@ -184,14 +185,27 @@ LRESULT CSearchFileTypeTreeView::OnLButtonDown(UINT msg, WPARAM wParam, LPARAM l
     // The control toggles the box itself; the group rule then follows from the new state.
     LRESULT result = DefWindowProc(msg, wParam, lParam);
     if (node && (flags & TVHT_ONITEMSTATEICON) && ::IsWindow(m_hWnd))
-    {
-        HTREEITEM parent = GetParentItem(node);
-        if (parent)
-            UpdateGroupCheck(parent);
-        else
-            SetGroupChildrenChecks(node);
-    }
+        AfterCheckBoxClick(node);
     return result;
+}
+
+void CSearchFileTypeTreeView::AfterCheckBoxClick(HTREEITEM node)
+{
+    HTREEITEM parent = GetParentItem(node);
+    if (parent)
+        UpdateGroupCheck(parent);
+    else
+        SetGroupChildrenChecks(node);
+}
+
+uint32_t& CSearchFileTypeTreeView::CheckField(CSignature* record) const
+{
+    return record->SearchEnable;
+}
+
+const wchar_t* CSearchFileTypeTreeView::NodeText(const CSignature* record) const
+{
+    return record->GetTitle();
 }
 
 LRESULT CSearchFileTypeTreeView::OnRButtonDown(UINT, WPARAM, LPARAM lParam, BOOL&)
