@@ -13,3 +13,39 @@
 // The file-format windows (resources/FileFormats.rc): the format trees' icons.
 #define IDI_FOLDER_OPEN 203   /* a format group; the files tree's open folder */
 #define IDI_FOLDER 204        /* a format without an icon of its own; the files tree's folder */
+// The File Format Properties sheet's caption icon and pages.
+#define IDI_FORMAT_PROPERTIES 129
+#define IDD_FORMAT_SIGNATURE 313
+#define IDD_FORMAT_TECHNICAL 314
+#define IDD_FORMAT_DESCRIPTION 319
+#define IDC_FORMAT_TITLE 1123
+#define IDC_FORMAT_DESCRIPTION 1139
+#define IDC_FORMAT_URL 1142
+#define IDC_FORMAT_ID 1118
+#define IDC_FORMAT_GROUP 1045
+#define IDC_FORMAT_SIZE 1151
+#define IDC_FORMAT_PREFIX 1141
+#define IDC_FORMAT_ORDER 316
+#define IDC_FORMAT_EXTENSIONS 1150
+#define IDC_SIGNATURE_FRAME 1159
+#define IDC_SIGNATURE_COUNT 1239
+#define IDC_SIGNATURE_PREVIOUS 1245
+#define IDC_SIGNATURE_ADD 1030
+#define IDC_SIGNATURE_REMOVE 1136
+#define IDC_SIGNATURE_NEXT 1244
+#define IDC_SIGNATURE_NUMBER 1246
+// Labels of the sheet's pages (ids of their own so the language files can translate them).
+#define IDC_FORMAT_TITLE_LABEL 2301
+#define IDC_FORMAT_DESCRIPTION_LABEL 2302
+#define IDC_FORMAT_URL_LABEL 2303
+#define IDC_FORMAT_ID_LABEL 2311
+#define IDC_FORMAT_GROUP_LABEL 2312
+#define IDC_FORMAT_SIZE_LABEL 2313
+#define IDC_FORMAT_SIZE_HINT 2314
+#define IDC_FORMAT_PREFIX_LABEL 2315
+#define IDC_FORMAT_PREFIX_HINT 2316
+#define IDC_FORMAT_ORDER_LABEL 2317
+#define IDC_FORMAT_ORDER_HINT 2318
+#define IDC_FORMAT_EXTENSIONS_LABEL 2319
+#define IDC_FORMAT_EXTENSIONS_HINT 2320
+#define IDC_SIGNATURE_COUNT_LABEL 2331

@@ -76,4 +76,16 @@
 #define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
 #define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
 
+// The File Format Properties sheet and the find pane.
+#define IDS_FORMAT_PROPERTIES 480      /* the sheet's title */
+#define IDS_FORMAT_PAGE_DESCRIPTION 481
+#define IDS_FORMAT_PAGE_TECHNICAL 482
+#define IDS_FORMAT_PAGE_SIGNATURE 483
+#define IDS_SIGNATURE_DATA 484         /* titles of the signature page's two panes */
+#define IDS_SIGNATURE_MASK 485
+#define IDS_FIND_UNIT_BYTES 486        /* the find bar's size units */
+#define IDS_FIND_UNIT_KB 487
+#define IDS_FIND_UNIT_MB 488
+#define IDS_FIND_UNIT_GB 489
+
 #endif
