@@ -1,5 +1,6 @@
 // The application object and the program's start-up sequence.
 #include "app/CApp.h"
+#include "app/CCrashReport.h"
 #include "engine/base/Messages.h"
 #include "engine/base/Utilities.h"
 #include "engine/computer/CLocalComputer.h"
@@ -118,6 +119,7 @@ int CApp::Run(int mode)
     // The splash screen is shown here once it exists; until then nothing is started for it.
     Languages.SetLanguage(Settings.LanguageIndex);
     Settings.LanguageIndex = Languages.Index;
+    CCrashReport::TakeTexts();
     if (g_pSignatures)
         g_pSignatures->LoadAll();
     return SwitchMode(mode);
@@ -293,6 +295,8 @@ int CApp::OnHelp(int, UINT commandId, int)
 
 int AppMain(HINSTANCE hInstance)
 {
+    // First of all, so that a fault anywhere after this point leaves a report and the log.
+    CCrashReport::Install();
     ::CoInitialize(nullptr);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
     ::InitCommonControlsEx(&icc);

@@ -284,6 +284,8 @@ void CVolume::AnalyseFileSystem()
     InterlockedExchange(&Status, VOL_STATUS_FS_ANALYSIS);
     if (g_pLog)
     {
+        // Each pass reports its own failures, however many the last one had.
+        g_pLog->ResetErrorBudgets();
         g_pLog->SetStatusText(57211, 0);
         g_pLog->AddById(57212);
     }
@@ -357,7 +359,10 @@ void CVolume::AnalyseSectors()
         g_pComputer->CurrentVolume = this;
     InterlockedExchange(&Status, VOL_STATUS_SECTOR_SCAN);
     if (g_pLog)
+    {
+        g_pLog->ResetErrorBudgets();
         g_pLog->SetStatusText(57311, 0);
+    }
     DWORD start = GetTickCount();
     if (FoundItems)
         FoundItems->ActivateOffsetIndex();
@@ -410,10 +415,15 @@ void CVolume::OnScanHit(CFoundItem* record)
         format == FORMAT_FAT32_BOOT)
     {
         // A boot sector: a partition the drive may have lost from its table. The computer makes
-        // its own volume from the record's fields; the record itself is not kept.
+        // its own volume from the record's fields; the record itself is not kept. A FAT32 or NTFS
+        // backup copy stands for the partition its main copy starts (or would start).
         record->ParentId = Id;
+        int64_t start = record->StartOffset;
+        int64_t copySector = 0;
+        PlaceFoundBootSector(record->StartOffset, &start, &copySector);
+        record->StartOffset = start;
         if (g_pComputer)
-            g_pComputer->AddFoundPartition(record);
+            g_pComputer->AddFoundPartition(record, copySector);
         CFoundItem::Free(record);
         return;
     }

@@ -76,16 +76,42 @@
 #define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
 #define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
 
-// The File Format Properties sheet and the find pane.
-#define IDS_FORMAT_PROPERTIES 480      /* the sheet's title */
-#define IDS_FORMAT_PAGE_DESCRIPTION 481
-#define IDS_FORMAT_PAGE_TECHNICAL 482
-#define IDS_FORMAT_PAGE_SIGNATURE 483
-#define IDS_SIGNATURE_DATA 484         /* titles of the signature page's two panes */
-#define IDS_SIGNATURE_MASK 485
-#define IDS_FIND_UNIT_BYTES 486        /* the find bar's size units */
-#define IDS_FIND_UNIT_KB 487
-#define IDS_FIND_UNIT_MB 488
-#define IDS_FIND_UNIT_GB 489
+// Error lines of the engine and the crash report.
+#define IDS_LOG_ERRORS_CUT 470          /* errors of one kind past the per-job limit */
+#define IDS_LOG_SYSTEM_ERROR 471        /* code and the system's text */
+#define IDS_LOG_FILE_AT_OFFSET 472      /* where a recovery failure happened */
+#define IDS_LOG_FAT_DAMAGE 473          /* a damaged FAT folder: what, cluster */
+#define IDS_FAT_FOLDER_OUTSIDE 474
+#define IDS_FAT_BROKEN_CHAIN 475
+#define IDS_FAT_SHARED_CHAIN 476
+#define IDS_FAT_ROOT_OUTSIDE 477
+#define IDS_LOG_FAT_TOO_DEEP 478
+#define IDS_LOG_MFT_RECORD_DAMAGED 479  /* record number, byte on the volume */
+#define IDS_LOG_MFT_RECORD_UNREADABLE 480/* record number, byte on the volume */
+#define IDS_LOG_MFT_DAMAGE_SUMMARY 481  /* damaged, unreadable */
+#define IDS_LOG_MFT_LOAD_FAILED 482     /* cluster and state of the MFT, then of its mirror */
+#define IDS_MFT_COPY_OUTSIDE 483
+#define IDS_MFT_COPY_UNREADABLE 484
+#define IDS_MFT_COPY_NO_RECORD 485
+#define IDS_MFT_COPY_NO_RUNS 486
+#define IDS_LOG_NTFS_BOOT_UNUSABLE 487  /* volume name */
+#define IDS_LOG_SCAN_WORKER_REPLACED 488/* first and last sector of the block */
+#define IDS_LOG_BOOT_FROM_COPY 489      /* partition's byte offset, sector of the copy in it */
+#define IDS_CRASH_CAPTION 490           /* caption of the crash message box */
+#define IDS_CRASH_MESSAGE 491           /* exception, report path, log path */
+#define IDS_LOG_CRASH 492               /* exception, where it happened, report path */
+#define IDS_CRASH_LOG_NOT_SAVED 493
+
+// The File Format Properties sheet and the find pane (560..569).
+#define IDS_FORMAT_PROPERTIES 560      /* the sheet's title */
+#define IDS_FORMAT_PAGE_DESCRIPTION 561
+#define IDS_FORMAT_PAGE_TECHNICAL 562
+#define IDS_FORMAT_PAGE_SIGNATURE 563
+#define IDS_SIGNATURE_DATA 564         /* titles of the signature page's two panes */
+#define IDS_SIGNATURE_MASK 565
+#define IDS_FIND_UNIT_BYTES 566        /* the find bar's size units */
+#define IDS_FIND_UNIT_KB 567
+#define IDS_FIND_UNIT_MB 568
+#define IDS_FIND_UNIT_GB 569
 
 #endif

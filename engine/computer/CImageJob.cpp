@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
@@ -134,6 +135,9 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
 {
     if (!job)
         return E_FAIL;
+    // A drive image reports its own unreadable sectors, however many earlier jobs had.
+    if (g_pLog)
+        g_pLog->ResetErrorBudgets();
     if (!volume)
     {
         Fail(job, ERROR_INVALID_PARAMETER);

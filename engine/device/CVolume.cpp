@@ -62,7 +62,25 @@ void LogVolumeError(UINT textId, const wchar_t* builtIn, ...)
     va_start(args, builtIn);
     FormatV(line, 2048, textId ? SafeLangFormat(textId, builtIn) : builtIn, args);
     va_end(args);
-    g_pLog->AddError(line);
+    // A text without an id is known by its place in the program (the literal's address): the
+    // same failure met at every sector of a broken disk is one kind either way.
+    g_pLog->AddErrorOfKind(textId ? textId : (UINT)(uintptr_t)builtIn, line);
+}
+
+void LogVolumeErrorText(UINT kind, const std::wstring& line)
+{
+    if (g_pLog)
+        g_pLog->AddErrorOfKind(kind, line.c_str());
+}
+
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...)
+{
+    wchar_t line[2048];
+    va_list args;
+    va_start(args, builtIn);
+    FormatV(line, 2048, textId ? SafeLangFormat(textId, builtIn) : builtIn, args);
+    va_end(args);
+    return line;
 }
 
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...)
@@ -94,6 +112,7 @@ CVolume::CVolume()
     TreeItem = FOUND_ITEM_NO_TREE_ITEM;
 
     memset(BootSector, 0, sizeof(BootSector));
+    BootCopySector = 0;
     Device = INVALID_HANDLE_VALUE;
     FoundItems = 0;
     SectorScan = 0;

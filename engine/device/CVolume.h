@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/found/CFoundItem.h"
@@ -118,9 +119,17 @@ public:
     uint32_t ReadSectors(void* buffer, int64_t first, int64_t count);
 
     // --- boot sector and partition tables -------------------------------------------------------
+    // Reads the boot sectors (sector BootCopySector and the one after it) into BootSector.
     uint32_t ReadBoot();
     HRESULT Analyse_Boot();
     void ParsePartitionTable(int64_t tableSector, int64_t extendedBase);
+    // Where a FAT32 or NTFS boot sector the scan found at byte offset (of this volume) belongs.
+    // When it is the backup copy of a file system whose main boot sector lies where the copy says,
+    // *partitionOffset is that main copy's offset, and *copySector is 0 when the main copy is
+    // sound or the copy's sector within that partition when the main copy is gone (wiped,
+    // unreadable); returns true. Any other sector is a partition of its own: *partitionOffset =
+    // offset, *copySector = 0, false. Defined in device/CVolume_BootCopy.cpp.
+    bool PlaceFoundBootSector(int64_t offset, int64_t* partitionOffset, int64_t* copySector);
 
     // --- children (logical drives and partitions placed on this drive) ---------------------------
     void AddChild(CVolume* child);
@@ -158,6 +167,9 @@ public:
 
     // --- fields -----------------------------------------------------------------------------------
     uint8_t BootSector[1024];
+    // Sector of the volume whose copy of the boot sector stands in for a main copy that is gone
+    // (a FAT32 backup at sector 6, an NTFS one in the last sector); 0 = the volume's first sector.
+    int64_t BootCopySector;
     HANDLE Device;             // INVALID_HANDLE_VALUE = closed; closed only through Close
     CFoundItems* FoundItems;
     CSectorScan* SectorScan;
@@ -226,9 +238,13 @@ private:
 const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn);
 
 // A log line from the text of a string id (0: the built-in text itself) and printf arguments:
-// to CLog::AddError and to CLog::Add.
+// to CLog::AddError (within the budget of errors of that kind, CLog::AddErrorOfKind) and to CLog::Add.
 void LogVolumeError(UINT textId, const wchar_t* builtIn, ...);
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...);
+// The same text as a string, for a line put together from several texts.
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...);
+// An error line put together from such texts, within the budget of its kind (the id of its main text).
+void LogVolumeErrorText(UINT kind, const std::wstring& line);
 
 // Status test of a thread handle recorded in a volume: true when it is set and still runs.
 bool IsThreadRunning(HANDLE thread);

@@ -61,7 +61,7 @@ uint32_t CVolume::ReadBoot()
 {
     // Read into a copy first, so a failed read leaves the earlier boot sector in place.
     uint8_t sectors[sizeof(BootSector)];
-    uint32_t got = ReadSectors(sectors, 0, 2);
+    uint32_t got = ReadSectors(sectors, BootCopySector > 0 ? BootCopySector : 0, 2);
     if (got == 0)
     {
         LogVolumeError(173, L"Can't read boot sector on [%s]", GetDisplayName());

@@ -11,6 +11,7 @@
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 #include "engine/device/CVolume.h"
 
 namespace
@@ -30,14 +31,15 @@ void LogErrorId(UINT id)
 // Damage is the normal case on the disks this program reads; a broken volume must not flood the log.
 const int kMaxDamageLines = 100;
 
-void LogDamage(int* count, const wchar_t* what, uint32_t cluster)
+// whatId names the damage (IDS_FAT_*).
+void LogDamage(int* count, UINT whatId, uint32_t cluster)
 {
     if (*count >= kMaxDamageLines)
         return;
     (*count)++;
-    wchar_t text[200];
-    _snwprintf(text, 199, L"FAT: %s (folder at cluster %u)", what, cluster);
-    text[199] = 0;
+    wchar_t text[400];
+    _snwprintf(text, 399, GetLangString(IDS_LOG_FAT_DAMAGE), GetLangString(whatId), cluster);
+    text[399] = 0;
     LogError(text);
 }
 
@@ -170,14 +172,14 @@ void CFileSystem_FAT::QueueFolder(uint32_t cluster, uint32_t depth)
     // A folder that lies outside the volume produces its entry but is not walked.
     if (!Layout.IsDataCluster(cluster))
     {
-        LogDamage(&m_damageLogged, L"folder starts outside the volume and is not walked", cluster);
+        LogDamage(&m_damageLogged, IDS_FAT_FOLDER_OUTSIDE, cluster);
         return;
     }
     if (depth > FAT_MAX_DEPTH)
     {
         if (!m_depthLogged)
         {
-            LogError(L"FAT: folders nest deeper than the walk follows; the deeper ones are skipped");
+            LogErrorId(IDS_LOG_FAT_TOO_DEEP);
             m_depthLogged = true;
         }
         return;
@@ -208,12 +210,12 @@ int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
         uint32_t next = 0;
         bool endsFree = chain.size() == 1 && Table.Get(cluster, &next) && next == 0;
         if (!endsFree)
-            LogDamage(&m_damageLogged, L"broken or looping cluster chain, read as far as it is sound", cluster);
+            LogDamage(&m_damageLogged, IDS_FAT_BROKEN_CHAIN, cluster);
     }
     // Folders whose chains share clusters could make the walk read the volume many times over.
     if (ClusterBudget < (int64_t)chain.size())
     {
-        LogDamage(&m_damageLogged, L"folder chains share clusters; the walk reads no further", cluster);
+        LogDamage(&m_damageLogged, IDS_FAT_SHARED_CHAIN, cluster);
         if (ClusterBudget <= 0)
             return FAT_CORRUPT;
         chain.resize((size_t)ClusterBudget);
@@ -249,7 +251,7 @@ void CFileSystem_FAT::WalkRoot()
         m_queued.insert(Layout.RootCluster);
         std::vector<uint8_t> buffer;
         if (!Layout.IsDataCluster(Layout.RootCluster))
-            LogDamage(&m_damageLogged, L"the root folder lies outside the volume", Layout.RootCluster);
+            LogDamage(&m_damageLogged, IDS_FAT_ROOT_OUTSIDE, Layout.RootCluster);
         if (ReadFolder(Layout.RootCluster, buffer) != FAT_STOPPED && !buffer.empty())
             ParseDirectory(&buffer[0], buffer.size(), (int64_t)Layout.RootCluster, false);
         return;
@@ -286,7 +288,8 @@ int CFileSystem_FAT::Load()
             return 0;
 
         uint8_t boot[512];
-        if (Volume->ReadSectors(boot, 0, 1) != 512)
+        // A volume whose first sector is gone reads its boot sector from the backup copy.
+        if (Volume->ReadSectors(boot, Volume->BootCopySector > 0 ? Volume->BootCopySector : 0, 1) != 512)
             memcpy(boot, Volume->BootSector, sizeof(boot));
         int64_t volumeSectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
         if (!SetLayout(boot, sizeof(boot), volumeSectors))

@@ -10,6 +10,7 @@
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 #include "engine/device/CVolume.h"
 
 // Log texts of the walk.
@@ -26,6 +27,8 @@
 #define PARSE_AT_OFFSET_RECORDS 10
 // The largest cluster NTFS knows.
 #define NTFS_CLUSTER_MAX (2 * 1024 * 1024)
+// Damaged records named one by one in the log; the rest only count towards the walk's totals.
+#define NTFS_DAMAGE_LINES 20
 
 static void LogError(const wchar_t* text)
 {
@@ -37,6 +40,22 @@ static void LogText(UINT id)
 {
     if (g_pLog)
         g_pLog->AddById(id);
+}
+
+// True when the record's attribute headers lead up to its end marker: a header whose length
+// leaves the record cuts off every attribute after it.
+static bool AttributesReachTheirEnd(const CMftRecord& record)
+{
+    uint32_t cursor = 0;
+    MftAttribute attr;
+    // Each call moves the cursor on by a whole attribute, so this ends within the record.
+    while (record.NextAttribute(cursor, attr))
+    {
+    }
+    size_t size = record.Buffer.size();
+    // With no sound attribute at all the list is looked at from its start (the header's word at 0x14).
+    size_t at = cursor ? cursor : (size >= 0x16 ? Get16(&record.Buffer[0x14]) : size);
+    return at + 4 <= size && Get32(&record.Buffer[at]) == NTFS_ATTR_END;
 }
 
 static bool IsPowerOfTwo(uint64_t v)
@@ -112,7 +131,7 @@ bool NtfsBootInfo::Parse(const uint8_t* boot, size_t size)
 CFileSystem_NTFS::CFileSystem_NTFS(CVolume* volume)
     : CFileSystem(volume), MftLcn(-1), MftMirrLcn(-1), RecordSize(1024), RecordCount(0),
       Mft(0), WalkRecord(0), ClusterSize(0), VolumeClusters(0), VolumeBytes(0), UsedMirror(false), RecordSizeFromBoot(false),
-      WalkedRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
+      WalkedRecords(0), DamagedRecords(0), UnreadableRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
 {
     if (volume && volume->FileSystem)
         TakeOver(volume->FileSystem);
@@ -292,10 +311,47 @@ bool CFileSystem_NTFS::LoadMft()
     return RecordCount > 0;
 }
 
+UINT CFileSystem_NTFS::DescribeMftCopy(int64_t lcn)
+{
+    if (lcn < 0 || ClusterSize == 0)
+        return IDS_MFT_COPY_OUTSIDE;
+    std::vector<uint8_t> bytes(RecordSize);
+    if (!ReadBytes(lcn * ClusterSize, RecordSize, &bytes[0]))
+        return IDS_MFT_COPY_UNREADABLE;
+    if (!CMftRecord::HasMagic(&bytes[0], RecordSize))
+        return IDS_MFT_COPY_NO_RECORD;
+    return IDS_MFT_COPY_NO_RUNS;
+}
+
+void CFileSystem_NTFS::NoteBadRecord(int64_t number, bool unreadable)
+{
+    int64_t& count = unreadable ? UnreadableRecords : DamagedRecords;
+    count++;
+    if (DamagedRecords + UnreadableRecords > NTFS_DAMAGE_LINES)
+        return;
+    wchar_t text[300];
+    _snwprintf(text, 299, GetLangString(unreadable ? IDS_LOG_MFT_RECORD_UNREADABLE : IDS_LOG_MFT_RECORD_DAMAGED), number,
+               RecordOffset(number));
+    text[299] = 0;
+    LogError(text);
+}
+
+void CFileSystem_NTFS::LogWalkDamage()
+{
+    if (DamagedRecords == 0 && UnreadableRecords == 0)
+        return;
+    wchar_t text[300];
+    _snwprintf(text, 299, GetLangString(IDS_LOG_MFT_DAMAGE_SUMMARY), DamagedRecords, UnreadableRecords);
+    text[299] = 0;
+    LogError(text);
+}
+
 int CFileSystem_NTFS::Load()
 {
     Handed = 0;
     WalkedRecords = 0;
+    DamagedRecords = 0;
+    UnreadableRecords = 0;
     if (!Volume)
         return 0;
     if (Volume->FileSystem != this)
@@ -325,12 +381,19 @@ int CFileSystem_NTFS::Load()
     WalkRecord = new CMftRecord(this, RecordSize);
     if (!geometry)
     {
-        LogError(L"CFileSystem_NTFS: boot sector not usable.");
+        wchar_t text[600];
+        _snwprintf(text, 599, GetLangString(IDS_LOG_NTFS_BOOT_UNUSABLE), Volume->GetDisplayName());
+        text[599] = 0;
+        LogError(text);
         return 0;
     }
     if (!LoadMft())
     {
-        LogError(L"CFileSystem_NTFS: Load MFT failed.");
+        wchar_t text[1000];
+        _snwprintf(text, 999, GetLangString(IDS_LOG_MFT_LOAD_FAILED), MftLcn, GetLangString(DescribeMftCopy(MftLcn)),
+                   MftMirrLcn, GetLangString(DescribeMftCopy(MftMirrLcn)));
+        text[999] = 0;
+        LogError(text);
         return 0;
     }
     if (WalkRecord->RecordSize() != RecordSize)
@@ -350,6 +413,7 @@ int CFileSystem_NTFS::Load()
         g_pLog->Add(GetLangString(TEXT_ANALYZING_MFT));
     Volume->ProgressEnd(RecordCount - 1);
     WalkRecords();
+    LogWalkDamage();
     return Handed;
 }
 
@@ -417,17 +481,38 @@ void CFileSystem_NTFS::WalkRecords()
             const uint8_t* bytes = 0;
             if (j < whole)
             {
-                const uint8_t* p = &chunk[(size_t)(j * rs)];
-                if (CMftRecord::HasMagic(p, rs))
-                    bytes = p;
+                bytes = &chunk[(size_t)(j * rs)];
             }
-            else if (ReadRecord(i, &single[0]) && CMftRecord::HasMagic(&single[0], rs))
+            else if (Mft->ReadData(i * rs, rs, &single[0]) == (int64_t)rs)
+            {
                 bytes = &single[0];
+            }
+            else
+            {
+                NoteBadRecord(i, true);
+            }
+            // A record chkdsk marked bad, or one whose header or attributes do not parse, is damage;
+            // a record without either mark was never used.
+            if (bytes && !CMftRecord::HasMagic(bytes, rs))
+            {
+                if (memcmp(bytes, "BAAD", 4) == 0)
+                    NoteBadRecord(i, false);
+                bytes = 0;
+            }
             bool add = false;
             if (bytes)
             {
-                WalkRecord->Load(bytes, rs);
-                add = MakeItem(WalkRecord, i, RecordOffset(i), false, &item);
+                if (WalkRecord->Load(bytes, rs))
+                {
+                    // What a record with a broken attribute still says is kept, and the damage told.
+                    if (!AttributesReachTheirEnd(*WalkRecord))
+                        NoteBadRecord(i, false);
+                    add = MakeItem(WalkRecord, i, RecordOffset(i), false, &item);
+                }
+                else
+                {
+                    NoteBadRecord(i, false);
+                }
             }
             Volume->ProgressPosition(i);
             if (!KeepRunning())

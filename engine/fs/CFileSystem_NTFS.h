@@ -84,6 +84,8 @@ public:
     bool UsedMirror;              // the MFT's first record came from the mirror
     bool RecordSizeFromBoot;      // the boot sector gave a usable record size
     int64_t WalkedRecords;        // records 0 .. WalkedRecords - 1 went through the walk
+    int64_t DamagedRecords;       // records of the last walk skipped as damaged ("FILE" that does not parse, "BAAD")
+    int64_t UnreadableRecords;    // records of the last walk that could not be read
 
 protected:
     // Reads count 512-byte sectors; the one place that touches the volume (tests replace it).
@@ -104,6 +106,11 @@ protected:
     // Marks the walk's entries of a record as found again by the scan.
     void MarkFoundAgain(int64_t id);
     void AddTo(CFoundItem* item);
+    // Log lines of the walk's damage: one per record up to a limit, the totals at the end.
+    void NoteBadRecord(int64_t number, bool unreadable);
+    void LogWalkDamage();
+    // Why the MFT's first record at cluster lcn gave no MFT (a string id), for the log.
+    UINT DescribeMftCopy(int64_t lcn);
 
     int Handed;                   // entries handed to the store by the current walk
 

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/CLog.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/device/CFileSystem.h"
@@ -18,6 +19,8 @@
 
 BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                      LPOVERLAPPED overlapped) = WriteFile;
+HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                         DWORD disposition, DWORD attributes, HANDLE model) = CreateFileW;
 
 namespace
 {
@@ -66,6 +69,16 @@ std::vector<std::wstring> SafeComponents(const std::wstring& folderPath)
         pos = slash + 1;
     }
     return parts;
+}
+
+// An error line of the copy loop: the failure's own text, where in which file it happened, and why.
+void LogCopyError(UINT kind, const std::wstring& failure, const std::wstring& path, int64_t offset,
+                  const std::wstring& why = std::wstring())
+{
+    std::wstring line = failure + L" - " + FormatLangText(IDS_LOG_FILE_AT_OFFSET, L"file '%s', offset %I64d", path.c_str(), offset);
+    if (!why.empty())
+        line += L" - " + why;
+    LogVolumeErrorText(kind, line);
 }
 
 } // namespace
@@ -190,6 +203,9 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     m_targetPath.clear();
     LeaveCriticalSection(&m_lock);
     m_folders.clear();
+    // A new job reports its own failures, however many the last one had.
+    if (g_pLog)
+        g_pLog->ResetErrorBudgets();
 
     // Both questions are asked here, on the caller's (user-interface) thread: the warning before
     // the first file, and the size of every open scan find in list order, so that an answer kept
@@ -332,7 +348,7 @@ int CRecovery::RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlann
     std::wstring target;
     if (!folder || !NormalizeFolder(folder, target))
     {
-        LogVolumeLine(210, L"Can't create folder: %s", folder ? folder : L"");
+        LogVolumeError(210, L"Can't create folder: %s", folder ? folder : L"");
         AddResult(result);
         return 0;
     }
@@ -532,12 +548,13 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
             continue;
         }
         std::wstring made;
+        DWORD error = ERROR_BAD_PATHNAME;
         for (int n = 1; n <= kMaxDistinctNames; n++)
         {
             std::wstring candidate = directory + (n == 1 ? parts[i] : MakeDistinctName(parts[i], n)) + L'\\';
             if (!IsPathInside(target, candidate))
                 break;
-            if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str()))
+            if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str(), &error))
             {
                 made = candidate;
                 break;
@@ -548,15 +565,18 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
         }
         if (made.empty())
         {
-            LogVolumeLine(210, L"Can't create folder: %s", (directory + parts[i]).c_str());
+            LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", (directory + parts[i]).c_str()) +
+                                        L" - " + CLog::SystemErrorText(error));
             return false;
         }
         m_folders[key] = made;
         directory = made;
     }
-    if (!IsDirectory(directory.c_str()) && !CreateFolderPath(directory.c_str()))
+    DWORD error = 0;
+    if (!IsDirectory(directory.c_str()) && !CreateFolderPath(directory.c_str(), &error))
     {
-        LogVolumeLine(210, L"Can't create folder: %s", directory.c_str());
+        LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", directory.c_str()) + L" - " +
+                                    CLog::SystemErrorText(error));
         return false;
     }
     return true;
@@ -565,22 +585,27 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
 // Creates the file under a name not yet taken: a deleted and a live file of the same name in one
 // folder both survive, and an earlier recovery into the same folder is never overwritten.
 HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstring& directory,
-                                   const std::wstring& name, std::wstring& path)
+                                   const std::wstring& name, std::wstring& path, DWORD* error)
 {
+    // Every name taken, unless a failure says otherwise.
+    *error = ERROR_FILE_EXISTS;
     for (int n = 1; n <= kMaxDistinctNames; n++)
     {
         path = directory + (n == 1 ? name : MakeDistinctName(name, n));
         if (!IsPathInside(target, path))
+        {
+            *error = ERROR_BAD_PATHNAME;
             break;
+        }
         if (IsSourceFile(Volume, path))
             continue;
-        HANDLE file = CreateFileW(ToExtendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, 0);
+        HANDLE file = g_pfnRecoveryCreateFileW(ToExtendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, CREATE_NEW,
+                                               FILE_ATTRIBUTE_NORMAL, 0);
         if (file != INVALID_HANDLE_VALUE)
             return file;
-        DWORD error = GetLastError();
-        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        *error = GetLastError();
+        bool taken = *error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS ||
                      GetFileAttributesW(ToExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
         if (!taken)
             break;
@@ -666,9 +691,10 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     }
     std::wstring path;
     HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD createError = 0;
     try
     {
-        file = CreateTargetFile(target, directory, name, path);
+        file = CreateTargetFile(target, directory, name, path, &createError);
     }
     catch (...)
     {
@@ -677,7 +703,9 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     }
     if (file == INVALID_HANDLE_VALUE)
     {
-        LogVolumeError(196, L"CRecovery::FileRecovery.CreateFile '%s' failed", (directory + name).c_str());
+        LogVolumeErrorText(196, FormatLangText(196, L"CRecovery::FileRecovery.CreateFile '%s' failed",
+                                               (directory + name).c_str()) +
+                                    L" - " + CLog::SystemErrorText(createError));
         return;
     }
     SetTargetPath(path);
@@ -695,16 +723,17 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             uint32_t n = size - done > RECOVERY_CHUNK_BYTES ? RECOVERY_CHUNK_BYTES : (uint32_t)(size - done);
             int64_t badHere = 0;
             uint32_t readable = ReadChunk(copy, done, n, &badHere);
+            if (readable < n)
+                LogCopyError(197,
+                             FormatLangText(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
+                                            (int)readable, (int)n),
+                             path, done);
             if (readable == 0)
             {
                 // Nothing of this chunk could be read: the device is gone or the data ends here.
-                LogVolumeError(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d", 0, (int)n);
                 cut = true;
                 break;
             }
-            if (readable < n)
-                LogVolumeError(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
-                               (int)readable, (int)n);
             DWORD written = 0;
             BOOL ok = g_pfnRecoveryWriteFile(file, &m_buffer[0], n, &written, 0);
             if (written > n)
@@ -712,7 +741,9 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             if (!ok)
             {
                 // A full target or a failing one: the file keeps what was written before.
-                LogVolumeError(211, L"FileRecovery: Write system error %d", (int)GetLastError());
+                DWORD error = GetLastError();
+                LogCopyError(211, FormatLangText(211, L"FileRecovery: Write system error %d", (int)error), path, done,
+                             CLog::SystemErrorText(error));
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;
@@ -721,8 +752,10 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             if (written < n)
             {
                 // Going on would put every later byte at the wrong place in the file.
-                LogVolumeError(198, L"CRecovery::FileRecovery.WriteError: WritedSize = %d, ReqSize = %d", (int)written,
-                               (int)n);
+                LogCopyError(198,
+                             FormatLangText(198, L"CRecovery::FileRecovery.WriteError: WritedSize = %d, ReqSize = %d",
+                                            (int)written, (int)n),
+                             path, done);
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;

@@ -43,6 +43,10 @@ struct CRecoveryResult
 // Writes of the copy loop; tests make them fail or come back short.
 extern BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                             LPOVERLAPPED overlapped);
+// Creation of each recovered file; tests make it fail as a target that takes no files would.
+extern HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share,
+                                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
+                                                HANDLE model);
 
 class CRecovery
 {
@@ -111,8 +115,9 @@ private:
     int64_t UsableSize(const CFoundItemReader& copy, int64_t size, bool clip);
     int RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result);
     bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory);
+    // The file under a name not yet taken, or INVALID_HANDLE_VALUE with the system's reason in *error.
     HANDLE CreateTargetFile(const std::wstring& target, const std::wstring& directory, const std::wstring& name,
-                            std::wstring& path);
+                            std::wstring& path, DWORD* error);
     void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
                       const std::wstring& name, CRecoveryResult& result);
     uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors);

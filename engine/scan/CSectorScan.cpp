@@ -10,7 +10,9 @@
 #include "engine/scan/CAnalyser.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 #include "engine/device/CVolume.h"
 
 namespace
@@ -293,7 +295,13 @@ void CSectorScan::WaitForWorker(CSectorScanRun* run, CAnalyser** slot)
             continue;
         }
         if (g_pLog)
-            g_pLog->AddError(L"CSectorScan: worker did not finish its block, replaced");
+        {
+            wchar_t text[400];
+            _snwprintf(text, 399, GetLangString(IDS_LOG_SCAN_WORKER_REPLACED), worker->FirstSector,
+                       worker->FirstSector + worker->SectorCount - 1);
+            text[399] = 0;
+            g_pLog->AddError(text);
+        }
         CAnalyser::Release(worker, 0);
         *slot = run->Stopped ? 0 : MakeWorker(run);
         return;

@@ -410,6 +410,62 @@ TEST(CFatDirectoryTest, EntryValidity)
     EXPECT_FALSE(CFatDirectory::IsValidEntry(&piece[0]));
 }
 
+// The 11 name bytes of a short entry, from the parts in the system's OEM code page; false when
+// the code page cannot hold them.
+bool OemName11(const std::wstring& base, const std::wstring& extension, char* name11)
+{
+    memset(name11, ' ', 11);
+    const std::wstring* parts[2] = {&base, &extension};
+    const int room[2] = {8, 3};
+    for (int p = 0; p < 2; p++)
+    {
+        char bytes[16];
+        BOOL lossy = FALSE;
+        int n = WideCharToMultiByte(CP_OEMCP, 0, parts[p]->c_str(), (int)parts[p]->size(), bytes, 16, 0, &lossy);
+        if (lossy || n < 0 || n > room[p])
+            return false;
+        memcpy(name11 + (p ? 8 : 0), bytes, (size_t)n);
+    }
+    return true;
+}
+
+TEST(CFatDirectoryTest, CaseFlagsLowercaseEveryLetterOfThePartAsWindowsShowsIt)
+{
+    struct Case
+    {
+        const wchar_t* Base;
+        const wchar_t* Extension;
+        uint8_t Flags;          // 0x08 base, 0x10 extension
+        const wchar_t* Shown;
+    };
+    const Case cases[] = {
+        {L"CAF\x00C9", L"PDF", 0x18, L"caf\x00E9.pdf"},           // CAFÉ.PDF -> café.pdf
+        {L"CAF\x00C9", L"PDF", 0x00, L"CAF\x00C9.PDF"},
+        {L"CAF\x00C9", L"PDF", 0x08, L"caf\x00E9.PDF"},
+        {L"\x00C4PFEL", L"TXT", 0x08, L"\x00E4pfel.TXT"},         // ÄPFEL -> äpfel
+        {L"NI\x00D1O", L"\x00C7" L"A", 0x10, L"NI\x00D1O.\x00E7" L"a"}, // NIÑO.ÇA -> NIÑO.ça
+        {L"\x00C9T\x00C9", L"", 0x18, L"\x00E9t\x00E9"},            // ÉTÉ -> été
+        {L"IMAGE", L"", 0x10, L"IMAGE"},
+        {L"MY FILE", L"TX", 0x18, L"my file.tx"},
+        {L"A~1", L"JPG", 0x18, L"a~1.jpg"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << (int)(&c - cases));
+        char name11[11];
+        ASSERT_TRUE(OemName11(c.Base, c.Extension, name11)) << "code page " << GetOEMCP();
+        std::string bytes(name11, 11);
+        std::vector<uint8_t> e = ShortEntry(bytes.c_str(), 0x20, 3, 1, c.Flags);
+        EXPECT_TRUE(CFatDirectory::IsValidEntry(&e[0]));
+        EXPECT_EQ(std::wstring(c.Shown), ShortNameOf(e)) << (int)c.Flags;
+    }
+    // A deleted entry keeps its mark in place of the first letter and lowercases the rest.
+    char name11[11];
+    ASSERT_TRUE(OemName11(L"XAF\x00C9", L"PDF", name11));
+    name11[0] = (char)0xE5;
+    EXPECT_EQ(L"_af\x00E9.pdf", ShortNameOf(ShortEntry(std::string(name11, 11).c_str(), 0x20, 3, 1, 0x18)));
+}
+
 TEST(CFatDirectoryTest, ShortNames)
 {
     std::vector<uint8_t> e = ShortEntry("\xE5" "REPORT TXT", 0x20, 3, 1);

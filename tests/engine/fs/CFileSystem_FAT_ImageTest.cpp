@@ -5,6 +5,10 @@
 
 #include "fs/CFileSystem_FAT_TestImage.h"
 #include "engine/fs/CFoundItemReader.h"
+#include "TestHost.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 
 using namespace fat_test;
 
@@ -142,6 +146,21 @@ TEST_F(CFileSystemFATImageTest, EveryListedEntryIsFoundWithItsPathStateAndSize)
         CFoundItem* empty = FindPath(ours, L"EMPTY.DAT");
         ASSERT_TRUE(empty != 0);
         EXPECT_EQ(0, empty->Size);
+    }
+}
+
+TEST_F(CFileSystemFATImageTest, ShortNamesWithCaseFlagsShowAsWindowsShowsThem)
+{
+    // mtools stores "café.jpg" and "readme2.txt" as short names with both case flags set.
+    for (const std::wstring& name : ImagesOfKind("good"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage image;
+        std::vector<Ours> ours;
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        EXPECT_TRUE(FindPath(ours, L"caf\x00E9.jpg") != 0);
+        EXPECT_TRUE(FindPath(ours, L"readme2.txt") != 0);
+        EXPECT_TRUE(FindPath(ours, L"caf\x00C9.jpg") == 0);
     }
 }
 
@@ -306,6 +325,43 @@ TEST_F(CFileSystemFATImageTest, ClustersPastTheEndGiveRecordsButNoWalk)
         EXPECT_TRUE(FindPath(ours, L"README.TXT") != 0);
     }
     EXPECT_EQ(3, images);
+}
+
+TEST_F(CFileSystemFATImageTest, ACorruptWalkLogsItsDamageAndASoundOneLogsNone)
+{
+    for (const std::wstring& name : ImagesOfKind("good"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage image;
+        std::vector<Ours> ours;
+        size_t before = g_pLog->GetCount();
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        EXPECT_TRUE(LogErrorLinesSince(before).empty());
+    }
+    int images = 0;
+    for (const std::wstring& name : ImagesOfKind("corrupt"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        images++;
+        CFatImage image;
+        std::vector<Ours> ours;
+        size_t before = g_pLog->GetCount();
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        std::vector<std::wstring> errors = LogErrorLinesSince(before);
+        // docs/many's chain loops or leaves the volume: named with the folder's first cluster.
+        CFoundItem* many = FindPath(ours, L"docs/many");
+        ASSERT_TRUE(many != 0);
+        std::wstring manyAt = L"(folder at cluster " + std::to_wstring((uint32_t)many->Id) + L")";
+        EXPECT_TRUE(AnyLineHasAll(errors, {L"FAT: ", GetLangString(IDS_FAT_BROKEN_CHAIN), manyAt}));
+        if (name.find(L"_pastend") != std::wstring::npos)
+        {
+            CFoundItem* sub1 = FindPath(ours, L"docs/sub1");
+            ASSERT_TRUE(sub1 != 0);
+            std::wstring sub1At = L"(folder at cluster " + std::to_wstring((uint32_t)sub1->Id) + L")";
+            EXPECT_TRUE(AnyLineHasAll(errors, {GetLangString(IDS_FAT_FOLDER_OUTSIDE), sub1At}));
+        }
+    }
+    EXPECT_EQ(6, images);
 }
 
 TEST_F(CFileSystemFATImageTest, StoppedAnalysisEndsTheWalkAtOnce)

@@ -7,6 +7,10 @@
 #include <sstream>
 
 #include "TestHost.h"
+#include "engine/base/ByteReader.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 #include "engine/fs/CFileSystem_NTFS.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "TestUtil.h"
@@ -229,6 +233,73 @@ TEST(CFileSystem_NTFSImages, CorruptedCopiesEndCleanlyAndKeepTheRest)
             }
         }
     }
+}
+
+TEST(CFileSystem_NTFSImages, DamagedRecordsAreLoggedByNumberAndASoundWalkLogsNoDamage)
+{
+    std::wstring dir = FixturePath(L"ntfs_images/");
+    ASSERT_TRUE(FileExists(dir + L"ntfs_c4096.fls")) << "NTFS fixtures missing (tests/fixtures/ntfs_images.sh)";
+    std::vector<FlsEntry> fls = ReadFls(dir + L"ntfs_c4096.fls");
+    int64_t smallRecord = -1;
+    for (const FlsEntry& e : fls)
+        if (e.path == L"small.txt")
+            smallRecord = e.inode;
+    ASSERT_GT(smallRecord, 0);
+    struct Case
+    {
+        const wchar_t* Name;
+        bool Damaged;
+    };
+    // Both corrupted copies break small.txt's record: its fix-up array, its first attribute's length.
+    const Case cases[] = {{L"ntfs_c4096", false}, {L"ntfs_c512", false}, {L"ntfs_badfixup", true}, {L"ntfs_attrlen", true}};
+    for (const Case& c : cases)
+    {
+        std::string image = Narrow(c.Name);
+        ASSERT_TRUE(FileExists(dir + c.Name + L".img")) << image;
+        NtfsTestVolume t(dir + c.Name + L".img");
+        ASSERT_TRUE(t.Open()) << image;
+        size_t before = g_pLog->GetCount();
+        t.Load();
+        std::vector<std::wstring> errors = LogErrorLinesSince(before);
+        std::wstring all;
+        for (const std::wstring& e : errors)
+            all += e + L"\n";
+        if (!c.Damaged)
+        {
+            EXPECT_TRUE(errors.empty()) << image << ":\n" << Narrow(all);
+            EXPECT_EQ(0, t.Fs->DamagedRecords + t.Fs->UnreadableRecords) << image;
+            continue;
+        }
+        EXPECT_GE(t.Fs->DamagedRecords, 1) << image;
+        std::wstring record = L"MFT record " + std::to_wstring(smallRecord) + L" (byte ";
+        EXPECT_TRUE(AnyLineHasAll(errors, {L"NTFS: ", record, L"damaged"})) << image << ":\n" << Narrow(all);
+        EXPECT_TRUE(AnyLineHasAll(errors, {L"NTFS: " + std::to_wstring(t.Fs->DamagedRecords) + L" damaged and 0 unreadable"}))
+            << image << ":\n" << Narrow(all);
+    }
+}
+
+TEST(CFileSystem_NTFSImages, AnMftThatCannotBeLoadedIsLoggedWithWhereBothCopiesFailed)
+{
+    std::wstring source = FixturePath(L"ntfs_images/ntfs_c4096.img");
+    ASSERT_TRUE(FileExists(source)) << "NTFS fixtures missing (tests/fixtures/ntfs_images.sh)";
+    std::string bytes = ReadWholeFile(source);
+    ASSERT_GT(bytes.size(), 1u << 20);
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    // Both the MFT's first record and its mirror lose their signature.
+    uint32_t cluster = Get16(&image[11]) * image[13];
+    int64_t mft = (int64_t)Get64(&image[0x30]) * cluster;
+    int64_t mirror = (int64_t)Get64(&image[0x38]) * cluster;
+    memcpy(&image[(size_t)mft], "XXXX", 4);
+    memcpy(&image[(size_t)mirror], "XXXX", 4);
+    NtfsTestVolume t(image);
+    ASSERT_TRUE(t.Open());
+    size_t before = g_pLog->GetCount();
+    EXPECT_EQ(0, t.Load());
+    std::vector<std::wstring> errors = LogErrorLinesSince(before);
+    std::wstring mftAt = L"cluster " + std::to_wstring(mft / cluster) + L" ";
+    std::wstring mirrorAt = L"cluster " + std::to_wstring(mirror / cluster) + L" ";
+    EXPECT_TRUE(AnyLineHasAll(errors, {L"NTFS: the MFT could not be loaded", mftAt, mirrorAt,
+                                       GetLangString(IDS_MFT_COPY_NO_RECORD)}));
 }
 
 TEST(CFileSystem_NTFSImages, MutatedBootSectorAndMftEndWithinBounds)
