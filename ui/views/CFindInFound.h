@@ -75,6 +75,7 @@ public:
     bool StartSearch(CFoundItems* store, const CFindCriteria& criteria);
     // Waits for the search thread to end, answering sent messages meanwhile.
     void WaitForSearch();
+    // True from the start of a search until its thread has tested the last item.
     bool IsSearching() const { return m_Running.load(); }
 
     // The results so far (a copy of the pointers; they point into the searched store).

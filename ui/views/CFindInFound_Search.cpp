@@ -251,6 +251,7 @@ void CFindInFound::Search()
             found = m_Results.GetCount();
         }
     }
+    m_Running = false;
     if (m_Bar.m_hWnd)
         ::PostMessageW(m_Bar.m_hWnd, CSearchBarView::kSearchDone, (WPARAM)found, 0);
 }
