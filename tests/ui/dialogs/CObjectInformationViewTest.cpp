@@ -3,6 +3,7 @@
 #include "tests/harness/CWindowTestHarness.h"
 #include "ui/dialogs/CObjectInformationView.h"
 #include "ui/controls/CSearchFileTypeTreeView.h"
+#include "app/CApp.h"
 #include "engine/scan/CSignatureList.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/StringIds.h"
@@ -399,5 +400,58 @@ TEST_F(CObjectInformationViewTest, TheTreesPropertiesCommandOpensTheSheetForTheS
         });
     EXPECT_EQ(L"Notes", titleShown);
     ::DestroyWindow(host);
+}
+}
+
+namespace
+{
+// The pages in Russian: every label translated and nothing clipped that a reader needs.
+class CObjectInformationViewRussianTest : public CObjectInformationViewTest
+{
+protected:
+    void SetUp() override
+    {
+        CObjectInformationViewTest::SetUp();
+        m_Before = g_pApp->Languages.Index;
+        g_pApp->Languages.SetLanguageByName(L"Russian");
+    }
+    void TearDown() override
+    {
+        g_pApp->Languages.SetLanguage(m_Before);
+        CObjectInformationViewTest::TearDown();
+    }
+    int m_Before = 0;
+};
+
+TEST_F(CObjectInformationViewRussianTest, EveryPageShowsItsRussianTexts)
+{
+    ASSERT_NE(std::wstring::npos, g_pApp->Languages.FileName.find(L"Russian.lng"))
+        << "the build puts Languages/Russian.lng beside the tests";
+    Run(User, [&](HWND h) {
+        const struct
+        {
+            int Page;
+            int Label;
+            const wchar_t* Text;
+            const char* Shot;
+        } pages[] = {
+            {0, IDC_FORMAT_TITLE_LABEL, L"\x041D\x0430\x0437\x0432\x0430\x043D\x0438\x0435:", "description"},
+            {1, IDC_FORMAT_GROUP_LABEL, L"\x0413\x0440\x0443\x043F\x043F\x0430:", "technical"},
+            {2, IDC_SIGNATURE_COUNT_LABEL, nullptr, "signature"},
+        };
+        for (const auto& p : pages)
+        {
+            Page(h, p.Page);
+            HWND label = FindControl(h, p.Label);
+            ASSERT_TRUE(label);
+            if (p.Text)
+            {
+                EXPECT_EQ(p.Text, Text(label));
+            }
+            EXPECT_EQ(std::wstring::npos, Text(label).find(L"Compare")) << "translated";
+            EXPECT_TRUE(SaveScreenshot(h, p.Shot));
+        }
+        PressSheetButton(h, PSBTN_CANCEL);
+    });
 }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "tests/harness/CWindowTestHarness.h"
 #include "ui/views/CFindInFound.h"
+#include "app/CApp.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
 #include <commctrl.h>
@@ -449,5 +450,28 @@ TEST_F(CFindInFoundTest, StartingAgainJoinsTheRunningSearchFirst)
     EXPECT_FALSE(m_Find.IsSearching());
     EXPECT_LE(m_Find.GetResultCount(), 200000);
     PumpIdle();
+}
+}
+
+namespace
+{
+TEST(CFindInFoundRussian, TheBarInRussian)
+{
+    int before = g_pApp->Languages.Index;
+    g_pApp->Languages.SetLanguageByName(L"Russian");
+    HWND host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 30, 30, 240, 640, nullptr,
+                                  nullptr, nullptr, nullptr);
+    {
+        CFindInFound find;
+        ASSERT_TRUE(find.Create(host));
+        ::SetWindowPos(find.Pane(), nullptr, 0, 0, 240, 640, SWP_NOZORDER);
+        PumpIdle();
+        EXPECT_EQ(L"\x041D\x0430\x0439\x0442\x0438", Text(FindControl(find.Bar(), IDOK)));  // "Найти"
+        EXPECT_EQ(L"\x041F\x043E\x0438\x0441\x043A", std::wstring(find.Pane().GetTitle()));  // "Поиск"
+        EXPECT_EQ(L" \x041A\x0411", Text(find.Bar().UnitCombo));                             // " КБ"
+        EXPECT_TRUE(SaveScreenshot(host));
+    }
+    ::DestroyWindow(host);
+    g_pApp->Languages.SetLanguage(before);
 }
 }
