@@ -497,3 +497,49 @@ TEST_F(CHexEditorCtrlTest, NoDataAnEmptyBufferAndAWindowWithoutRows)
     EXPECT_EQ(0x70, m_Bytes[316] & 0xF0);
 }
 }
+
+namespace
+{
+// Pixels of a cell that differ from the window colour, in a picture of the control's client area.
+int InkInCell(HDC dc, int x, int y, int cx, int cy)
+{
+    COLORREF back = ::GetSysColor(COLOR_WINDOW);
+    int ink = 0;
+    for (int j = y; j < y + cy; ++j)
+        for (int i = x; i < x + cx; ++i)
+            if (::GetPixel(dc, i, j) != back)
+                ++ink;
+    return ink;
+}
+
+TEST_F(CHexEditorCtrlTest, ABlankPlaceholderDrawsNothingForUnprintableBytes)
+{
+    m_Bytes[0] = 0x00;
+    m_Bytes[1] = 'A';
+    m_Bytes[2] = 0x7F;
+    m_Hex.SetNonPrintableChar(L' ');
+    m_Hex.SetSelection(100, 100);  // the caret's selection colours stay away from the first row
+    RECT client;
+    ::GetClientRect(m_Hex, &client);
+    HDC screen = ::GetDC(m_Hex);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    ::SendMessageW(m_Hex, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+    const int cell = m_Hex.CellWidth(), row = m_Hex.RowHeight();
+    const int top = m_Hex.CharArea.top;
+    EXPECT_EQ(0, InkInCell(dc, m_Hex.CharArea.left, top, cell, row)) << "0x00 as a blank";
+    EXPECT_GT(InkInCell(dc, m_Hex.CharArea.left + cell, top, cell, row), 0) << "'A' drawn";
+    EXPECT_EQ(0, InkInCell(dc, m_Hex.CharArea.left + 2 * cell, top, cell, row)) << "0x7F as a blank";
+    // The offsets column of the first row is drawn; past the 32nd row nothing is.
+    EXPECT_GT(InkInCell(dc, CHexEditorCtrl::kLeftMargin, top, 8 * cell, row), 0);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(m_Hex, screen);
+    // The copy from the character column gives the same blanks.
+    ::SendMessageW(m_Hex, WM_COMMAND, ID_NEXT_PANE, 0);
+    m_Hex.SetSelection(0, 3);
+    EXPECT_EQ(L" A ", m_Hex.GetSelectionText());
+}
+}
