@@ -322,13 +322,14 @@ void CVolume::AnalyseFileSystem()
                 if (g_pLog)
                     g_pLog->AddError(L"AnalyseFileSystem.FatalError");
             }
-            // A reader that gave up before it took the volume's place is still ours.
+            // A reader that gave up before it took the volume's place is still only ours.
             if (FileSystem != reader)
-                delete reader;
+                reader->Release();
         }
         else
         {
-            delete reader;
+            if (reader)
+                reader->Release();
             if (g_pLog)
                 g_pLog->Add(GetLangString(57214));
         }
@@ -437,8 +438,9 @@ void CVolume::OnScanHit(CFoundItem* record)
         // Each kind of structure goes only to the reader that understands it: a FAT directory cluster
         // read as an MFT record (or the other way round) would only add garbage to the store.
         int family = format == FORMAT_NTFS_FILE_RECORD ? FS_FAMILY_NTFS : FS_FAMILY_FAT;
-        if (FileSystem && FileSystem->Type != 0 && CFileSystem::FamilyOf(FileSystem->Type) == family)
-            FileSystem->ParseAtOffset(record->StartOffset);
+        CFileSystemHold fileSystem(AcquireFileSystem());
+        if (fileSystem.Get() && fileSystem->Type != 0 && CFileSystem::FamilyOf(fileSystem->Type) == family)
+            fileSystem->ParseAtOffset(record->StartOffset);
         CFoundItem::Free(record);
         return;
     }

@@ -75,6 +75,9 @@
 #define IDS_SELECT_TEMP_FOLDER 465     /* "Select New Temporary Folder" */
 #define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
 #define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
+#define IDS_LOG_UNREADABLE_SECTORS 468 /* a run of sectors a split read could not read: volume, first, last */
+#define IDS_LOG_MORE_UNREADABLE 469    /* the volume's unreadable runs are no longer listed */
+#define IDS_LOG_SCAN_UNREADABLE 500    /* a run of sectors the sector scan could not read: volume, first, last */
 
 // Error lines of the engine and the crash report.
 #define IDS_LOG_ERRORS_CUT 470          /* errors of one kind past the per-job limit */

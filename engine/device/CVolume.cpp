@@ -6,6 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
 #include "engine/device/CFileSystem.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLanguages.h"
@@ -157,9 +158,14 @@ CVolume::CVolume()
     UseCount = 0;
     m_readsInProgress = 0;
     m_mediumHeld = 0;
+    m_unreadableLines = 0;
+    m_modeKnownFor = INVALID_HANDLE_VALUE;
+    m_synchronous = false;
 
+    m_fileSystemName[0] = 0;
     InitializeCriticalSection(&m_readLock);
     InitializeCriticalSection(&m_stateLock);
+    InitializeCriticalSection(&m_fileSystemLock);
     // Auto-reset and initially clear: each read waits only for its own completion.
     Overlapped.hEvent = CreateEventW(0, FALSE, FALSE, 0);
     // Set while the medium is present; a removed medium holds the running analysis at its next read.
@@ -189,12 +195,12 @@ CVolume::~CVolume()
         delete FoundItems;
         FoundItems = 0;
     }
-    delete FileSystem;
-    FileSystem = 0;
+    SetFileSystem(0);
     if (Overlapped.hEvent)
         CloseHandle(Overlapped.hEvent);
     if (m_mediumEvent)
         CloseHandle(m_mediumEvent);
+    DeleteCriticalSection(&m_fileSystemLock);
     DeleteCriticalSection(&m_stateLock);
     DeleteCriticalSection(&m_readLock);
 }
@@ -254,6 +260,7 @@ HANDLE CVolume::OpenDrive()
                 else
                 {
                     Device = h;
+                    m_modeKnownFor = INVALID_HANDLE_VALUE;
                     result = h;
                 }
             }
@@ -276,6 +283,8 @@ void CVolume::Close()
     {
         HANDLE h = Device;
         Device = INVALID_HANDLE_VALUE;
+        // The next handle may come back with this one's value and another mode.
+        m_modeKnownFor = INVALID_HANDLE_VALUE;
         DWORD flags = 0;
         if (h && h != INVALID_HANDLE_VALUE && GetHandleInformation(h, &flags) &&
             !(flags & HANDLE_FLAG_PROTECT_FROM_CLOSE))
@@ -405,31 +414,61 @@ const wchar_t* CVolume::GetDisplayName()
     return DisplayName;
 }
 
+CFileSystem* CVolume::AcquireFileSystem()
+{
+    EnterCriticalSection(&m_fileSystemLock);
+    CFileSystem* fileSystem = FileSystem;
+    if (fileSystem)
+        fileSystem->AddRef();
+    LeaveCriticalSection(&m_fileSystemLock);
+    return fileSystem;
+}
+
+void CVolume::SetFileSystem(CFileSystem* fileSystem)
+{
+    EnterCriticalSection(&m_fileSystemLock);
+    CFileSystem* previous = FileSystem;
+    FileSystem = fileSystem;
+    LeaveCriticalSection(&m_fileSystemLock);
+    // Outside the lock: freeing a reader may take a while, and no reader needs the old one's slot.
+    if (previous && previous != fileSystem)
+        previous->Release();
+}
+
 const wchar_t* CVolume::GetFileSystemName()
 {
-    if (!FileSystem)
+    // The user interface asks while a walk may replace the object: the name handed out is the
+    // volume's own copy, never a pointer into an object that may go.
+    CFileSystemHold fileSystem(AcquireFileSystem());
+    if (!fileSystem.Get())
         return 0;
-    if (_wcsicmp(FileSystem->Name, L"Unknown") != 0)
-        return FileSystem->Name;
-    uint32_t code = FileSystem->Type;
+    if (_wcsicmp(fileSystem->Name, L"Unknown") != 0)
+    {
+        EnterCriticalSection(&m_stateLock);
+        memcpy(m_fileSystemName, fileSystem->Name, sizeof(m_fileSystemName));
+        m_fileSystemName[FS_NAME_LENGTH - 1] = 0;
+        LeaveCriticalSection(&m_stateLock);
+        return m_fileSystemName;
+    }
+    uint32_t code = fileSystem->Type;
     if (code == 0)
-        code = FileSystem->DetectType(BootSector);
-    FileSystem->SetTypeName(code);
+        code = fileSystem->DetectType(BootSector);
+    fileSystem->SetTypeName(code);
     return 0;
 }
 
 int64_t CVolume::ProgressPosition(int64_t value)
 {
     if (value != -1)
-        CurrentPosition = value;
-    return CurrentPosition;
+        AtomicWrite64(&CurrentPosition, value);
+    return AtomicRead64(&CurrentPosition);
 }
 
 int64_t CVolume::ProgressEnd(int64_t value)
 {
     if (value != -1)
-        EndPosition = value;
-    return EndPosition;
+        AtomicWrite64(&EndPosition, value);
+    return AtomicRead64(&EndPosition);
 }
 
 int64_t CVolume::ClustersToSectors(int64_t clusters)

@@ -282,7 +282,7 @@ void CFatDirectory::MakeNameSafe(wchar_t* name)
 }
 
 bool CFileSystem_FAT::FillRecord(const uint8_t* dir, size_t entryCount, size_t index, int64_t parentId,
-                                 CFoundItem& record, wchar_t* nameBuffer, size_t nameCapacity) const
+                                 int64_t emptyId, CFoundItem& record, wchar_t* nameBuffer, size_t nameCapacity) const
 {
     if (!dir || index >= entryCount || !nameBuffer || nameCapacity == 0)
         return false;
@@ -305,9 +305,10 @@ bool CFileSystem_FAT::FillRecord(const uint8_t* dir, size_t entryCount, size_t i
         record.InitName(nameBuffer);
 
     uint32_t cluster = CFatDirectory::FirstCluster(e, Layout.FatBits);
-    // An entry without data has no first cluster; -1 ("none") keeps every such entry from
-    // claiming id 0, which is the FAT12/FAT16 root's.
-    record.Id = cluster ? (int64_t)cluster : (int64_t)-1;
+    // An entry without data has no first cluster. It must not claim id 0 (the FAT12/FAT16 root's),
+    // nor share one id with every other such entry: the filter judges it by what it is, and the
+    // scan's parse of the same cluster must find it again by its id.
+    record.Id = cluster ? (int64_t)cluster : emptyId;
     record.ParentId = parentId;
     record.StartOffset = Layout.ClusterOffset(cluster);
     record.Size = Get32(e + 28);
@@ -328,7 +329,21 @@ bool CFileSystem_FAT::FillRecord(const uint8_t* dir, size_t entryCount, size_t i
     return true;
 }
 
-int CFileSystem_FAT::ParseDirectory(const uint8_t* buffer, size_t size, int64_t parentId, bool fromScan)
+int64_t CFileSystem_FAT::EntryOffset(const CFatDirectoryPlace& place, size_t index) const
+{
+    int64_t within = (int64_t)index * FAT_DIR_ENTRY_SIZE;
+    if (!place.Chain)
+        return place.Start >= 0 ? place.Start + within : -1;
+    if (Layout.ClusterSize == 0)
+        return -1;
+    size_t k = (size_t)(within / Layout.ClusterSize);
+    if (k >= place.Chain->size())
+        return -1;
+    return Layout.ClusterOffset((*place.Chain)[k]) + within % Layout.ClusterSize;
+}
+
+int CFileSystem_FAT::ParseDirectory(const uint8_t* buffer, size_t size, int64_t parentId, bool fromScan,
+                                    const CFatDirectoryPlace* place)
 {
     if (!buffer || !LayoutValid)
         return 0;
@@ -348,9 +363,15 @@ int CFileSystem_FAT::ParseDirectory(const uint8_t* buffer, size_t size, int64_t 
             break;
         CFoundItem record;
         memset(&record, 0, sizeof(record));
-        if (!FillRecord(buffer, count, i, parentId, record, names, FAT_NAME_BUFFER_LENGTH))
+        int64_t at = place ? EntryOffset(*place, i) : -1;
+        int64_t emptyId = at >= 0 ? ITEM_ID_EMPTY_ENTRY_FIRST + at / FAT_DIR_ENTRY_SIZE
+                                  : ITEM_ID_EMPTY_ENTRY_UNPLACED + m_unplacedEmpty;
+        if (!FillRecord(buffer, count, i, parentId, emptyId, record, names, FAT_NAME_BUFFER_LENGTH))
             continue;
-        if (!fromScan && (record.Flags & FIF_FOLDER) && record.Id > 0)
+        if (record.Id == emptyId && at < 0)
+            m_unplacedEmpty++;
+        // A folder entry without a first cluster has nothing to walk.
+        if (!fromScan && (record.Flags & FIF_FOLDER) && record.Id > 0 && record.Id < ITEM_ID_EMPTY_ENTRY_FIRST)
             QueueFolder((uint32_t)record.Id, m_currentDepth + 1);
         Deliver(record, fromScan);
         handed++;

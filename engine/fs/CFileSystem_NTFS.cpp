@@ -151,11 +151,17 @@ CFileSystem_NTFS::~CFileSystem_NTFS()
 
 // --- reading -------------------------------------------------------------------------------------
 
-bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer,
+                                         CUnreadableSectors* unreadable)
 {
     if (!Volume || sector < 0 || count == 0)
         return false;
-    return Volume->ReadSectors(buffer, sector, count) == count * (uint32_t)VOL_SECTOR_SIZE;
+    // The file reads of a recovery come after the analysis: no running flag may cut them.
+    CUnreadableSectors bad;
+    uint32_t got = Volume->ReadSectorsSplit(buffer, sector, count, &bad);
+    if (unreadable)
+        unreadable->Add(bad);
+    return got == count * (uint32_t)VOL_SECTOR_SIZE;
 }
 
 bool CFileSystem_NTFS::KeepRunning()
@@ -170,7 +176,7 @@ void CFileSystem_NTFS::HandEntry(CFoundItem* item)
         Volume->OnFileSystemItem(item);
 }
 
-bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable)
 {
     if (offset < 0 || !buffer)
         return false;
@@ -179,17 +185,22 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     if (offset % VOL_SECTOR_SIZE == 0 && count % VOL_SECTOR_SIZE == 0)
     {
         // Aligned: straight into the caller's buffer, in chunks the volume accepts.
+        bool whole = true;
         uint32_t done = 0;
         while (done < count)
         {
             uint32_t n = count - done;
             if (n > (uint32_t)READ_CHUNK_BYTES)
                 n = (uint32_t)READ_CHUNK_BYTES;
-            if (!ReadVolumeSectors((offset + done) / VOL_SECTOR_SIZE, n / VOL_SECTOR_SIZE, buffer + done))
-                return false;
+            if (!ReadVolumeSectors((offset + done) / VOL_SECTOR_SIZE, n / VOL_SECTOR_SIZE, buffer + done, unreadable))
+            {
+                if (!unreadable)
+                    return false;
+                whole = false;
+            }
             done += n;
         }
-        return true;
+        return whole;
     }
     int64_t first = offset / VOL_SECTOR_SIZE;
     int64_t last = (offset + count - 1) / VOL_SECTOR_SIZE;
@@ -197,10 +208,11 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     if (sectors * VOL_SECTOR_SIZE > 2 * READ_CHUNK_BYTES + VOL_SECTOR_SIZE)
         return false;
     std::vector<uint8_t> temp((size_t)(sectors * VOL_SECTOR_SIZE));
-    if (!ReadVolumeSectors(first, (uint32_t)sectors, &temp[0]))
+    bool whole = ReadVolumeSectors(first, (uint32_t)sectors, &temp[0], unreadable);
+    if (!whole && !unreadable)
         return false;
     memcpy(buffer, &temp[(size_t)(offset % VOL_SECTOR_SIZE)], count);
-    return true;
+    return whole;
 }
 
 bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
@@ -217,14 +229,41 @@ bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
 
 int64_t CFileSystem_NTFS::RecordOffset(int64_t number) const
 {
-    if (!Mft || ClusterSize == 0 || number < 0 || number > MAX_RECORDS)
+    if (number < 0 || number > MAX_RECORDS)
         return -1;
-    int64_t byte = number * RecordSize;
+    return MftByteOffset(number * RecordSize);
+}
+
+int64_t CFileSystem_NTFS::MftByteOffset(int64_t byte) const
+{
+    if (!Mft || ClusterSize == 0 || byte < 0)
+        return -1;
     int64_t lcn = 0, left = 0;
     bool sparse = false;
     if (!Mft->MapVcn(byte / ClusterSize, lcn, left, sparse) || sparse)
         return -1;
     return lcn * ClusterSize + byte % ClusterSize;
+}
+
+bool CFileSystem_NTFS::IsRecordUnreadable(int64_t number, const CUnreadableSectors& unreadable) const
+{
+    if (unreadable.IsEmpty())
+        return false;
+    // The record's sectors one by one: a record can straddle two runs of the MFT.
+    for (uint32_t piece = 0; piece < RecordSize; piece += VOL_SECTOR_SIZE)
+    {
+        int64_t at = MftByteOffset(number * RecordSize + piece);
+        if (at < 0 || unreadable.Overlaps(at / VOL_SECTOR_SIZE, 1))
+            return true;
+    }
+    return false;
+}
+
+int64_t CFileSystem_NTFS::ClusterLimit() const
+{
+    if (VolumeClusters > 0)
+        return VolumeClusters;
+    return ClusterSize ? INT64_MAX / ClusterSize : 0;
 }
 
 // --- geometry and the MFT ------------------------------------------------------------------------
@@ -354,30 +393,37 @@ int CFileSystem_NTFS::Load()
     UnreadableRecords = 0;
     if (!Volume)
         return 0;
-    if (Volume->FileSystem != this)
-    {
-        // The reader takes the place of the object it was made from (type, name and flags were
-        // taken over when it was made).
-        CFileSystem* previous = Volume->FileSystem;
-        Volume->FileSystem = this;
-        delete previous;
-    }
     delete WalkRecord;
     WalkRecord = 0;
     Volume->OpenDrive();
     Volume->Analyse_Boot();
 
-    bool geometry = SetGeometry(Volume->BootSector, sizeof(Volume->BootSector));
-    if (!geometry)
+    bool geometry = false;
+    bool mft = false;
     {
-        // NTFS keeps a copy of its boot sector in the volume's last sector.
-        std::vector<uint8_t> backup(4096);
-        int64_t sectors = Volume->Size / VOL_SECTOR_SIZE;
-        const int64_t tries[2] = { sectors - 1, (sectors / 8) * 8 - 8 };
-        for (int t = 0; t < 2 && !geometry; t++)
-            if (tries[t] > 0 && ReadVolumeSectors(tries[t], 1, &backup[0]))
-                geometry = SetGeometry(&backup[0], VOL_SECTOR_SIZE);
+        // The item reader may read files through this object on another thread (a second walk
+        // of it): the geometry and the MFT it reads them with change only under its lock.
+        std::lock_guard<std::mutex> guard(m_fileReadLock);
+        m_fileReadKey = -1;
+        geometry = SetGeometry(Volume->BootSector, sizeof(Volume->BootSector));
+        if (!geometry)
+        {
+            // NTFS keeps a copy of its boot sector in the volume's last sector.
+            std::vector<uint8_t> backup(4096);
+            int64_t sectors = Volume->Size / VOL_SECTOR_SIZE;
+            const int64_t tries[2] = { sectors - 1, (sectors / 8) * 8 - 8 };
+            for (int t = 0; t < 2 && !geometry; t++)
+                if (tries[t] > 0 && ReadVolumeSectors(tries[t], 1, &backup[0]))
+                    geometry = SetGeometry(&backup[0], VOL_SECTOR_SIZE);
+        }
+        mft = geometry && LoadMft();
     }
+    // The reader takes the place of the object it was made from (type, name and flags were taken
+    // over when it was made) only now, with its MFT in hand or known to be missing: until then the
+    // object it replaces goes on reading files through its own MFT, and it goes once no reader
+    // holds it any more. A reader without an MFT still takes the place, for the scan's records.
+    if (Volume->FileSystem != this)
+        Volume->SetFileSystem(this);
     WalkRecord = new CMftRecord(this, RecordSize);
     if (!geometry)
     {
@@ -387,7 +433,7 @@ int CFileSystem_NTFS::Load()
         LogError(text);
         return 0;
     }
-    if (!LoadMft())
+    if (!mft)
     {
         wchar_t text[1000];
         _snwprintf(text, 999, GetLangString(IDS_LOG_MFT_LOAD_FAILED), MftLcn, GetLangString(DescribeMftCopy(MftLcn)),
@@ -466,13 +512,17 @@ void CFileSystem_NTFS::WalkRecords()
     int64_t perChunk = READ_CHUNK_BYTES / rs;
     std::vector<uint8_t> chunk((size_t)(perChunk * rs));
     std::vector<uint8_t> single(rs);
+    CUnreadableSectors unreadable;
     CFoundItem item;
     memset(&item, 0, sizeof(item));
 
     for (int64_t first = 0; first < RecordCount; first += perChunk)
     {
         int64_t k = RecordCount - first < perChunk ? RecordCount - first : perChunk;
-        int64_t got = Mft->ReadData(first * rs, k * rs, &chunk[0]);
+        // Every readable record of the chunk comes in one go; a record with a sector the disk
+        // would not give is skipped, its neighbours are not.
+        unreadable.Clear();
+        int64_t got = Mft->ReadData(first * rs, k * rs, &chunk[0], &unreadable);
         int64_t whole = got > 0 ? got / rs : 0;
         for (int64_t j = 0; j < k; j++)
         {
@@ -481,7 +531,12 @@ void CFileSystem_NTFS::WalkRecords()
             const uint8_t* bytes = 0;
             if (j < whole)
             {
-                bytes = &chunk[(size_t)(j * rs)];
+                // A record with a sector the disk would not give is left out and told; the
+                // zeros in its place are not a record.
+                if (IsRecordUnreadable(i, unreadable))
+                    NoteBadRecord(i, true);
+                else
+                    bytes = &chunk[(size_t)(j * rs)];
             }
             else if (Mft->ReadData(i * rs, rs, &single[0]) == (int64_t)rs)
             {
@@ -608,13 +663,25 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 {
     if (!Volume || offset < 0)
         return;
-    // The scan may come without a walk before it: take what the boot sector gives.
-    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
-        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
-    const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     int64_t totalSectors = Volume->TotalSectors;
     if (Volume->Size > 0 && (totalSectors <= 0 || Volume->Size / VOL_SECTOR_SIZE < totalSectors))
         totalSectors = Volume->Size / VOL_SECTOR_SIZE;
+    // The scan may come without a walk before it: take what the boot sector gives, else the
+    // volume's own size, so that no run of a found record reaches past the volume.
+    std::unique_lock<std::mutex> geometryGuard(m_fileReadLock);
+    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
+    {
+        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
+        if (ClusterSize > NTFS_CLUSTER_MAX)
+            ClusterSize = VOL_SECTOR_SIZE;
+        if (totalSectors > 0 && VolumeClusters <= 0)
+        {
+            VolumeBytes = totalSectors * VOL_SECTOR_SIZE;
+            VolumeClusters = VolumeBytes / ClusterSize;
+        }
+    }
+    geometryGuard.unlock();
+    const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     std::vector<uint8_t> bytes(RecordSize);
     int64_t sector = offset / VOL_SECTOR_SIZE;
     for (int round = 0; round < PARSE_AT_OFFSET_RECORDS; round++)
@@ -631,13 +698,14 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 
 // --- reading a found file ------------------------------------------------------------------------
 
-HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count)
+HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                                   CUnreadableSectors* unreadable)
 {
     if (!item || !buffer || offset < 0 || item->Id < 0 || (item->Flags & (FIF_FOLDER | FIF_VOLUME)))
         return E_FAIL;
+    std::lock_guard<std::mutex> guard(m_fileReadLock);
     if (ClusterSize == 0)
         return E_FAIL;
-    std::lock_guard<std::mutex> guard(m_fileReadLock);
     if (!m_fileReadRecord || m_fileReadRecord->RecordSize() != RecordSize)
     {
         delete m_fileReadRecord;
@@ -685,9 +753,13 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (offset < record->DataSize)
     {
         int64_t expected = record->DataSize - offset < (int64_t)count ? record->DataSize - offset : (int64_t)count;
-        // Bytes the disk would not give are zeros here; saying so lets the recovery count the file as
-        // partial instead of as saved.
-        if (record->ReadData(offset, expected, out) < expected)
+        // Bytes the disk would not give are zeros here, and every other byte is read; saying so lets
+        // the recovery count the file as partial instead of as saved.
+        CUnreadableSectors bad;
+        int64_t got = record->ReadData(offset, expected, out, &bad);
+        if (unreadable)
+            unreadable->Add(bad);
+        if (got < expected || !bad.IsEmpty())
             return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
     }
     return S_OK;

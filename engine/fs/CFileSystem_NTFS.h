@@ -49,7 +49,8 @@ public:
     // give their real bytes: fills count bytes at offset (zeros past the data) and returns S_OK,
     // or E_FAIL when the item is not one this reader can serve (the caller then reads the item
     // as one run from its start offset).
-    HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count) override;
+    HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                     CUnreadableSectors* unreadable = 0) override;
 
     // Turns one stand-alone record into a found item (position on the volume unknown).
     virtual void ParseRecord(const uint8_t* bytes);
@@ -58,11 +59,19 @@ public:
     // data came and the record's own number matches or it carries "FILE".
     bool ReadRecord(int64_t number, uint8_t* buffer);
 
-    // Reads count bytes at a byte offset of the volume (any alignment). False on a failed read.
-    bool ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer);
+    // Reads count bytes at a byte offset of the volume (any alignment). False on a failed read;
+    // with unreadable given, every readable sector is still read and the others are zeros, listed.
+    bool ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable = 0);
 
     // Byte offset on the volume of record number (through the MFT's runs); -1 when unmapped.
     int64_t RecordOffset(int64_t number) const;
+    // Byte offset on the volume of a byte of the MFT's data; -1 when unmapped.
+    int64_t MftByteOffset(int64_t byte) const;
+
+    // Clusters a run may reach: the volume's, or while neither the boot sector nor the volume
+    // gives them, as many as keep a cluster's byte offset inside 64 bits. 0 before the cluster
+    // size is known.
+    int64_t ClusterLimit() const;
 
     // Largest single read of the walk and of data reads.
     static const int64_t READ_CHUNK_BYTES = 1024 * 1024;
@@ -79,7 +88,7 @@ public:
 
     // Geometry from the boot sector (the volume's own fields may describe 512-byte units only).
     uint32_t ClusterSize;         // bytes per cluster; 0 until the boot sector was read
-    int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (no run check)
+    int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (see ClusterLimit)
     int64_t VolumeBytes;          // bytes of the volume; 0 = unknown
     bool UsedMirror;              // the MFT's first record came from the mirror
     bool RecordSizeFromBoot;      // the boot sector gave a usable record size
@@ -88,8 +97,12 @@ public:
     int64_t UnreadableRecords;    // records of the last walk that could not be read
 
 protected:
-    // Reads count 512-byte sectors; the one place that touches the volume (tests replace it).
-    virtual bool ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer);
+    // Reads count 512-byte sectors, a failed read split down to the sectors that cannot be read
+    // (zeros, added to unreadable when given); true when every sector came. The one place that
+    // touches the volume (tests replace it).
+    virtual bool ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable = 0);
+    // True when a sector of record number is among the unreadable ones.
+    bool IsRecordUnreadable(int64_t number, const CUnreadableSectors& unreadable) const;
     // Whether the analysis may go on (the host's ScanRunning flag).
     virtual bool KeepRunning();
     // Hands a finished entry to the volume's entry hook (which passes it to the store).

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
 #include "engine/base/CLog.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
@@ -138,8 +139,14 @@ int64_t CRecovery::ComputeTotalSize()
         if (item)
             total += item->Size;
     }
-    TotalSize = total;
+    // The progress dialog reads it on its own thread.
+    AtomicWrite64(&TotalSize, total);
     return total;
+}
+
+int64_t CRecovery::GetTotalSize() const
+{
+    return AtomicRead64(&TotalSize);
 }
 
 std::wstring CRecovery::GetTargetPath()
@@ -233,14 +240,19 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
         m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
     InterlockedExchange(&Running, 1);
-    // The volume list keeps a volume in use through a rebuild.
+    // The volume list keeps a volume in use through a rebuild, and its store keeps the listed
+    // records through a new analysis of it.
     if (Volume)
+    {
         Volume->AddUse();
+        if (Volume->FoundItems)
+            Volume->FoundItems->HoldRecords();
+    }
     HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
     if (!thread)
     {
         if (Volume)
-            Volume->ReleaseUse();
+            ReleaseVolume(Volume);
         InterlockedExchange(&Running, 0);
         return INVALID_HANDLE_VALUE;
     }
@@ -261,8 +273,15 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
         LogVolumeError(0, L"Recovery_Thread.except0");
     }
     if (volume)
-        volume->ReleaseUse();
+        ReleaseVolume(volume);
     return 0;
+}
+
+void CRecovery::ReleaseVolume(CVolume* volume)
+{
+    if (volume->FoundItems)
+        volume->FoundItems->ReleaseRecords();
+    volume->ReleaseUse();
 }
 
 void CRecovery::RunJob()
@@ -514,16 +533,8 @@ int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId
     if (!store)
         return -1;
     CFoundItemsLock lock(store);
-    for (CFoundItemMap::iterator it = store->ByOffset.upper_bound(offset); it != store->ByOffset.end(); ++it)
-    {
-        const CFoundItem* next = it->second;
-        if (!next || (next->Flags & FIF_VOLUME))
-            continue;
-        if (sameFormat && next->FormatId != formatId)
-            continue;
-        return it->first;
-    }
-    return -1;
+    CFoundItem* next = store->FindAfterOffset(offset, sameFormat, formatId);
+    return next ? next->StartOffset : -1;
 }
 
 // --- where the file goes -------------------------------------------------------------------------
@@ -616,68 +627,32 @@ HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstrin
 
 // --- the copy loop -------------------------------------------------------------------------------
 
-// Reads bytes of the item at offset into the buffer (zeros where nothing could be read). A chunk
-// that does not come whole is read again sector by sector, so one bad sector costs 512 bytes, not
-// the rest of the file. Returns the bytes that came from the disk; *badSectors counts the others.
+// Reads bytes of the item at offset into the buffer. A read that fails is split down to the
+// sectors that cannot be read (CVolume::ReadSectorsSplit, through the file system that places the
+// item's data or along the one run from its start), so one bad sector costs 512 bytes, not the
+// chunk or the rest of the file; those sectors are zeros. Returns the bytes that came from the
+// disk; *badSectors counts the others.
 uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors)
 {
     uint8_t* buffer = &m_buffer[0];
     // Whole sectors only: a small read cannot tell a failed sector from zeros.
     uint32_t whole = (uint32_t)(((int64_t)bytes + kSector - 1) / kSector * kSector);
     memset(buffer, 0, whole);
-    // A file system that knows the item's data (an NTFS file kept inside its record, a file in
-    // pieces along its runs or its FAT chain) gives it itself; any other item is one run from its
-    // start offset (E_FAIL: the file system does not place it elsewhere).
-    CFileSystem* fs = Volume->FileSystem;
-    HRESULT placed = fs ? fs->FileRead(&copy, buffer, offset, whole) : E_FAIL;
-    if (placed == S_OK)
-        return bytes;
-    if (placed != E_FAIL)
-    {
-        // Its data lies elsewhere but part of it could not be read: sector by sector through the
-        // file system, never from the one run, which would put other data in the file.
-        uint32_t readable = 0;
-        memset(buffer, 0, whole);
-        for (uint32_t at = 0; at < bytes; at += (uint32_t)kSector)
-        {
-            if (!Running)
-                break;
-            uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
-            if (fs->FileRead(&copy, buffer + at, offset + at, (uint32_t)kSector) == S_OK)
-            {
-                readable += want;
-            }
-            else
-            {
-                memset(buffer + at, 0, (size_t)kSector);
-                (*badSectors)++;
-            }
-        }
-        return readable;
-    }
+    CUnreadableSectors unreadable;
     copy.SetPosition(offset);
-    int got = copy.Read(buffer, (int)whole);
-    if (got >= (int)bytes)
-        return bytes;
-    uint32_t good = got > 0 ? (uint32_t)got / (uint32_t)kSector * (uint32_t)kSector : 0;
-    uint32_t readable = good;
-    for (uint32_t at = good; at < bytes; at += (uint32_t)kSector)
+    int got = copy.Read(buffer, (int)whole, &unreadable);
+    if (got < 0)
+        got = 0;
+    int64_t bad = unreadable.SectorCount();
+    if ((uint32_t)got < whole)
     {
-        if (!Running)
-            break;
-        copy.SetPosition(offset + at);
-        uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
-        if (copy.Read(buffer + at, (int)kSector) >= (int)kSector)
-        {
-            readable += want;
-        }
-        else
-        {
-            memset(buffer + at, 0, (size_t)kSector);
-            (*badSectors)++;
-        }
+        // A read that could not even say which sectors failed: nothing after what it gave counts.
+        memset(buffer + got, 0, whole - (uint32_t)got);
+        bad += ((int64_t)whole - got + kSector - 1) / kSector;
     }
-    return readable;
+    *badSectors = bad;
+    int64_t lost = bad * kSector;
+    return lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
 }
 
 void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
@@ -722,18 +697,14 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         {
             uint32_t n = size - done > RECOVERY_CHUNK_BYTES ? RECOVERY_CHUNK_BYTES : (uint32_t)(size - done);
             int64_t badHere = 0;
+            // A chunk of which nothing could be read is written as zeros all the same: the
+            // readable data after it keeps its place in the file.
             uint32_t readable = ReadChunk(copy, done, n, &badHere);
             if (readable < n)
                 LogCopyError(197,
                              FormatLangText(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
                                             (int)readable, (int)n),
                              path, done);
-            if (readable == 0)
-            {
-                // Nothing of this chunk could be read: the device is gone or the data ends here.
-                cut = true;
-                break;
-            }
             DWORD written = 0;
             BOOL ok = g_pfnRecoveryWriteFile(file, &m_buffer[0], n, &written, 0);
             if (written > n)
@@ -791,12 +762,14 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     result.Written = done;
     result.Saved = saved;
     result.BadSectors = bad;
-    if (done == 0)
+    // A file of nothing but zeros where the disk gave nothing is no recovered file.
+    if (done == 0 || saved == 0)
     {
         if (size == 0)
             LogVolumeError(215, L"CRecovery::FileRecovery of '%s' failed because file size == 0", path.c_str());
         DeleteFileW(ToExtendedPath(path).c_str());
         result.Outcome = size == 0 ? RECOVERY_EMPTY : RECOVERY_FAILED;
+        result.Written = 0;
         return;
     }
     result.Path = path;

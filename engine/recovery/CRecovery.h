@@ -61,7 +61,7 @@ public:
     volatile LONG Running;          // 1 while the job may go on; Cancel clears it
     CFoundItemArray Files;          // the items to recover; not changed while the job runs
     volatile LONG Current;          // index in Files of the item being recovered
-    int64_t TotalSize;
+    volatile int64_t TotalSize;     // written whole by ComputeTotalSize; read it with GetTotalSize
     volatile LONG Recovered;        // complete files written
     volatile LONG Partial;          // files written incomplete
     volatile LONG Progress;         // percent of the current file
@@ -75,6 +75,7 @@ public:
     HANDLE Start(CVolume* volume = 0);
     void Cancel();
     int64_t ComputeTotalSize();
+    int64_t GetTotalSize() const;
 
     // Recovers one item into folder (null: the target folder) on the calling thread; questions
     // are asked there. Returns non-zero when the whole file was written.
@@ -108,6 +109,8 @@ private:
     };
 
     static DWORD WINAPI ThreadProc(LPVOID job);
+    // Gives back what a started job took of its volume (its use and the hold on its records).
+    static void ReleaseVolume(CVolume* volume);
     void RunJob();
     int SettleSize(CFoundItemReader& copy, bool mayAsk);
     int64_t ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format);

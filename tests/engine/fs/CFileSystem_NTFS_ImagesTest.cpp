@@ -11,6 +11,7 @@
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
 #include "engine/base/StringIds.h"
+#include "device/CVolumeTestUtil.h"
 #include "engine/fs/CFileSystem_NTFS.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "TestUtil.h"
@@ -423,4 +424,88 @@ TEST(CFileSystem_NTFSImages, TheAnalysisDriverWalksAnNtfsImage)
     }
     EXPECT_TRUE(found);
     volume.Close();
+}
+
+TEST(CFileSystem_NTFSImages, AnUnreadableSectorCostsOnlyTheRecordOrTheBytesItHolds)
+{
+    std::wstring base = FixturePath(L"ntfs_images/ntfs_c4096");
+    ASSERT_TRUE(FileExists(base + L".img") && FileExists(base + L".fls")) << "fixture missing";
+    std::vector<FlsEntry> fls = ReadFls(base + L".fls");
+
+    // The clean walk, and the reads it takes.
+    int64_t recordOffset = -1;
+    LONG cleanReads = 0;
+    {
+        FaultyReads counting;
+        NtfsTestVolume clean(base + L".img");
+        ASSERT_TRUE(clean.Open());
+        clean.Load();
+        cleanReads = counting.Reads;
+        recordOffset = clean.Fs->RecordOffset(120);
+    }
+    ASSERT_GE(recordOffset, 0);
+    std::set<std::wstring> inRecord;
+    for (const FlsEntry& e : fls)
+        if (e.inode == 120)
+            inRecord.insert(e.path);
+    ASSERT_FALSE(inRecord.empty());
+
+    {
+        SCOPED_TRACE("a record of the MFT");
+        FaultyReads faults;
+        faults.Fail(recordOffset / 512);
+        NtfsTestVolume t(base + L".img");
+        ASSERT_TRUE(t.Open());
+        t.Load();
+        // Its neighbours (119 and 121 among them) and everything else are found; it is not.
+        CompareWithFls(t, fls, inRecord, "one bad record");
+        std::map<std::wstring, const CFoundItem*> byPath = t.ByPath();
+        for (const std::wstring& path : inRecord)
+            EXPECT_EQ(0u, byPath.count(path)) << Narrow(path);
+        // Found by splitting the failed read, not by reading every record of it again alone.
+        EXPECT_LE(faults.Reads, cleanReads + 64);
+    }
+
+    {
+        SCOPED_TRACE("a sector of a file's data");
+        NtfsTestVolume t(base + L".img");
+        ASSERT_TRUE(t.Open());
+        t.Load();
+        std::map<std::wstring, const CFoundItem*> byPath = t.ByPath();
+        ASSERT_TRUE(byPath.count(L"one_meg.bin"));
+        const CFoundItem* item = byPath[L"one_meg.bin"];
+        std::string expected = ReadWholeFile(base + L".contents\\69-128-2");
+        ASSERT_EQ(1048577u, expected.size());
+
+        // Where byte 300,000 of the file lies on the volume, through its record's runs.
+        std::vector<uint8_t> bytes(t.Fs->RecordSize);
+        ASSERT_TRUE(t.Fs->ReadRecord(69, &bytes[0]));
+        CMftRecord record(t.Fs, t.Fs->RecordSize);
+        ASSERT_TRUE(record.Load(&bytes[0], t.Fs->RecordSize));
+        const int64_t inFile = 300000 / 512 * 512;
+        int64_t lcn = 0, left = 0;
+        bool sparse = false;
+        ASSERT_TRUE(record.MapVcn(inFile / t.Fs->ClusterSize, lcn, left, sparse));
+        int64_t badSector = (lcn * t.Fs->ClusterSize + inFile % t.Fs->ClusterSize) / 512;
+
+        FaultyReads faults;
+        faults.Fail(badSector);
+        CFoundItemReader reader;
+        reader.Attach(&t.Volume, item);
+        std::string got;
+        CUnreadableSectors unreadable;
+        std::vector<char> chunk(256 * 1024);
+        while ((int64_t)got.size() < item->Size)
+        {
+            int n = reader.Read(&chunk[0], (int)chunk.size(), &unreadable);
+            ASSERT_EQ((int)chunk.size(), n);
+            got.append(&chunk[0], (size_t)n);
+        }
+        got.resize(expected.size());
+        std::string want = expected;
+        memset(&want[(size_t)inFile], 0, 512);
+        EXPECT_TRUE(want == got) << "every byte but the bad sector's";
+        EXPECT_EQ(1, unreadable.SectorCount());
+        EXPECT_TRUE(unreadable.Overlaps(badSector, 1));
+    }
 }

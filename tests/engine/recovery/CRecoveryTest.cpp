@@ -288,9 +288,14 @@ TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
     };
     const Case cases[] = {
         {"whole", -1, -1, 0, 0, 0, 0, RECOVERY_DONE, size, 0},
-        {"chunk 2 unreadable", chunk / 512, 2 * chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, chunk, 0},
+        // Whatever cannot be read becomes zeros at its place; every readable byte after it is copied.
+        {"chunk 2 unreadable", chunk / 512, 2 * chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, size, chunk / 512},
+        {"chunk 1 unreadable", 0, chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, size, chunk / 512},
         {"one bad sector in chunk 2", chunk / 512 + 7, chunk / 512 + 8, 0, 0, 0, 0, RECOVERY_PARTIAL, size, 1},
-        {"first sector unreadable", 0, size / 512, 0, 0, 0, 0, RECOVERY_FAILED, -1, 0},
+        {"a bad run across chunks 2 and 3", 2 * chunk / 512 - 3, 2 * chunk / 512 + 2, 0, 0, 0, 0, RECOVERY_PARTIAL,
+         size, 5},
+        {"the last sector", size / 512 - 1, size / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, size, 1},
+        {"nothing readable", 0, size / 512, 0, 0, 0, 0, RECOVERY_FAILED, -1, size / 512},
         {"short read once", -1, -1, chunk, 0, 0, 0, RECOVERY_DONE, size, 0},
         {"write fails in chunk 2", -1, -1, 0, 2, 0, ERROR_WRITE_FAULT, RECOVERY_PARTIAL, chunk, 0},
         {"target full in chunk 3", -1, -1, 0, 3, 4096, ERROR_DISK_FULL, RECOVERY_PARTIAL, 2 * chunk + 4096, 0},
