@@ -19,6 +19,11 @@
 // The system's drag test, replaceable so tests decide whether a press starts a drag.
 extern BOOL(WINAPI* g_pfnHexEditorDragDetect)(HWND, POINT);
 
+// Puts text (ANSI, with its terminating zero) on the clipboard as CF_TEXT; replaceable for tests. The
+// default is HexEditorPutClipboardText.
+extern BOOL (*g_pfnHexEditorPutClipboardText)(HWND owner, const char* text, size_t bytes);
+BOOL HexEditorPutClipboardText(HWND owner, const char* text, size_t bytes);
+
 class CHexEditorCtrl : public CWindowImpl<CHexEditorCtrl>, public CDoubleBufferImpl<CHexEditorCtrl>
 {
 public:

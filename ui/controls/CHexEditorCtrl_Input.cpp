@@ -5,8 +5,40 @@
 #include "engine/base/StringIds.h"
 #include "winlib/CWaitCursor.h"
 #include <stdio.h>
+#include <string.h>
 
 BOOL(WINAPI* g_pfnHexEditorDragDetect)(HWND, POINT) = ::DragDetect;
+
+BOOL HexEditorPutClipboardText(HWND owner, const char* text, size_t bytes)
+{
+    // Another program (a clipboard viewer, the system's own clipboard keeper) may hold the clipboard for a
+    // moment after each change: a few short tries before the copy gives up.
+    bool open = false;
+    for (int attempt = 0; attempt < 10 && !(open = ::OpenClipboard(owner) != FALSE); ++attempt)
+        ::Sleep(20);
+    if (!open)
+        return FALSE;
+    BOOL placed = FALSE;
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes ? bytes : 1);
+    if (block)
+    {
+        char* p = (char*)::GlobalLock(block);
+        if (p)
+        {
+            memcpy(p, text, bytes);
+            ::GlobalUnlock(block);
+        }
+        ::EmptyClipboard();
+        // The clipboard owns the block once it took it.
+        placed = p && ::SetClipboardData(CF_TEXT, block) != nullptr;
+        if (!placed)
+            ::GlobalFree(block);
+    }
+    ::CloseClipboard();
+    return placed;
+}
+
+BOOL (*g_pfnHexEditorPutClipboardText)(HWND, const char*, size_t) = HexEditorPutClipboardText;
 
 namespace
 {
@@ -294,25 +326,13 @@ void CHexEditorCtrl::CopySelection()
             return;
     }
     CWaitCursor wait;
-    if (!::OpenClipboard(m_hWnd))
-        return;
     std::wstring text = GetSelectionText();
     int bytes = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), (int)text.size() + 1, nullptr, 0, nullptr, nullptr);
-    HGLOBAL block = bytes > 0 ? ::GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)bytes) : nullptr;
-    if (block)
-    {
-        char* p = (char*)::GlobalLock(block);
-        if (p)
-        {
-            ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), (int)text.size() + 1, p, bytes, nullptr, nullptr);
-            ::GlobalUnlock(block);
-        }
-        ::EmptyClipboard();
-        // The clipboard owns the block once it took it.
-        if (!p || !::SetClipboardData(CF_TEXT, block))
-            ::GlobalFree(block);
-    }
-    ::CloseClipboard();
+    if (bytes <= 0)
+        return;
+    std::string ansi((size_t)bytes, '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), (int)text.size() + 1, &ansi[0], bytes, nullptr, nullptr);
+    g_pfnHexEditorPutClipboardText(m_hWnd, ansi.c_str(), ansi.size());
 }
 
 LRESULT CHexEditorCtrl::OnEditCopy(WORD, WORD, HWND, BOOL&)

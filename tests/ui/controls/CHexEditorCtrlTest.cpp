@@ -100,6 +100,15 @@ protected:
         return pt;
     }
 
+    static BOOL RecordClipboard(HWND owner, const char* text, size_t bytes)
+    {
+        s_ClipboardOwner = owner;
+        s_Clipboard.assign(text, bytes);
+        return TRUE;
+    }
+    static std::string s_Clipboard;
+    static HWND s_ClipboardOwner;
+
     static BOOL WINAPI Dragging(HWND, POINT) { return TRUE; }
     static BOOL WINAPI NotDragging(HWND, POINT) { return FALSE; }
 
@@ -124,6 +133,47 @@ protected:
     CHexEditorCtrl m_Hex;
     HWND m_Host = nullptr;
 };
+
+std::string CHexEditorCtrlTest::s_Clipboard;
+HWND CHexEditorCtrlTest::s_ClipboardOwner = nullptr;
+
+// The clipboard itself: what the default entry point puts there can be read back as text. It runs in a
+// process of its own (the test below starts it), because under Wine an earlier window test of this
+// process can leave the process without a usable window station, and then no clipboard opens.
+TEST(CHexEditorClipboard, DISABLED_TheDefaultEntryPutsTheTextOnTheClipboard)
+{
+    HWND owner = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(HexEditorPutClipboardText(owner, "41 42 ", 7));
+    ASSERT_TRUE(::OpenClipboard(owner));
+    HANDLE data = ::GetClipboardData(CF_TEXT);
+    std::string got = data ? (const char*)::GlobalLock(data) : "";
+    if (data)
+        ::GlobalUnlock(data);
+    ::CloseClipboard();
+    EXPECT_EQ("41 42 ", got);
+    ::DestroyWindow(owner);
+}
+
+TEST(CHexEditorClipboard, TheDefaultEntryWorksInAFreshProcess)
+{
+    wchar_t exe[MAX_PATH] = L"";
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring command = std::wstring(L"\"") + exe +
+                           L"\" --gtest_also_run_disabled_tests"
+                           L" --gtest_filter=CHexEditorClipboard.DISABLED_TheDefaultEntryPutsTheTextOnTheClipboard";
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    DWORD wait = ::WaitForSingleObject(pi.hProcess, harness::kWatchdogMs);
+    DWORD code = 1;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    if (wait != WAIT_OBJECT_0)
+        ::TerminateProcess(pi.hProcess, 1);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    EXPECT_EQ((DWORD)WAIT_OBJECT_0, wait) << "the clipboard test ended";
+    EXPECT_EQ(0u, code) << "the clipboard test passed in its own process";
+}
 
 TEST_F(CHexEditorCtrlTest, LayoutOfA512ByteBufferAndTheFirstCaret)
 {
@@ -425,16 +475,14 @@ TEST_F(CHexEditorCtrlTest, CopyTextOfBothColumnsAndTheLargeCopyQuestion)
     m_Hex.SetSelection(16, 0);
     EXPECT_EQ(16u * 3 + 2, m_Hex.GetSelectionText().size());
 
-    // The copy reaches the clipboard as text in the ANSI code page.
+    // The copy goes to the clipboard as text in the ANSI code page, with its terminating zero.
     m_Hex.SetSelection(0, 3);
+    g_pfnHexEditorPutClipboardText = RecordClipboard;
+    s_Clipboard.clear();
     ::SendMessageW(m_Hex, WM_COMMAND, ID_EDIT_COPY, 0);
-    ASSERT_TRUE(::OpenClipboard(m_Host));
-    HANDLE data = ::GetClipboardData(CF_TEXT);
-    std::string got = data ? (const char*)::GlobalLock(data) : "";
-    if (data)
-        ::GlobalUnlock(data);
-    ::CloseClipboard();
-    EXPECT_EQ("61 62 63 ", got);
+    g_pfnHexEditorPutClipboardText = HexEditorPutClipboardText;
+    EXPECT_EQ(std::string("61 62 63 ", 10), s_Clipboard);
+    EXPECT_EQ(m_Hex.m_hWnd, s_ClipboardOwner);
     EXPECT_TRUE(MessageBoxes.empty());
 }
 
