@@ -10,6 +10,7 @@
 #include "resources/AppResources.h"
 #include "ui/dialogs/CAboutDlg.h"
 #include "ui/dialogs/CSettingsDlg.h"
+#include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -328,7 +329,8 @@ int AppMain(HINSTANCE hInstance)
     // First of all, so that a fault anywhere after this point leaves a report and the log.
     CCrashReport::Install();
     ::CoInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS |
+                                                 ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&icc);
     g_Module.Init(hInstance);
     CMessageLoop loop;
@@ -341,6 +343,11 @@ int AppMain(HINSTANCE hInstance)
     g_pComputer = new CLocalComputer();
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
+    // The recovery jobs ask for another target folder and for open sizes on this thread, over the window active
+    // when they start; without answers a target on the source drive or a find of open size would end in silence.
+    static CRecoveryQuestions questions;
+    g_pComputer->Recovery.Questions = &questions;
+    g_pComputer->TryOpenRecovery.Questions = &questions;
 
     if (!IsUserAdmin())
     {

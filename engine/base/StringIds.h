@@ -105,16 +105,23 @@
 #define IDS_LOG_CRASH 492               /* exception, where it happened, report path */
 #define IDS_CRASH_LOG_NOT_SAVED 493
 
-// The File Format Properties sheet and the find pane (560..569).
+// The File Format Properties sheet (560..569).
 #define IDS_FORMAT_PROPERTIES 560      /* the sheet's title */
 #define IDS_FORMAT_PAGE_DESCRIPTION 561
 #define IDS_FORMAT_PAGE_TECHNICAL 562
 #define IDS_FORMAT_PAGE_SIGNATURE 563
 #define IDS_SIGNATURE_DATA 564         /* titles of the signature page's two panes */
 #define IDS_SIGNATURE_MASK 565
-#define IDS_FIND_UNIT_BYTES 566        /* the find bar's size units */
-#define IDS_FIND_UNIT_KB 567
-#define IDS_FIND_UNIT_MB 568
-#define IDS_FIND_UNIT_GB 569
+// Texts of the drive-image and fragments dialogs (in the 600s: the 400s are taken; no dialog control of the
+// program has these numbers either).
+#define IDS_FRAGMENTS_TITLE 620        /* "%s:%s [ Fragments: %d ]": volume, file, count */
+#define IDS_IMAGE_SPEED 621            /* "%s KB/s": grouped kilobytes a second */
+#define IDS_IMAGE_BAD_SECTORS 622      /* the image is finished but some sectors could not be read */
+#define IDS_IMAGE_NOTHING_READ 623     /* no sector could be read: the image is not opened */
+// Size units of the probable file size dialog, with their leading blanks.
+#define IDS_UNIT_BYTES 624
+#define IDS_UNIT_KB 625
+#define IDS_UNIT_MB 626
+#define IDS_UNIT_GB 627
 
 #endif

@@ -90,8 +90,10 @@ public:
     // Name for a type code as SetTypeName writes it ("Unknown" when the code has none).
     static const wchar_t* TypeNameOf(uint32_t code);
 
-    // File-system items have no fragment list; adds nothing and returns 0.
-    int GetFragments(CFoundItem* item, CRangeList& ranges);
+    // Where a file's data lies on the volume when this reader places it elsewhere than in one run
+    // from its start: its pieces in file order as {byte offset on the volume, 512-byte sectors},
+    // appended to ranges. Returns the number added; the base places nothing and adds none.
+    virtual int GetFragments(CFoundItem* item, CRangeList& ranges);
 
     // Copies type, name and flags of the object this one replaces.
     void TakeOver(const CFileSystem* previous);

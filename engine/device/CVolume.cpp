@@ -482,6 +482,11 @@ int CVolume::GetFragments(CFoundItem* item, CRangeList& ranges)
 {
     if (!item)
         return 0;
+    // A file-system reader knows where a file in pieces lies; anything else is one run from its start.
+    // The reader is held for the question: a new analysis may put another in its place meanwhile.
+    CFileSystemHold fileSystem(AcquireFileSystem());
+    if (fileSystem.Get() && fileSystem.Get()->GetFragments(item, ranges) > 0)
+        return 0;
     ranges.Add(item->StartOffset, item->Size > 0 ? item->Size / VOL_SECTOR_SIZE : 0);
     return 0;
 }

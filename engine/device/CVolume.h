@@ -148,6 +148,8 @@ public:
     int64_t ProgressPosition(int64_t value);
     int64_t ProgressEnd(int64_t value);
     int64_t ClustersToSectors(int64_t clusters);
+    // The places of an item's data as {byte offset on the volume, 512-byte sectors}: the file
+    // system's pieces of a file it places, else one range {StartOffset, Size / 512}. Returns 0.
     int GetFragments(CFoundItem* item, CRangeList& ranges);
     void SuspendWork();
     void ResumeWork();

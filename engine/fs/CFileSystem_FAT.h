@@ -197,6 +197,9 @@ public:
     // False when the item is not a live file of this volume or no FAT is loaded.
     bool GetFileExtents(const CFoundItem* item, std::vector<CFatExtent>& extents) const;
 
+    // A live file's clusters along its chain, as {byte offset, sectors} (GetFileExtents's pieces).
+    virtual int GetFragments(CFoundItem* item, CRangeList& ranges);
+
     // Reads the layout from a boot sector for this object's type code (no volume needed).
     bool SetLayout(const uint8_t* boot, size_t size, int64_t volumeSectors);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/found/CRangeList.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/device/CVolume.h"
 
@@ -69,6 +70,26 @@ bool CFileSystem_FAT::GetFileExtents(const CFoundItem* item, std::vector<CFatExt
     if (chain.size() < needed)
         extents.back().Bytes += (int64_t)(needed - chain.size()) * clusterBytes;
     return true;
+}
+
+int CFileSystem_FAT::GetFragments(CFoundItem* item, CRangeList& ranges)
+{
+    std::vector<CFatExtent> extents;
+    try
+    {
+        std::lock_guard<std::mutex> guard(m_readLock);
+        if (!GetFileExtents(item, extents))
+            return 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+    int added = 0;
+    for (size_t i = 0; i < extents.size(); i++)
+        if (extents[i].Bytes > 0)
+            added += ranges.Add(extents[i].DiskOffset, (extents[i].Bytes + kSector - 1) / kSector);
+    return added;
 }
 
 // In reads of at most 1 MiB, each split down to the sectors that cannot be read.

@@ -8,6 +8,7 @@
 #include "engine/base/ByteReader.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/found/CRangeList.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
 #include "engine/base/StringIds.h"
@@ -698,12 +699,43 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 
 // --- reading a found file ------------------------------------------------------------------------
 
+bool CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* record)
+{
+    std::vector<uint8_t> bytes(RecordSize);
+    // A resident file points at its own record: through the MFT when it is one of the MFT's
+    // records (whose clusters need not follow each other), else where the scan found it.
+    bool inMft = RecordOffset(item->Id) == item->StartOffset;
+    bool have = inMft ? ReadRecord(item->Id, &bytes[0])
+                      : item->StartOffset % VOL_SECTOR_SIZE == 0 && ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
+    // Its position in the MFT names the record; elsewhere the record's own number must.
+    if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
+        (inMft || Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id) && record->Load(&bytes[0], RecordSize) &&
+        record->HasData && !record->NonResident)
+        return true;
+    // Any other file is found through the MFT; its first run must be where the item starts,
+    // else the record now describes some other file.
+    if (!ReadRecord(item->Id, &bytes[0]) || !record->Load(&bytes[0], RecordSize) || record->BaseReference != 0)
+        return false;
+    if (record->HasAttributeList)
+        record->MergeAttributeList();
+    if (!record->HasData || !record->NonResident || record->Runs.empty())
+        return false;
+    int64_t start = record->Runs[0].Sparse ? 0 : record->Runs[0].Lcn * ClusterSize;
+    return start == item->StartOffset;
+}
+
+bool CFileSystem_NTFS::IsReadableItem(const CFoundItem* item) const
+{
+    return item && item->Id >= 0 && !(item->Flags & (FIF_FOLDER | FIF_VOLUME));
+}
+
 HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
                                    CUnreadableSectors* unreadable)
 {
-    if (!item || !buffer || offset < 0 || item->Id < 0 || (item->Flags & (FIF_FOLDER | FIF_VOLUME)))
+    if (!IsReadableItem(item) || !buffer || offset < 0)
         return E_FAIL;
     std::lock_guard<std::mutex> guard(m_fileReadLock);
+    // The geometry changes only under the lock (a second walk of this object).
     if (ClusterSize == 0)
         return E_FAIL;
     if (!m_fileReadRecord || m_fileReadRecord->RecordSize() != RecordSize)
@@ -718,32 +750,7 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (!found)
     {
         m_fileReadKey = -1;
-        std::vector<uint8_t> bytes(RecordSize);
-        // A resident file points at its own record: through the MFT when it is one of the MFT's
-        // records (whose clusters need not follow each other), else where the scan found it.
-        bool inMft = RecordOffset(item->Id) == item->StartOffset;
-        bool have = inMft ? ReadRecord(item->Id, &bytes[0])
-                          : item->StartOffset % VOL_SECTOR_SIZE == 0 &&
-                                ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
-        // Its position in the MFT names the record; elsewhere the record's own number must.
-        if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
-            (inMft || Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id) &&
-            record->Load(&bytes[0], RecordSize) && record->HasData && !record->NonResident)
-            found = true;
-        // Any other file is found through the MFT; its first run must be where the item starts,
-        // else the record now describes some other file.
-        if (!found && ReadRecord(item->Id, &bytes[0]) && record->Load(&bytes[0], RecordSize) &&
-            record->BaseReference == 0)
-        {
-            if (record->HasAttributeList)
-                record->MergeAttributeList();
-            if (record->HasData && record->NonResident && !record->Runs.empty())
-            {
-                int64_t start = record->Runs[0].Sparse ? 0 : record->Runs[0].Lcn * ClusterSize;
-                found = start == item->StartOffset;
-            }
-        }
-        if (!found)
+        if (!LoadItemRecord(item, record))
             return E_FAIL;
         m_fileReadKey = item->Id;
         m_fileReadStart = item->StartOffset;
@@ -763,4 +770,34 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
             return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
     }
     return S_OK;
+}
+
+int CFileSystem_NTFS::GetFragments(CFoundItem* item, CRangeList& ranges)
+{
+    if (!IsReadableItem(item))
+        return 0;
+    try
+    {
+        std::lock_guard<std::mutex> guard(m_fileReadLock);
+        if (ClusterSize == 0)
+            return 0;
+        CMftRecord record(this, RecordSize);
+        // Resident data has no clusters of its own: it is the record, where the item starts.
+        if (!LoadItemRecord(item, &record) || !record.NonResident)
+            return 0;
+        int added = 0;
+        for (size_t i = 0; i < record.Runs.size(); i++)
+        {
+            const DataRun& run = record.Runs[i];
+            // A sparse run has no place on the volume; its bytes read as zeros.
+            if (run.Sparse || run.Length <= 0 || run.Lcn < 0)
+                continue;
+            added += ranges.Add(run.Lcn * (int64_t)ClusterSize, run.Length * (int64_t)ClusterSize / VOL_SECTOR_SIZE);
+        }
+        return added;
+    }
+    catch (...)
+    {
+        return 0;
+    }
 }

@@ -52,6 +52,10 @@ public:
     HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
                      CUnreadableSectors* unreadable = 0) override;
 
+    // The clusters of a found NTFS file's data runs, in file order, as {byte offset, sectors};
+    // none for resident data, sparse runs and items this reader cannot place.
+    int GetFragments(CFoundItem* item, CRangeList& ranges) override;
+
     // Turns one stand-alone record into a found item (position on the volume unknown).
     virtual void ParseRecord(const uint8_t* bytes);
 
@@ -128,6 +132,10 @@ protected:
     int Handed;                   // entries handed to the store by the current walk
 
 private:
+    bool IsReadableItem(const CFoundItem* item) const;
+    // The item's own record (resident data, or data runs starting where the item does).
+    bool LoadItemRecord(const CFoundItem* item, CMftRecord* record);
+
     std::mutex m_fileReadLock;    // FileRead runs on the recovery and viewer threads
     CMftRecord* m_fileReadRecord;
     int64_t m_fileReadKey;        // item id the cached m_fileReadRecord was read for (-1 none)

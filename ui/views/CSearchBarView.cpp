@@ -14,7 +14,7 @@ const UINT kNoFilesFound = 182;    // "No files found"
 // 100-ns units of 7, 28 and 365 days.
 const int64_t kPeriods[] = {0, 6048000000000ll, 24192000000000ll, 315360000000000ll};
 const int64_t kUnitFactors[] = {1, 1024, 1048576, 1073741824};
-const UINT kUnitTexts[] = {IDS_FIND_UNIT_BYTES, IDS_FIND_UNIT_KB, IDS_FIND_UNIT_MB, IDS_FIND_UNIT_GB};
+const UINT kUnitTexts[] = {IDS_UNIT_BYTES, IDS_UNIT_KB, IDS_UNIT_MB, IDS_UNIT_GB};
 // The comparison list, in its order: " =", " >", " <".
 const wchar_t* const kCompareTexts[] = {L" =", L" >", L" <"};
 const int kCompareValues[] = {0, 1, -1};

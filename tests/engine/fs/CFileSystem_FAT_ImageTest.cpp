@@ -110,7 +110,7 @@ protected:
     void SetUp()
     {
         if (!FixturesAvailable() || !FileExists(FixturePath(L"fat_images/manifest.txt")))
-            GTEST_SKIP() << "FAT fixtures not made";
+            GTEST_FAIL() << "FAT fixtures missing (tests/fixtures/fat_images.sh)";
     }
     CScanRunning m_running;
 };

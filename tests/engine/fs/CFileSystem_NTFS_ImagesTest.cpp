@@ -131,7 +131,7 @@ std::string ReadItem(CVolume* volume, const CFoundItem* item)
 #define REQUIRE_FIXTURE(path)                                                   \
     if (!FixturesAvailable() || !FileExists(path))                             \
     {                                                                           \
-        GTEST_SKIP() << "fixture missing: " << Narrow(path);                   \
+        GTEST_FAIL() << "fixture missing: " << Narrow(path);                   \
     }
 
 // Compares the walk with the listing: every live entry with its path, kind and size, every
