@@ -81,7 +81,7 @@
 #define IDC_FIND_SIZE_LABEL 2346
 
 // Icons of found items and drives (16 x 16 and 32 x 32) and the recover dialog's picture; the plain folder
-// icons are IDI_FOLDER and IDI_FOLDER_OPEN above.
+// icons are IDI_FOLDER and IDI_FOLDER_OPEN above (all drawn by tools/make_icons.py, in ExploreView.rc).
 #define IDI_ITEM_FILE 201
 #define IDI_ITEM_FILE_DELETED 202
 #define IDI_ITEM_FOLDER_DELETED_OPEN 205

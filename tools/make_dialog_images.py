@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the icons of found items and drives and the recover dialog's picture into resources/images/.
+"""Draws the recover dialog's picture into resources/images/ (the found items' and drives' icons are
+tools/make_icons.py's).
 
 Every image is made from a few shapes here (no image tools needed), so the files in the repository
 are what this script writes:
@@ -109,92 +110,11 @@ def folder(c, open_=False, faded=False):
         c.rect(0.04, 0.38, 0.96, 0.88, front)
 
 
-def cross(c):
-    c.line(0.50, 0.50, 0.94, 0.94, 0.13, RED)
-    c.line(0.94, 0.50, 0.50, 0.94, 0.13, RED)
-
-
-def dot(c):
-    c.ellipse(0.78, 0.78, 0.17, 0.17, (255, 255, 255))
-    c.ellipse(0.78, 0.78, 0.13, 0.13, RED)
-
-
-def question(c):
-    c.ellipse(0.72, 0.70, 0.24, 0.24, (60, 110, 200))
-    c.line(0.64, 0.60, 0.72, 0.54, 0.07, PAPER)
-    c.line(0.72, 0.54, 0.80, 0.60, 0.07, PAPER)
-    c.line(0.80, 0.60, 0.72, 0.70, 0.07, PAPER)
-    c.rect(0.69, 0.70, 0.75, 0.76, PAPER)
-    c.rect(0.69, 0.81, 0.75, 0.87, PAPER)
-
-
 def drive(c):
     c.rect(0.04, 0.34, 0.96, 0.76, OUTLINE)
     c.rect(0.08, 0.38, 0.92, 0.72, (205, 205, 210))
     c.rect(0.08, 0.60, 0.92, 0.72, (175, 175, 185))
     c.rect(0.74, 0.63, 0.86, 0.69, (40, 190, 60))
-
-
-def magnifier(c):
-    c.ellipse(0.66, 0.32, 0.22, 0.22, OUTLINE)
-    c.ellipse(0.66, 0.32, 0.15, 0.15, (200, 225, 255))
-    c.line(0.50, 0.48, 0.32, 0.68, 0.12, OUTLINE)
-
-
-def icon(draw):
-    images = []
-    for size in (16, 32):
-        c = Canvas(size)
-        for step in draw:
-            step(c)
-        images.append(c)
-    return images
-
-
-ICONS = {
-    "file_live.ico": [file_page],
-    "file_deleted.ico": [lambda c: file_page(c, True), cross],
-    "folder_deleted_open.ico": [lambda c: folder(c, True, True), cross],
-    "folder_deleted.ico": [lambda c: folder(c, False, True), cross],
-    "folder_with_deleted.ico": [folder, dot],
-    "folder_with_deleted_open.ico": [lambda c: folder(c, True), dot],
-    "folder_lost.ico": [folder, question],
-    "folder_lost_open.ico": [lambda c: folder(c, True), question],
-    "drive_logical.ico": [drive],
-    "partition_found.ico": [drive, magnifier],
-}
-
-
-def dib_32(c):
-    """BITMAPINFOHEADER, bottom-up BGRA rows and the AND mask (1 = transparent) of one icon image."""
-    n = c.size
-    header = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = bytearray()
-    for y in range(n - 1, -1, -1):
-        for x in range(n):
-            r, g, b, a = c.px[y][x]
-            pixels += bytes((b, g, r, a))
-    stride = ((n + 31) // 32) * 4
-    mask = bytearray()
-    for y in range(n - 1, -1, -1):
-        row = bytearray(stride)
-        for x in range(n):
-            if c.px[y][x][3] < 128:
-                row[x // 8] |= 0x80 >> (x % 8)
-        mask += row
-    return header + bytes(pixels) + bytes(mask)
-
-
-def ico(images):
-    blobs = [dib_32(c) for c in images]
-    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
-    offset = 6 + 16 * len(images)
-    for c, blob in zip(images, blobs):
-        out += struct.pack("<BBBBHHII", c.size, c.size, 0, 0, 1, 32, len(blob), offset)
-        offset += len(blob)
-    for blob in blobs:
-        out += blob
-    return bytes(out)
 
 
 FACE = (192, 192, 192)  # mapped to the dialog face colour by LR_LOADMAP3DCOLORS
@@ -246,9 +166,7 @@ def bmp_8(c):
 
 
 def outputs():
-    files = {name: ico(icon(draw)) for name, draw in ICONS.items()}
-    files["recover.bmp"] = bmp_8(recover_picture())
-    return files
+    return {"recover.bmp": bmp_8(recover_picture())}
 
 
 def main():

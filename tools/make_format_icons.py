@@ -45,22 +45,6 @@ def frame(pic, x0, y0, x1, y1, fill, outline):
     rect(pic, x0 + inset, y0 + inset, x1 - inset, y1 - inset, fill)
 
 
-def folder(n):
-    pic = canvas(n)
-    frame(pic, 1, 3, 7, 6, BODY, OUTLINE)        # the tab
-    frame(pic, 1, 5, 15, 14, BODY, OUTLINE)      # the body
-    rect(pic, 2, 6, 14, 7, LIGHT)
-    return pic
-
-
-def folder_open(n):
-    pic = canvas(n)
-    frame(pic, 1, 3, 7, 6, BODY, OUTLINE)
-    frame(pic, 1, 5, 13, 14, BODY, OUTLINE)      # the back
-    frame(pic, 3, 8, 16, 14, LIGHT, OUTLINE)     # the flap, lifted
-    return pic
-
-
 def properties(n):
     pic = canvas(n)
     frame(pic, 3, 1, 13, 15, PAPER, EDGE)        # a sheet of paper
@@ -96,7 +80,7 @@ def ico(drawing):
     return data + b"".join(images)
 
 
-ICONS = {"Folder.ico": folder, "FolderOpen.ico": folder_open, "FormatProperties.ico": properties}
+ICONS = {"FormatProperties.ico": properties}
 
 
 def main():

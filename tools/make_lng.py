@@ -34,6 +34,7 @@ MENU_SECTIONS = {
     "IDR_WIZARD_MENU": ["WizardMenu"],
     "IDR_FILE_TYPES_MENU": ["FileTypesMenu"],
     "IDR_FILE_TYPE_MENU": ["FileTypeMenu"],
+    "IDR_DRIVE_MENU": ["OnDriveMenu"],
 }
 
 

@@ -372,6 +372,19 @@ int CLanguages::RegisterMenu(const wchar_t* section, HMENU menu)
     return added;
 }
 
+int CLanguages::UnregisterMenu(const wchar_t* section, HMENU menu)
+{
+    if (!section)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    std::map<std::wstring, HMENU>::iterator it = Menus.find(section);
+    // A menu registered under the section since then stays.
+    if (it == Menus.end() || it->second != menu)
+        return 0;
+    Menus.erase(it);
+    return 1;
+}
+
 int CLanguages::RegisterMainMenu(ILanguageCommandBar* commandBar)
 {
     CommandBar = commandBar;

@@ -48,6 +48,8 @@ public:
     int RegisterWindow(const wchar_t* section, HWND window);
     int AddWindow(const wchar_t* section, HWND window);
     int RegisterMenu(const wchar_t* section, HMENU menu);
+    // Forgets the section's menu when it is still this one (its owner is about to destroy it); 1 when it was.
+    int UnregisterMenu(const wchar_t* section, HMENU menu);
     int RegisterMainMenu(ILanguageCommandBar* commandBar);
 
     void TranslateWindow(const wchar_t* section, HWND window);

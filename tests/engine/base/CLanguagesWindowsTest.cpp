@@ -291,6 +291,28 @@ TEST(CLanguagesMenus, NestedPopUpTitlesAreKeyedAfterTheTopLevelPositions)
     ::DestroyMenu(bar);
 }
 
+TEST(CLanguagesMenus, AMenuIsForgottenOnlyByItsOwnSectionAndOnlyWhileItIsStillThatSection)
+{
+    CLanguageFolder folder;
+    folder.Write(L"English.lng", L"[Ctx]\n5000=Translated\n");
+    CLanguages languages(L"Languages", 2048, folder.ExePath().c_str());
+    HMENU first = ::CreatePopupMenu();
+    HMENU second = ::CreatePopupMenu();
+    ::AppendMenuW(first, MF_STRING, 5000, L"Command");
+    ::AppendMenuW(second, MF_STRING, 5000, L"Command");
+    EXPECT_EQ(1, languages.RegisterMenu(L"Ctx", first));
+    EXPECT_EQ(0, languages.UnregisterMenu(L"Other", first));
+    EXPECT_EQ(0, languages.RegisterMenu(L"Ctx", second)) << "a later menu takes the section";
+    EXPECT_EQ(0, languages.UnregisterMenu(L"Ctx", first)) << "the earlier owner leaves the later menu alone";
+    EXPECT_EQ(1u, languages.Menus.count(L"Ctx"));
+    EXPECT_EQ(1, languages.UnregisterMenu(L"Ctx", second));
+    EXPECT_EQ(0u, languages.Menus.count(L"Ctx"));
+    ::DestroyMenu(first);
+    ::DestroyMenu(second);
+    // A language switch after the owner destroyed its menu touches nothing.
+    languages.SetLanguage(0);
+}
+
 TEST(CLanguagesMenus, WindowMenuUsesTheWindowSectionWithMenuSuffix)
 {
     CLanguageFolder folder;

@@ -1,0 +1,618 @@
+// The explore view hosted in a window: panes, collecting the selection, the commands through the dialog seam,
+// keys, engine notices, and the view outliving a rebuilt volume list and an emptied store.
+#include <gtest/gtest.h>
+#include "tests/ui/views/ExploreTestUtil.h"
+#include "TestUtil.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
+#include "engine/device/CVolumesList.h"
+#include "engine/recovery/CRecovery.h"
+#include <dbt.h>
+#include <algorithm>
+#include <set>
+
+using namespace explore_test;
+
+namespace
+{
+class CVolumeExploreViewTest : public CExploreViewTest
+{
+protected:
+    HTREEITEM Node(const wchar_t* path) { return path[0] ? NodeByPath(TreeWindow(), ComputerNode(), path) : ComputerNode(); }
+
+    // Shows C:\ with the list focused and the named rows selected.
+    void SelectRootRows(const std::vector<std::wstring>& names)
+    {
+        ASSERT_TRUE(ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem") != nullptr);
+        HWND list = ListWindow();
+        std::vector<int> rows;
+        for (const std::wstring& name : names)
+            rows.push_back(RowByName(list, name));
+        ::SetFocus(list);
+        SelectRows(list, rows);
+        PumpIdle();
+    }
+
+    std::set<CFoundItem*> Collected(CVolume** volume = nullptr)
+    {
+        CFoundItemArray items;
+        View->CollectSelection(items, volume);
+        std::set<CFoundItem*> set;
+        for (int i = 0; i < items.GetCount(); ++i)
+            set.insert(items.GetAt(i));
+        EXPECT_EQ((size_t)items.GetCount(), set.size()) << "no item twice";
+        return set;
+    }
+
+    int Command(UINT id)
+    {
+        ::SendMessageW(View->m_hWnd, WM_COMMAND, id, 0);
+        PumpIdle();
+        return 0;
+    }
+
+    void RegisterAllDialogs()
+    {
+        Fakes.Recover = [this](HWND view, CFoundItem* item) {
+            Calls.push_back("Recover");
+            RecoverItem = item;
+            ::PostMessageW(view, WM_START_RECOVERY, 0, 0);
+            return (INT_PTR)IDOK;
+        };
+        Fakes.RecoveryProgress = [this](HWND, CRecovery* job, bool closeWhenDone) {
+            Calls.push_back(closeWhenDone ? "Progress(close)" : "Progress");
+            ProgressJob = job;
+            for (int i = 0; i < job->Files.GetCount(); ++i)
+                ProgressFiles.insert(job->Files.GetAt(i));
+            ProgressVolume = job->Volume;
+            job->Wait();
+            return (INT_PTR)IDOK;
+        };
+        Fakes.TryOpenWarning = [this](HWND) {
+            Calls.push_back("TryOpenWarning");
+            return WarningAnswer;
+        };
+        Fakes.Information = [this](HWND, CFoundItem* item, CVolume* volume) {
+            Calls.push_back("Information");
+            InfoItem = item;
+            InfoVolume = volume;
+            return (INT_PTR)IDOK;
+        };
+        Fakes.NewSize = [this](HWND, CFoundItem* item, CVolume*, int64_t* size) {
+            Calls.push_back("NewSize");
+            SizeItem = item;
+            *size = 4096;
+            return NewSizeAnswer;
+        };
+        Fakes.CreateDriveImage = [this](HWND, CVolume* volume, std::wstring* path) {
+            Calls.push_back("CreateDriveImage");
+            ImageVolume = volume;
+            *path = ImageAnswer;
+            return !ImageAnswer.empty();
+        };
+        Fakes.DriveProperties = [this](HWND, CVolume* volume) {
+            Calls.push_back("DriveProperties");
+            PropertiesVolume = volume;
+            return (INT_PTR)IDOK;
+        };
+    }
+
+    std::vector<std::string> Calls;
+    CFoundItem* RecoverItem = nullptr;
+    CRecovery* ProgressJob = nullptr;
+    std::set<CFoundItem*> ProgressFiles;
+    CVolume* ProgressVolume = nullptr;
+    INT_PTR WarningAnswer = IDCANCEL;
+    CFoundItem* InfoItem = nullptr;
+    CVolume* InfoVolume = nullptr;
+    CFoundItem* SizeItem = nullptr;
+    INT_PTR NewSizeAnswer = IDOK;
+    CVolume* ImageVolume = nullptr;
+    std::wstring ImageAnswer;
+    CVolume* PropertiesVolume = nullptr;
+};
+
+// --- panes -------------------------------------------------------------------------------------------------
+
+TEST_F(CVolumeExploreViewTest, EachKindOfNodeShowsItsPane)
+{
+    const struct
+    {
+        const wchar_t* Path;
+        int Pane;
+        bool Current;       // CurrentItem set
+        CVolume** Selected;  // SelectedVolume afterwards (null: unchanged)
+    } cases[] = {
+        {L"", CVolumeExploreView::PaneComputer, false, nullptr},
+        {L"Test disk 0", CVolumeExploreView::PanePhysicalDrive, false, &Disk},
+        {L"Test disk 0/C: (SYSTEM)", CVolumeExploreView::PaneLogicalDrive, false, &System},
+        {L"Test disk 0/Volume at: 1048576", CVolumeExploreView::PaneLogicalDrive, false, &Found},
+        {L"E:", CVolumeExploreView::PaneLogicalDrive, false, &Data},
+        {L"card.dsk", CVolumeExploreView::PaneLogicalDrive, false, &Image},
+        {L"Test disk 0/C: (SYSTEM)/Filesystem/docs", CVolumeExploreView::PaneFolder, true, &System},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.Path));
+        CVolume* before = Test->Computer->SelectedVolume;
+        Select(Node(c.Path));
+        EXPECT_EQ(c.Pane, View->CurrentPane);
+        EXPECT_EQ(c.Current, View->GetCurrentItem() != nullptr);
+        EXPECT_EQ(c.Selected ? *c.Selected : before, Test->Computer->SelectedVolume);
+        HWND right = View->Splitter.GetSplitterPane(SPLIT_PANE_RIGHT);
+        HWND expected = c.Pane == CVolumeExploreView::PaneComputer  ? View->ComputerPage.m_hWnd
+                        : c.Pane == CVolumeExploreView::PaneFolder ? View->List.m_hWnd
+                                                                   : View->Info.m_hWnd;
+        EXPECT_EQ(expected, right);
+        EXPECT_TRUE(::IsWindowVisible(right));
+        EXPECT_EQ(View->Tree.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
+    }
+    // Every selection was reported to the host.
+    EXPECT_GE(Host->Count(WM_TREE_SELECTION), 7);
+    EXPECT_EQ((LPARAM)Docs, Host->Notices.back().lParam);
+}
+
+TEST_F(CVolumeExploreViewTest, TheFindPaneAndThePreviousPaneComeAndGo)
+{
+    Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
+    View->ShowPane(CVolumeExploreView::PaneFind, 0);
+    EXPECT_EQ(CVolumeExploreView::PaneFind, View->CurrentPane);
+    EXPECT_EQ(View->FindBar.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
+    EXPECT_EQ(View->FindResults.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_RIGHT));
+    EXPECT_FALSE(::IsWindowVisible(View->Tree.m_hWnd));
+    EXPECT_FALSE(std::wstring(View->FindResults.GetText()).empty()) << "the placeholder says what will be there";
+    EXPECT_TRUE(View->IsCommandEnabled(ID_VIEW_SEARCH));
+    EXPECT_TRUE(View->UIGetState(ID_VIEW_SEARCH) & UPDUI_CHECKED);
+    // Backspace does nothing while the find pane is shown.
+    PressKey(ListWindow(), VK_BACK);
+    EXPECT_EQ(CVolumeExploreView::PaneFind, View->CurrentPane);
+    EXPECT_TRUE(SaveScreenshot(Host->Window));
+    ::SendMessageW(View->m_hWnd, WM_FIND_RESET, 0, 0);
+    EXPECT_EQ(CVolumeExploreView::PaneFolder, View->CurrentPane);
+    EXPECT_EQ(View->Tree.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
+    for (int none : {6, 7, 9, -1})
+    {
+        View->ShowPane(none, 1);
+        EXPECT_EQ(CVolumeExploreView::PaneFolder, View->CurrentPane) << none;
+    }
+    View->ShowPane(CVolumeExploreView::PaneComputer, 0);
+    View->ShowPane(0, 0);
+    EXPECT_EQ(CVolumeExploreView::PaneFolder, View->CurrentPane) << "pane 0 is the previous pane";
+}
+
+TEST_F(CVolumeExploreViewTest, TheViewFillsItsPlaceholderAndFollowsItsSize)
+{
+    RECT placeholder;
+    ::GetClientRect(Host->Placeholder, &placeholder);
+    EXPECT_TRUE(harness::SameRect(placeholder, harness::RectInParent(View->m_hWnd)));
+    ::SetWindowPos(Host->Window, nullptr, 0, 0, 700, 450, SWP_NOMOVE | SWP_NOZORDER);
+    PumpIdle();
+    ::GetClientRect(Host->Placeholder, &placeholder);
+    EXPECT_TRUE(harness::SameRect(placeholder, harness::RectInParent(View->m_hWnd)));
+    EXPECT_TRUE(harness::SameRect(harness::ClientRect(View->m_hWnd), harness::RectInParent(View->Splitter)));
+    EXPECT_EQ(200, View->Splitter.GetSplitterPos());
+    ::SendMessageW(View->m_hWnd, WM_LAYOUT_PANES, 0, 0);
+    EXPECT_EQ(250, View->Splitter.GetSplitterPos());
+}
+
+// --- collecting the selection ---------------------------------------------------------------------------------
+
+TEST_F(CVolumeExploreViewTest, TheSelectionIsCollectedFromTheControlThatHadTheFocus)
+{
+    // Rows of the list: a folder gives every file below it and itself, sub-folders give no entry of their own.
+    SelectRootRows({L"docs", L"readme.txt"});
+    CVolume* from = nullptr;
+    std::set<CFoundItem*> rows = {DocsA, Deep, Docs, ReadMe};
+    EXPECT_EQ(rows, Collected(&from));
+    EXPECT_EQ(System, from);
+
+    // The tree: the files below the selected folder, not the folder.
+    HTREEITEM docs = Node(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    Select(docs);
+    ::SetFocus(TreeWindow());
+    PumpIdle();
+    EXPECT_EQ(TreeWindow(), View->GetFocusedControl());
+    std::set<CFoundItem*> below = {DocsA, Deep};
+    EXPECT_EQ(below, Collected());
+    // A volume node gives nothing.
+    Select(Node(L"Test disk 0/C: (SYSTEM)"));
+    EXPECT_TRUE(Collected().empty());
+}
+
+TEST_F(CVolumeExploreViewTest, TheSelectionComesFromTheShownVolumeWhateverIsUnderAnalysis)
+{
+    SelectRootRows({L"gone.txt"});
+    Test->Computer->CurrentVolume = Data;
+    CVolume* from = nullptr;
+    std::set<CFoundItem*> gone = {Gone};
+    EXPECT_EQ(gone, Collected(&from));
+    EXPECT_EQ(System, from);
+}
+
+TEST_F(CVolumeExploreViewTest, FoldersThatNameEachOtherAsParentsAreWalkedOnce)
+{
+    // A broken disk: a sub-folder of docs/sub whose id is that of docs, and docs/sub again below it.
+    Test->AddFolder(System, 10, 30, L"loop");
+    SelectRootRows({L"docs"});
+    std::set<CFoundItem*> collected = Collected();
+    EXPECT_TRUE(collected.count(DocsA) && collected.count(Deep) && collected.count(Docs));
+}
+
+// --- commands and the dialog seam --------------------------------------------------------------------------------
+
+TEST_F(CVolumeExploreViewTest, CommandsWhoseDialogsAreNotRegisteredStayDisabledAndDoNothing)
+{
+    SelectRootRows({L"readme.txt"});
+    ASSERT_TRUE(View->GetCurrentItem() != nullptr);
+    for (UINT id : {ID_RECOVER, ID_INFORMATION, ID_TRY_TO_OPEN, ID_SET_NEW_SIZE})
+        EXPECT_FALSE(View->IsCommandEnabled(id)) << id;
+    EXPECT_TRUE(View->IsCommandEnabled(ID_RESET_SIZE)) << "needs no dialog";
+    for (UINT id : {ID_RECOVER, ID_INFORMATION, ID_TRY_TO_OPEN, ID_SET_NEW_SIZE})
+        Command(id);
+    EXPECT_EQ(0, Test->Computer->Recovery.Files.GetCount());
+    EXPECT_EQ(700, ReadMe->Size);
+    Select(Node(L"Test disk 0/C: (SYSTEM)"));
+    EXPECT_FALSE(View->IsCommandEnabled(ID_CREATE_DRIVE_IMAGE));
+    EXPECT_FALSE(View->IsCommandEnabled(ID_DRIVE_PROPERTIES));
+    EXPECT_TRUE(View->IsCommandEnabled(ID_START_ANALYZING));
+    RegisterAllDialogs();
+    EXPECT_TRUE(View->IsCommandEnabled(ID_CREATE_DRIVE_IMAGE));
+    EXPECT_TRUE(View->IsCommandEnabled(ID_DRIVE_PROPERTIES));
+}
+
+TEST_F(CVolumeExploreViewTest, CommandStatesFollowTheAnalysisAndTheCurrentItem)
+{
+    RegisterAllDialogs();
+    Select(Node(L"Test disk 0/C: (SYSTEM)"));
+    EXPECT_FALSE(View->IsCommandEnabled(ID_INFORMATION)) << "a volume node leaves no current item";
+    EXPECT_FALSE(View->IsCommandEnabled(ID_RECOVER));
+    EXPECT_FALSE(View->IsCommandEnabled(ID_STOP_ANALYZING));
+    SelectRootRows({L"readme.txt"});
+    EXPECT_TRUE(View->IsCommandEnabled(ID_INFORMATION));
+    EXPECT_TRUE(View->IsCommandEnabled(ID_RECOVER));
+    EXPECT_TRUE(View->IsCommandEnabled(ID_TRY_TO_OPEN));
+    System->Status = VOL_STATUS_FS_ANALYSIS;
+    for (UINT id : {ID_START_ANALYZING, ID_LOAD_DRIVE_IMAGE, ID_RESCAN_DRIVES, ID_INFORMATION, ID_RECOVER})
+        EXPECT_FALSE(View->IsCommandEnabled(id)) << id;
+    EXPECT_TRUE(View->IsCommandEnabled(ID_STOP_ANALYZING));
+    System->Status = VOL_STATUS_READY;
+}
+
+TEST_F(CVolumeExploreViewTest, RecoverCollectsFromTheShownVolumeAndStartsTheJobUnderTheProgressDialog)
+{
+    RegisterAllDialogs();
+    CSettings* settings = HostSettings();
+    ASSERT_TRUE(settings != nullptr);
+    std::wstring target = FixtureDir() + L"explore_recovered";
+    ::CreateDirectoryW(target.c_str(), nullptr);
+    wcsncpy(settings->TargetFolder, target.c_str(), 1000);
+    SelectRootRows({L"docs", L"readme.txt"});
+    CFoundItem* current = View->GetCurrentItem();
+    ASSERT_TRUE(current != nullptr);
+    size_t logLines = Test->Computer->Log.GetCount();
+    Command(ID_RECOVER);
+    ASSERT_TRUE(PumpUntil([&] { return ProgressJob != nullptr; }, "the progress dialog"));
+    std::vector<std::string> calls = {"Recover", "Progress"};
+    EXPECT_EQ(calls, Calls);
+    EXPECT_EQ(current, RecoverItem);
+    EXPECT_EQ(&Test->Computer->Recovery, ProgressJob);
+    std::set<CFoundItem*> files = {DocsA, Deep, Docs, ReadMe};
+    EXPECT_EQ(files, ProgressFiles);
+    EXPECT_EQ(System, ProgressVolume);
+    std::vector<std::wstring> lines;
+    for (size_t i = logLines; i < Test->Computer->Log.GetCount(); ++i)
+        lines.push_back(Test->Computer->Log.GetLine(i));
+    auto has = [&](const wchar_t* text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(text) != std::wstring::npos; });
+    };
+    EXPECT_TRUE(has(L"Creating recovery list."));
+    EXPECT_TRUE(has(L"Recovery started."));
+}
+
+TEST_F(CVolumeExploreViewTest, AnEmptyRecoveryListStartsNothing)
+{
+    RegisterAllDialogs();
+    Select(Node(L"Test disk 0/C: (SYSTEM)"));
+    ::SetFocus(TreeWindow());
+    PumpIdle();
+    ::SendMessageW(View->m_hWnd, WM_START_RECOVERY, 0, 0);
+    PumpIdle();
+    EXPECT_TRUE(Calls.empty());
+    EXPECT_EQ(0, Test->Computer->Recovery.Files.GetCount());
+}
+
+TEST_F(CVolumeExploreViewTest, TryToOpenAsksFirstUnlessTheSettingsHideTheWarning)
+{
+    RegisterAllDialogs();
+    CSettings* settings = HostSettings();
+    int hidden = settings->HideTryOpenWarning;
+    const struct
+    {
+        int Hide;
+        INT_PTR Answer;
+        std::vector<std::string> Calls;
+    } cases[] = {
+        {0, IDCANCEL, {"TryOpenWarning"}},
+        {0, IDOK, {"TryOpenWarning", "Progress(close)"}},
+        {1, IDCANCEL, {"Progress(close)"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Hide * 10 + (int)c.Answer);
+        settings->HideTryOpenWarning = c.Hide;
+        WarningAnswer = c.Answer;
+        Calls.clear();
+        ProgressJob = nullptr;
+        SelectRootRows({L"zero.dat"});
+        Command(ID_TRY_TO_OPEN);
+        EXPECT_EQ(c.Calls, Calls);
+        if (ProgressJob)
+        {
+            EXPECT_EQ(&Test->Computer->TryOpenRecovery, ProgressJob);
+            EXPECT_EQ(System, ProgressVolume);
+        }
+    }
+    settings->HideTryOpenWarning = hidden;
+}
+
+TEST_F(CVolumeExploreViewTest, SizesAreResetOrSetForEveryCollectedItem)
+{
+    RegisterAllDialogs();
+    SelectRootRows({L"readme.txt", L"big.bin"});
+    Command(ID_RESET_SIZE);
+    HWND list = ListWindow();
+    EXPECT_EQ(L"unknown", CellText(list, RowByName(list, L"readme.txt"), 1));
+    EXPECT_EQ(L"unknown", CellText(list, RowByName(list, L"big.bin"), 1));
+    EXPECT_EQ(L"0", CellText(list, RowByName(list, L"zero.dat"), 1)) << "not selected";
+
+    NewSizeAnswer = IDCANCEL;
+    Command(ID_SET_NEW_SIZE);
+    EXPECT_EQ(-1, ReadMe->Size);
+    NewSizeAnswer = IDOK;
+    Command(ID_SET_NEW_SIZE);
+    EXPECT_TRUE(SizeItem == ReadMe || SizeItem == Big);
+    EXPECT_EQ(4096, ReadMe->Size);
+    EXPECT_EQ(4096, Big->Size);
+    EXPECT_EQ(L"4 KB", CellText(list, RowByName(list, L"big.bin"), 1));
+}
+
+TEST_F(CVolumeExploreViewTest, InformationShowsTheLastRowWhoseStateChanged)
+{
+    RegisterAllDialogs();
+    SelectRootRows({L"gone.txt"});
+    Command(ID_INFORMATION);
+    EXPECT_EQ(Gone, InfoItem);
+    EXPECT_EQ(System, InfoVolume);
+}
+
+TEST_F(CVolumeExploreViewTest, DriveCommandsActOnTheSelectedVolumeNodeOnly)
+{
+    RegisterAllDialogs();
+    Select(Node(L""));
+    Command(ID_DRIVE_PROPERTIES);
+    Command(ID_CREATE_DRIVE_IMAGE);
+    EXPECT_TRUE(Calls.empty()) << "the computer is no drive";
+    Select(Node(L"E:"));
+    Command(ID_DRIVE_PROPERTIES);
+    EXPECT_EQ(Data, PropertiesVolume);
+    ImageAnswer = FixturePath(L"fat_images/fat16_4k.img");
+    ASSERT_TRUE(FileExists(ImageAnswer)) << "fixture missing";
+    Command(ID_CREATE_DRIVE_IMAGE);
+    EXPECT_EQ(Data, ImageVolume);
+    HTREEITEM image = ChildByText(TreeWindow(), ComputerNode(), L"fat16_4k.img");
+    ASSERT_TRUE(image != nullptr) << "the finished image is opened and shown";
+    Test->Volumes.push_back((CVolume*)View->Tree.GetNodeItem(image));
+
+    Host->Notices.clear();
+    Select(Node(L"Test disk 0"));
+    Command(ID_SELECT_DRIVE);
+    EXPECT_EQ(1, Host->Count(WM_COMMAND, ID_SELECT_DRIVE));
+    EXPECT_EQ(Disk, Test->Computer->SelectedVolume);
+}
+
+TEST_F(CVolumeExploreViewTest, LoadDriveImageOpensTheChosenFileAndSelectsIt)
+{
+    QueueDialogAnswer(L"");
+    Command(ID_LOAD_DRIVE_IMAGE);
+    ASSERT_EQ(1u, FileDialogs.size());
+    EXPECT_TRUE(FileDialogs[0].Open);
+    EXPECT_EQ(L"dsk", FileDialogs[0].DefaultExt);
+    EXPECT_TRUE(FileDialogs[0].Flags & OFN_FILEMUSTEXIST);
+    std::wstring path = FixturePath(L"fat_images/fat12_4k.img");
+    ASSERT_TRUE(FileExists(path)) << "fixture missing";
+    QueueDialogAnswer(path);
+    Command(ID_LOAD_DRIVE_IMAGE);
+    HTREEITEM selected = (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0);
+    ASSERT_TRUE(selected != nullptr);
+    EXPECT_EQ(L"fat12_4k.img", NodeText(TreeWindow(), selected));
+    Test->Volumes.push_back((CVolume*)View->Tree.GetNodeItem(selected));
+    EXPECT_EQ(CVolumeExploreView::PaneLogicalDrive, View->CurrentPane);
+}
+
+// --- keys ------------------------------------------------------------------------------------------------------------
+
+TEST_F(CVolumeExploreViewTest, EnterAndDoubleClicksMoveIntoFoldersAndOpenFiles)
+{
+    RegisterAllDialogs();
+    SelectRootRows({L"docs"});
+    PressKey(ListWindow(), VK_RETURN);
+    HTREEITEM selected = (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0);
+    EXPECT_EQ(L"docs", NodeText(TreeWindow(), selected));
+    std::vector<std::wstring> inDocs = {L"sub", L"a.txt"};
+    EXPECT_EQ(inDocs, ColumnTexts(ListWindow(), 0));
+    // A double click on a file row is Try To Open.
+    SelectRows(ListWindow(), {1});
+    RECT row = {LVIR_LABEL, 0, 0, 0};
+    ::SendMessageW(ListWindow(), LVM_GETITEMRECT, 1, (LPARAM)&row);
+    ::PostMessageW(ListWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 4, (row.top + row.bottom) / 2));
+    PumpIdle();
+    std::vector<std::string> calls = {"TryOpenWarning"};
+    EXPECT_EQ(calls, Calls);
+    // Backspace goes up to the parent; at the top it stays.
+    PressKey(ListWindow(), VK_BACK);
+    selected = (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0);
+    EXPECT_EQ(L"Filesystem", NodeText(TreeWindow(), selected));
+    Select(ComputerNode());
+    PressKey(TreeWindow(), VK_BACK);
+    EXPECT_EQ(ComputerNode(), (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+
+TEST_F(CVolumeExploreViewTest, GoingToAFoundFileOpensItsFolderAndSelectsItsRow)
+{
+    View->GoToFoundFile(Deep);
+    PumpIdle();
+    HTREEITEM selected = (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0);
+    EXPECT_EQ(L"sub", NodeText(TreeWindow(), selected));
+    int row = (int)::SendMessageW(ListWindow(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    EXPECT_EQ(L"deep.bin", CellText(ListWindow(), row, 0));
+}
+
+// --- engine notices --------------------------------------------------------------------------------------------------
+
+TEST_F(CVolumeExploreViewTest, NoticesOfAddedItemsAreAppliedAtTheNextTick)
+{
+    HTREEITEM docs = ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    ::SendMessageW(TreeWindow(), TVM_EXPAND, TVE_EXPAND, (LPARAM)docs);
+    PumpIdle();
+    View->Tree.RefillPending = 0;
+    // A burst of notices, as a walk posts them; the store holds what they name.
+    const int files = 500;
+    for (int i = 0; i < files; ++i)
+    {
+        wchar_t name[32];
+        swprintf(name, 32, L"new %03d.txt", i);
+        CFoundItem* item = Test->AddFile(System, 5000 + i, 10, name, 1, i == 7);
+        ::PostMessageW(View->m_hWnd, WM_FOUND_ITEM_CHANGED, (WPARAM)item, FIC_ADDED);
+    }
+    CFoundItem* folder = Test->AddFolder(System, 6000, 10, L"new folder");
+    ::PostMessageW(View->m_hWnd, WM_FOUND_ITEM_CHANGED, (WPARAM)folder, FIC_ADDED);
+    ::PostMessageW(View->m_hWnd, WM_FOUND_ITEM_CHANGED, 0, FIC_ADDED);
+    ASSERT_TRUE(PumpUntil([&] { return RowCount(ListWindow()) == files + 3; }, "the new rows"));
+    std::vector<std::wstring> folders = {L"new folder", L"sub"};
+    EXPECT_EQ(folders, ChildTexts(TreeWindow(), docs));
+    EXPECT_TRUE(Docs->Flags & FIF_CONTAINS_DELETED) << "a deleted file marks its folders";
+    EXPECT_EQ(5, NodeImage(TreeWindow(), docs)) << "open folder holding deleted items";
+}
+
+TEST_F(CVolumeExploreViewTest, TheFirstAddedItemAfterAClearRefillsTheTree)
+{
+    View->Tree.RefillPending = 1;
+    CFoundItem* item = Test->AddFile(System, 7000, 0, L"late.txt", 1);
+    ::PostMessageW(View->m_hWnd, WM_FOUND_ITEM_CHANGED, (WPARAM)item, FIC_ADDED);
+    ASSERT_TRUE(PumpUntil([&] { return View->Tree.RefillPending == 0; }, "the refill"));
+}
+
+TEST_F(CVolumeExploreViewTest, DeviceChangesForwardedByTheMainWindowReachTheVolumeList)
+{
+    DEV_BROADCAST_VOLUME change = {};
+    change.dbcv_size = sizeof(change);
+    change.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    change.dbcv_unitmask = 1u << ('C' - 'A');
+    View->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, (LPARAM)&change);
+    EXPECT_EQ(VOL_STATUS_NOT_READY, System->Status);
+    ::SendMessageW(View->m_hWnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, (LPARAM)&change);
+    EXPECT_EQ(VOL_STATUS_READY, System->Status);
+}
+
+// --- what the view holds when the engine drops it ----------------------------------------------------------------------
+
+// Freed records are filled with a pattern and kept mapped, so that a view reading one reads garbage pointers.
+LPVOID(WINAPI* g_RealAlloc)(HANDLE, DWORD, SIZE_T) = nullptr;
+BOOL(WINAPI* g_RealFree)(HANDLE, DWORD, LPVOID) = nullptr;
+BOOL WINAPI PoisonFree(HANDLE heap, DWORD, LPVOID block)
+{
+    if (block)
+        memset(block, 0xDD, ::HeapSize(heap, 0, block));
+    return TRUE;
+}
+
+TEST_F(CVolumeExploreViewTest, AStoreEmptiedTwiceWhileShownIsDroppedBeforeItsRecordsGo)
+{
+    HTREEITEM docs = ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    ::SendMessageW(TreeWindow(), TVM_EXPAND, TVE_EXPAND, (LPARAM)docs);
+    SelectRows(ListWindow(), {0});
+    PumpIdle();
+    ASSERT_TRUE(View->GetCurrentItem() != nullptr);
+    g_RealFree = g_pfnFoundItemHeapFree;
+    g_pfnFoundItemHeapFree = PoisonFree;
+    // A new analysis empties the store; the view finds out at its next tick.
+    System->FoundItems->RemoveAll(System);
+    ASSERT_TRUE(PumpUntil([&] { return View->List.GetFolder() == nullptr && View->GetCurrentItem() == nullptr; },
+                          "the view dropping what it held"));
+    EXPECT_EQ(0, RowCount(ListWindow()));
+    // The next emptying frees the records of the first: nothing of the view may read them.
+    System->FoundItems->RemoveAll(System);
+    ::RedrawWindow(Host->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (HTREEITEM node : View->Tree.NodesForIds(nullptr))
+        NodeText(TreeWindow(), node);
+    PumpIdle();
+    View->UpdateCommandUI();
+    g_pfnFoundItemHeapFree = g_RealFree;
+    HTREEITEM system = Node(L"Test disk 0/C: (SYSTEM)");
+    std::vector<std::wstring> roots = {L"Filesystem"};
+    EXPECT_EQ(roots, ChildTexts(TreeWindow(), system)) << "the tree was built again";
+}
+
+// The volume list's enumeration finds no drives at all.
+bool NoDevice(const wchar_t*)
+{
+    return false;
+}
+DWORD WINAPI NoLetters()
+{
+    return 0;
+}
+
+TEST_F(CVolumeExploreViewTest, AVolumeListRebuiltWhileShownKeepsTheShownVolumesUntilTheViewLetsGo)
+{
+    ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    auto savedProbe = g_pfnProbeDevice;
+    auto savedLetters = g_pfnGetLogicalDrives;
+    bool savedQueries = g_VolumesListStartQueries;
+    DWORD savedWait = g_VolumesListQueryWait, savedPause = g_VolumesListSettlePause;
+    g_pfnProbeDevice = NoDevice;
+    g_pfnGetLogicalDrives = NoLetters;
+    g_VolumesListStartQueries = false;
+    g_VolumesListQueryWait = 0;
+    g_VolumesListSettlePause = 0;
+    Test->Computer->SelectedVolume = nullptr;
+    Test->Computer->CurrentVolume = nullptr;
+    CVolumesList& list = Test->Computer->VolumesList;
+    // Twice: the first rebuild retires the drives, the second would free an idle generation.
+    list.Refresh(0);
+    list.Refresh(0);
+    EXPECT_GT(list.GetRetiredCount(), 0) << "the shown volumes are kept";
+    ::RedrawWindow(Host->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(L"C: (SYSTEM)", NodeText(TreeWindow(), Node(L"Test disk 0/C: (SYSTEM)")));
+    EXPECT_EQ(L"a.txt", CellText(ListWindow(), 1, 0));
+    // Refilled, the tree shows what the list holds now; the list still shows its folder.
+    View->RefillTree();
+    std::vector<std::wstring> top = {L"card.dsk"};
+    EXPECT_EQ(top, ChildTexts(TreeWindow(), ComputerNode()));
+    EXPECT_EQ(L"a.txt", CellText(ListWindow(), 1, 0));
+    // Once the list moves on, nothing holds the dropped volumes and the next rebuild frees them.
+    Select(ComputerNode());
+    Select(Node(L"card.dsk"));
+    View->List.SetFolder(nullptr, nullptr);
+    list.Refresh(0);
+    EXPECT_EQ(0, list.GetRetiredCount());
+    for (CVolume* dropped : {Disk, System, Data, Found})
+        Test->Volumes.erase(std::remove(Test->Volumes.begin(), Test->Volumes.end(), dropped), Test->Volumes.end());
+    Disk = System = Data = Found = nullptr;
+    g_pfnProbeDevice = savedProbe;
+    g_pfnGetLogicalDrives = savedLetters;
+    g_VolumesListStartQueries = savedQueries;
+    g_VolumesListQueryWait = savedWait;
+    g_VolumesListSettlePause = savedPause;
+}
+
+TEST_F(CVolumeExploreViewTest, TheViewShowingAFolderAsAUserSeesIt)
+{
+    HTREEITEM docs = ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    ::SendMessageW(TreeWindow(), TVM_EXPAND, TVE_EXPAND, (LPARAM)docs);
+    Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
+    SelectRows(ListWindow(), {2, 4});
+    PumpIdle();
+    EXPECT_TRUE(SaveScreenshot(Host->Window));
+}
+}

@@ -1,0 +1,182 @@
+// The found-files list: an owner-data report list of one found folder's files and folders, sorted by any column.
+//
+//   CFilesListView list;                      // the explore view's right pane, or the find pane's results
+//   list.Create(parent, 0);                   // 0: with the four standard columns
+//   list.SetFolder(folder, volume);           // what it shows (takes a use of the volume)
+//   list.PostMessage(WM_FILL_FILES_LIST);     // or Refill(folder): reads the folder's children
+//   list.UpdateFromStore();                   // at idle: rows the store added since; merged in slices
+// The parent (then the notification window) answers LVN_GETDISPINFO and LVN_ODFINDITEM by passing them to
+// OnGetDispInfo and FindItem, and receives WM_FILES_KEY, WM_FILES_FOCUS and the context menu's commands.
+#pragma once
+#include "ui/views/CFilesSorter.h"
+#include "winlib/CImageList.h"
+#include "winlib/CListViewCtrl.h"
+#include "winlib/CMenu.h"
+#include "winlib/CWindowImpl.h"
+#include "engine/base/Messages.h"
+
+#include <vector>
+
+struct CFoundItem;
+class CFoundItemArray;
+class CFoundItems;
+class CFilesFilter;
+class CLocalComputer;
+class CVolume;
+
+class CFilesListView : public CWindowImpl<CFilesListView, CListViewCtrl>
+{
+public:
+    static LPCWSTR GetWndClassName() { return L"VantrellFilesList"; }
+    static LPCWSTR GetWndSuperClassName() { return WC_LISTVIEWW; }
+
+    // Rows keyed and merged in per slice while a growing folder is taken in (see UpdateFromStore).
+    enum { SliceRows = 32768 };
+    // Selections up to this many rows keep their items across a re-sort; a larger one is kept only when it
+    // holds every row.
+    enum { KeptSelectionLimit = 100000 };
+
+    // computer: whose filter and settings apply (null: the program's).
+    explicit CFilesListView(CLocalComputer* computer = nullptr);
+    ~CFilesListView();
+
+    // Creates the control, hidden, in the parent (the notification window until told otherwise); with
+    // noColumns 0 it has the columns Name, Size, Type and Date Modified.
+    HWND Create(HWND parent, int noColumns, UINT id = 0);
+
+    // The folder the list shows and the volume whose store it belongs to; a use of the volume is held
+    // while it is the list's. Does not read the store (Refill does).
+    void SetFolder(CFoundItem* folder, CVolume* volume);
+    CFoundItem* GetFolder() const { return Folder; }
+    CVolume* GetVolume() const { return Volume; }
+    CFoundItems* GetStore() const;
+
+    // Reads the children of the folder (null: the list's folder) from the list's store, keeps those the
+    // filter shows, sorts them and selects row 0. Does nothing without a folder.
+    void Refill(CFoundItem* folder);
+    // Gives the control the rows' count after sorting new rows in; does nothing while Busy is set.
+    void Refresh(int ignored = 0);
+    // Appends an item the filter shows; safe from any thread (the find pane's search adds from its own).
+    // Shown after the next Refresh. Returns 1 when appended.
+    int AddItem(CFoundItem* item);
+    // Ends a fill: raises the stop flag, waits for a recorded fill thread, empties the rows.
+    void StopFill();
+    // Takes in what the store added to the shown folder since the last read; true when rows changed.
+    bool UpdateFromStore();
+    // Forgets rows and folder without reading them (the store they came from was emptied).
+    void Forget();
+    // True when the store has been emptied since the rows were read from it.
+    bool StoreEmptied() const;
+
+    void SelectAll();
+    // The next Refill of that folder selects this item's row (when it shows it) instead of row 0.
+    void SelectAfterRefill(CFoundItem* folder, CFoundItem* item)
+    {
+        m_SelectAfterFolder = folder;
+        m_SelectAfterRefill = item;
+    }
+    LRESULT OnGetDispInfo(NMLVDISPINFOW* info);
+    LRESULT FindItem(NMLVFINDITEMW* find);
+
+    // The item at a row the control shows; null for a row not below the count.
+    CFoundItem* GetItemAt(int row) const;
+    int GetRowCount() const { return LastCount; }
+    // Items of the selected rows in row order.
+    std::vector<CFoundItem*> GetSelectedItems() const;
+    // True while a re-sort gives the selection back (the rows' state changes are not the user's).
+    bool IsRestoringSelection() const { return m_Restoring; }
+    // The row that shows the item, or -1.
+    int FindRowOf(const CFoundItem* item) const;
+
+    // The texts a row's cell shows (the same OnGetDispInfo gives the control).
+    std::wstring CellText(int row, int column);
+    int RowImage(int row);
+
+    // The 14 row images, in the order both the list and the tree use (files, folders, scan finds, computer,
+    // recycle bin), 16 x 16 with mask on white.
+    static void AddFileImages(CImageList& list);
+    // Waits for a thread (at most ms) while answering what other threads send to this one, so a worker that
+    // sends to the window never blocks the wait. True when the thread ended.
+    static bool WaitAnsweringSent(HANDLE thread, DWORD ms);
+    // Adds an icon resource at the list's size; a blank stand-in when it cannot, so later indexes stay.
+    static int AddIconResource(CImageList& list, UINT id);
+    // Size text of the Size column: "unknown", "%I64d GB", "%I64d MB", "%I64d KB" or the bytes.
+    static std::wstring SizeText(int64_t size);
+    // Image of a record in the list and the tree (before the tree's open-folder step).
+    static int ItemImage(const CFoundItem& fields, const CFoundItems* store);
+
+    CFilesSorter Sorter;
+    HWND Header;
+    int LastCount;
+    HANDLE FillThread;
+    volatile LONG StopFlag;
+    volatile LONG Busy;
+    volatile LONG ForceRefresh;
+    int SortColumn;
+    int SortDescending;
+    int LastKey;
+    HWND NotifyWindow;
+    CFilesFilter* Filter;
+    CVolume* Volume;
+    CFoundItem* Folder;
+
+    BEGIN_MSG_MAP(CFilesListView)
+        MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
+        MESSAGE_HANDLER(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+        MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
+        MESSAGE_HANDLER(WM_RBUTTONDOWN, OnRButtonDown)
+        MESSAGE_HANDLER(WM_FILL_FILES_LIST, OnFillFilesList)
+        MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
+        MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        MESSAGE_HANDLER(WM_LIST_CONTINUE, OnContinue)
+    END_MSG_MAP()
+
+    // Posted to itself while rows wait to be merged in.
+    enum { WM_LIST_CONTINUE = WM_APP + 0x300 };
+
+private:
+    LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnRButtonDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFillFilesList(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnContinue(UINT, WPARAM, LPARAM, BOOL&);
+
+    void OnHeaderClick(int column);
+    void SetHeaderMarker(int column, bool marked);
+    void ShowContextMenu(POINT screen);
+    // The selection by item, taken before the rows move (the control keeps it by row number).
+    struct CKeptSelection
+    {
+        int Selected = 0;
+        bool All = false;
+        std::vector<CFoundItem*> Items;   // sorted by address
+        CFoundItem* Focused = nullptr;
+    };
+    CKeptSelection KeepSelection() const;
+    void TakeIncoming();
+    void SortSlice(const CKeptSelection& kept);
+    void ApplyCount(const CKeptSelection* kept);
+    void SelectFirstRow(CFoundItem* folder);
+    int AddChildren(CFoundItemArray& children, int first, int end);
+    std::wstring FieldText(const CFoundItem& fields, const CFoundItem* item, int column);
+    bool CopyRow(int row, CFoundItem& fields, wchar_t* name, int capacity) const;
+    CLocalComputer* Computer() const;
+
+    CLocalComputer* m_Computer;
+    CImageListManaged m_SmallImages;
+    CImageListManaged m_HeaderImages;
+    CMenu m_Menu;                        // the main menu's pop-ups, registered for translation once
+    bool m_ResultsList;
+    bool m_Posted;                       // a WM_LIST_CONTINUE is on its way
+    bool m_Restoring;
+    CFoundItem* m_SelectAfterFolder;
+    CFoundItem* m_SelectAfterRefill;
+    uint32_t m_Generation;               // of the store when the rows were read
+    int m_ChildrenSeen;                  // children of the folder at the last read
+    CFoundItem* m_FirstChildSeen;        // the first of them (new children come before it)
+    CRITICAL_SECTION m_IncomingLock;
+    std::vector<CFoundItem*> m_Incoming; // added by AddItem, taken in by Refresh
+};

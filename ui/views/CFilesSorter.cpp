@@ -1,0 +1,336 @@
+// The found-files list's rows: keys made once per row, sorting and merging by them, type names by extension.
+#include "ui/views/CFilesSorter.h"
+
+#include "engine/base/CLanguages.h"
+#include "engine/device/CVolume.h"
+#include "engine/found/CFoundItems.h"
+
+#include <shellapi.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace
+{
+const uint32_t kFolderBit = 0x80000000u;
+const uint32_t kRefMask = 0x7FFFFFFFu;
+// Ref of a text key that the 8 bytes of Key hold whole.
+const uint32_t kNoRest = kRefMask;
+// Longest text key kept; longer ones are cut (names are cut at 1,024 characters already).
+const int kMaxTextKey = 4096;
+const uint32_t kFolderType = 0;
+
+// A signed 64-bit value as an unsigned one in the same order.
+uint64_t OrderedBits(int64_t value)
+{
+    return (uint64_t)value ^ 0x8000000000000000ull;
+}
+
+int64_t FileTimeValue(const FILETIME& t)
+{
+    return (int64_t)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime);
+}
+
+// Text columns run A before Z when not descending; sizes and dates larger first.
+bool Ascending(int column, int descending)
+{
+    bool text = column == CFilesSorter::ColumnName || column == CFilesSorter::ColumnType ||
+                column == CFilesSorter::ColumnFolder;
+    return text ? descending == 0 : descending != 0;
+}
+}
+
+struct CFilesSorter::Order
+{
+    const CFilesSorter* Sorter;
+    bool Up;
+    bool operator()(const Row& a, const Row& b) const
+    {
+        // Folders come first in both directions.
+        uint32_t fa = a.Ref & kFolderBit, fb = b.Ref & kFolderBit;
+        if (fa != fb)
+            return fa > fb;
+        int c = Sorter->CompareKeys(a, b);
+        return Up ? c < 0 : c > 0;
+    }
+};
+
+CFilesSorter::CFilesSorter()
+    : FoldersFirst(1), Descending(0), m_Ordered(0), m_Keyed(0), m_KeyColumn(-1), m_OrderedDescending(0),
+      m_TypesChanged(false)
+{
+    m_Types.push_back(GetBuiltInString(57118));
+    m_TypeRanks.push_back(0);
+}
+
+CFoundItem* CFilesSorter::GetAt(int row) const
+{
+    if (row < 0 || row >= (int)m_Rows.size())
+        return nullptr;
+    return m_Rows[(size_t)row].Item;
+}
+
+void CFilesSorter::RemoveAll()
+{
+    m_Rows.clear();
+    m_Pool.clear();
+    m_Ordered = 0;
+    m_Keyed = 0;
+    m_KeyColumn = -1;
+}
+
+void CFilesSorter::Reserve(int count)
+{
+    if (count <= 0)
+        return;
+    try
+    {
+        m_Rows.reserve((size_t)count);
+    }
+    catch (...)
+    {
+        // Growing one row at a time still works.
+    }
+}
+
+int CFilesSorter::Add(CFoundItem* item)
+{
+    try
+    {
+        Row row = {0, item, 0};
+        m_Rows.push_back(row);
+        return 1;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+size_t CFilesSorter::MemoryBytes() const
+{
+    size_t types = 0;
+    for (size_t i = 0; i < m_Types.size(); ++i)
+        types += (m_Types[i].capacity() + 1) * sizeof(wchar_t);
+    return m_Rows.capacity() * sizeof(Row) + m_Pool.capacity() + types + m_TypeRanks.capacity() * sizeof(uint32_t);
+}
+
+bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budget)
+{
+    if (column < 0 || column >= ColumnCount)
+        column = ColumnName;
+    Descending = descending ? 1 : 0;
+    if (column != m_KeyColumn)
+    {
+        m_Pool.clear();
+        m_Keyed = 0;
+        m_Ordered = 0;
+        m_KeyColumn = column;
+    }
+    if (Descending != m_OrderedDescending)
+        m_Ordered = 0;
+    int count = (int)m_Rows.size();
+    int end = budget < 0 || budget > count - m_Keyed ? count : m_Keyed + budget;
+    if (!ComputeKeys(store, end))
+        m_Ordered = 0;
+    Order order = {this, Ascending(column, Descending)};
+    try
+    {
+        if (m_Ordered == 0)
+        {
+            std::sort(m_Rows.begin(), m_Rows.begin() + m_Keyed, order);
+        }
+        else if (m_Keyed > m_Ordered)
+        {
+            std::sort(m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+            std::inplace_merge(m_Rows.begin(), m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+        }
+    }
+    catch (...)
+    {
+        // Keys stay as they were; the order is only as good as it got.
+    }
+    m_Ordered = m_Keyed;
+    m_OrderedDescending = Descending;
+    return IsOrdered();
+}
+
+// Keys rows [m_Keyed, end). Returns false when the ranks of the types changed, so that the rows in
+// order are no longer ordered by them.
+bool CFilesSorter::ComputeKeys(CFoundItems* store, int end)
+{
+    CFoundItemsLock hold(store);
+    for (; m_Keyed < end; ++m_Keyed)
+    {
+        try
+        {
+            if (!KeyRow(m_Rows[(size_t)m_Keyed], store))
+                break;
+        }
+        catch (...)
+        {
+            break;
+        }
+    }
+    // A row that could not be keyed (no memory) is dropped rather than left unordered for ever.
+    if (m_Keyed < end)
+        m_Rows.erase(m_Rows.begin() + m_Keyed);
+    if (m_KeyColumn != ColumnType || !m_TypesChanged)
+        return true;
+    RankTypes();
+    for (int i = 0; i < m_Keyed; ++i)
+        m_Rows[(size_t)i].Key = m_TypeRanks[m_Rows[(size_t)i].Ref & kRefMask];
+    return false;
+}
+
+bool CFilesSorter::KeyRow(Row& row, CFoundItems* store)
+{
+    const CFoundItem* item = row.Item;
+    if (!item)
+    {
+        row.Key = 0;
+        row.Ref = m_KeyColumn == ColumnType ? kFolderType : kNoRest;
+        return true;
+    }
+    bool folder = (item->Flags & FIF_FOLDER) != 0;
+    bool volume = (item->Flags & FIF_VOLUME) != 0;
+    const wchar_t* name = volume ? ((CVolume*)item)->GetDisplayName() : item->Name;
+    row.Ref = folder ? kFolderBit : 0;
+    switch (m_KeyColumn)
+    {
+    case ColumnSize:
+        row.Key = OrderedBits(item->Size);
+        break;
+    case ColumnDate:
+        row.Key = OrderedBits(FileTimeValue(item->CreationTime));
+        break;
+    case ColumnType:
+    {
+        uint32_t index = volume ? TypeIndex(nullptr, 0, false) : TypeIndex(name, item->Attributes, folder);
+        row.Ref |= index;
+        row.Key = m_TypeRanks[index];
+        break;
+    }
+    case ColumnFolder:
+    {
+        std::wstring path;
+        if ((item->Flags & FIF_OWN_NAME) && store)
+            path = store->GetFolderPath(item);
+        KeyText(row, path.c_str());
+        break;
+    }
+    default:
+        KeyText(row, name);
+        break;
+    }
+    return true;
+}
+
+// The text's sort key: its first 8 bytes in Key (big-endian, so that numbers compare as the bytes
+// do), the rest in the pool.
+void CFilesSorter::KeyText(Row& row, const wchar_t* text)
+{
+    uint8_t key[kMaxTextKey];
+    int length = ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text ? text : L"", -1,
+                                (LPWSTR)key, kMaxTextKey);
+    if (length <= 0)
+        length = 0;
+    uint64_t head = 0;
+    for (int i = 0; i < 8; ++i)
+        head = (head << 8) | (i < length ? key[i] : 0);
+    row.Key = head;
+    if (length <= 8)
+    {
+        row.Ref |= kNoRest;
+        return;
+    }
+    size_t offset = m_Pool.size();
+    int rest = length - 8;
+    m_Pool.push_back((uint8_t)(rest & 0xFF));
+    m_Pool.push_back((uint8_t)(rest >> 8));
+    m_Pool.insert(m_Pool.end(), key + 8, key + length);
+    row.Ref |= (uint32_t)offset;
+}
+
+int CFilesSorter::CompareKeys(const Row& a, const Row& b) const
+{
+    if (a.Key != b.Key)
+        return a.Key < b.Key ? -1 : 1;
+    bool text = m_KeyColumn == ColumnName || m_KeyColumn == ColumnFolder;
+    if (!text)
+        return 0;
+    uint32_t ra = a.Ref & kRefMask, rb = b.Ref & kRefMask;
+    int la = ra == kNoRest ? 0 : m_Pool[ra] | (m_Pool[ra + 1] << 8);
+    int lb = rb == kNoRest ? 0 : m_Pool[rb] | (m_Pool[rb + 1] << 8);
+    int shorter = la < lb ? la : lb;
+    int c = shorter ? memcmp(&m_Pool[ra + 2], &m_Pool[rb + 2], (size_t)shorter) : 0;
+    if (c)
+        return c < 0 ? -1 : 1;
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+const wchar_t* CFilesSorter::TypeName(const wchar_t* name, uint16_t attributes, bool folder)
+{
+    return m_Types[TypeIndex(name, attributes, folder)].c_str();
+}
+
+uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool folder)
+{
+    if (folder)
+        return kFolderType;
+    // The shell names a type by the extension and the directory bit alone.
+    std::wstring extension;
+    if (name)
+    {
+        const wchar_t* dot = wcsrchr(name, L'.');
+        if (dot && !wcschr(dot, L'\\') && !wcschr(dot, L'/'))
+            extension = dot;
+        for (size_t i = 0; i < extension.size(); ++i)
+            extension[i] = (wchar_t)towlower(extension[i]);
+    }
+    std::wstring cacheKey = extension + ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? L"|d" : L"|f");
+    if (!name || !name[0])
+        cacheKey = L"|none";
+    std::map<std::wstring, uint32_t>::const_iterator found = m_TypeByExtension.find(cacheKey);
+    if (found != m_TypeByExtension.end())
+        return found->second;
+    std::wstring text;
+    if (name && name[0])
+    {
+        std::wstring probe = L"a" + extension;
+        SHFILEINFOW info;
+        memset(&info, 0, sizeof(info));
+        if (::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
+        {
+            info.szTypeName[(sizeof(info.szTypeName) / sizeof(wchar_t)) - 1] = 0;
+            text = info.szTypeName;
+        }
+    }
+    uint32_t index = (uint32_t)m_Types.size();
+    m_Types.push_back(text);
+    m_TypeRanks.push_back(0);
+    m_TypeByExtension[cacheKey] = index;
+    m_TypesChanged = true;
+    return index;
+}
+
+// Ranks of the type texts in lstrcmpiW order; texts that compare equal share a rank.
+void CFilesSorter::RankTypes()
+{
+    std::vector<uint32_t> order(m_Types.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const std::vector<std::wstring>& types = m_Types;
+    std::sort(order.begin(), order.end(),
+              [&types](uint32_t a, uint32_t b) { return ::lstrcmpiW(types[a].c_str(), types[b].c_str()) < 0; });
+    m_TypeRanks.assign(m_Types.size(), 0);
+    uint32_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (i > 0 && ::lstrcmpiW(types[order[i - 1]].c_str(), types[order[i]].c_str()) != 0)
+            ++rank;
+        m_TypeRanks[order[i]] = rank;
+    }
+    m_TypesChanged = false;
+}

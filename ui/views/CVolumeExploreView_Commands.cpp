@@ -1,0 +1,393 @@
+// The explore view's commands: analysis, drives and images, and the file commands on what the user selected.
+#include "ui/views/CVolumeExploreView.h"
+
+#include "engine/base/CLanguages.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
+#include "engine/base/StringIds.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/device/CVolume.h"
+#include "engine/found/CFoundItems.h"
+#include "winlib/CFileDialog.h"
+
+namespace
+{
+const int kMaxFolderDepth = 4096;
+
+// A use of a volume for the length of a command, so the volume list cannot free it meanwhile.
+class CHeldVolume
+{
+public:
+    explicit CHeldVolume(CVolume* volume) : m_Volume(volume)
+    {
+        if (m_Volume)
+            m_Volume->AddUse();
+    }
+    ~CHeldVolume()
+    {
+        if (m_Volume)
+            m_Volume->ReleaseUse();
+    }
+
+private:
+    CHeldVolume(const CHeldVolume&);
+    CHeldVolume& operator=(const CHeldVolume&);
+    CVolume* m_Volume;
+};
+
+bool IsFolder(CFoundItems* store, const CFoundItem* item)
+{
+    CFoundItemsLock hold(store);
+    return item && (item->Flags & FIF_FOLDER) && !(item->Flags & FIF_VOLUME);
+}
+}
+
+CVolume* CVolumeExploreView::SelectedNodeVolume(bool allowComputer) const
+{
+    CFoundItem* item = Tree.GetNodeItem(Tree.GetSelectedItem());
+    if (!item || !(item->Flags & FIF_VOLUME))
+        return nullptr;
+    CVolume* volume = (CVolume*)item;
+    if (volume->Kind == VOL_COMPUTER && !allowComputer)
+        return nullptr;
+    return volume;
+}
+
+// --- collecting the selection ---------------------------------------------------------------------------
+
+int CVolumeExploreView::CollectSelection(CFoundItemArray& items, CVolume** volume)
+{
+    items.RemoveAll();
+    if (volume)
+        *volume = nullptr;
+    std::set<int64_t> visited;
+    try
+    {
+        if (FocusedControl && FocusedControl == List.m_hWnd)
+        {
+            // From the volume whose folder the list shows, whatever volume is under analysis.
+            CVolume* owner = List.GetVolume();
+            CFoundItems* store = owner ? owner->FoundItems : nullptr;
+            if (volume)
+                *volume = owner;
+            std::vector<CFoundItem*> rows = List.GetSelectedItems();
+            for (CFoundItem* item : rows)
+            {
+                if (IsFolder(store, item))
+                    AddFolderContents(store, item, items, visited, 0);
+                items.Add(item);
+            }
+        }
+        else if (FocusedControl && FocusedControl == Tree.m_hWnd)
+        {
+            HTREEITEM node = Tree.GetSelectedItem();
+            CFoundItem* item = Tree.GetNodeItem(node);
+            CVolume* owner = Tree.GetNodeVolume(node);
+            CFoundItems* store = owner ? owner->FoundItems : nullptr;
+            if (volume)
+                *volume = owner;
+            if (IsFolder(store, item))
+                AddFolderContents(store, item, items, visited, 0);
+        }
+    }
+    catch (...)
+    {
+    }
+    return items.GetCount();
+}
+
+// Every file below the folder; sub-folders give their contents but are not listed themselves. Contents are
+// found by the folder's id, and a folder id met twice (ids on a broken disk can loop) is not entered again.
+int CVolumeExploreView::AddFolderContents(CFoundItems* store, CFoundItem* folder, CFoundItemArray& items,
+                                          std::set<int64_t>& visited, int depth)
+{
+    if (!store || !folder || depth > kMaxFolderDepth)
+        return items.GetCount();
+    int64_t id;
+    {
+        CFoundItemsLock hold(store);
+        id = folder->Id;
+    }
+    if (!visited.insert(id).second)
+        return items.GetCount();
+    CFoundItemArray children;
+    store->GetChildren(id, children);
+    for (int i = 0; i < children.GetCount(); ++i)
+    {
+        CFoundItem* child = children.GetAt(i);
+        if (!child || child == folder)
+            continue;
+        uint16_t flags;
+        {
+            CFoundItemsLock hold(store);
+            flags = child->Flags;
+        }
+        if (flags & FIF_VOLUME)
+            continue;
+        if (flags & FIF_FOLDER)
+            AddFolderContents(store, child, items, visited, depth + 1);
+        else if (!items.Add(child))
+            break;
+    }
+    return items.GetCount();
+}
+
+bool CVolumeExploreView::HasSelection() const
+{
+    if (FocusedControl && FocusedControl == List.m_hWnd)
+        return List.GetSelectedCount() > 0;
+    if (FocusedControl && FocusedControl == Tree.m_hWnd)
+    {
+        HTREEITEM node = Tree.GetSelectedItem();
+        CVolume* owner = Tree.GetNodeVolume(node);
+        return IsFolder(owner ? owner->FoundItems : nullptr, Tree.GetNodeItem(node));
+    }
+    return false;
+}
+
+// --- analysis ------------------------------------------------------------------------------------------
+
+LRESULT CVolumeExploreView::OnStartAnalyzing(WORD, WORD, HWND, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    CVolume* volume = SelectedNodeVolume(false);
+    if (!computer || !volume)
+        return 0;
+    CHeldVolume hold(volume);
+    if (HTREEITEM node = Tree.FindVolumeNode(volume))
+        Tree.SetItemState(node, 0, TVIS_BOLD);
+    ClearAnalysis();
+    RefillTree();
+    if (HTREEITEM node = Tree.FindVolumeNode(volume))
+        Tree.SelectItem(node);
+    if (CSettings* settings = HostSettings())
+        InterlockedExchange(&settings->ScanSectorsAfterAnalysis, 1);
+    computer->StartAnalysis(volume);
+    RefillTree();
+    if (HTREEITEM node = Tree.FindVolumeNode(volume))
+        Tree.SelectItem(node);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnStopAnalyzing(WORD, WORD, HWND, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    if (!computer)
+        return 0;
+    computer->Log.SetStatusText(57112, 0);
+    if (CSettings* settings = HostSettings())
+        InterlockedExchange(&settings->ScanSectorsAfterAnalysis, 0);
+    computer->StopAnalysis(computer->CurrentVolume, 0);
+    computer->Log.AddById(57113);
+    return 0;
+}
+
+void CVolumeExploreView::ClearAnalysis()
+{
+    List.Forget();
+    CurrentItem = nullptr;
+    m_CurrentVolume = nullptr;
+    CLocalComputer* computer = LocalComputer();
+    if (Tree.GetCount() > 0 && computer)
+    {
+        computer->Log.SetStatusText(57114, 0);
+        Tree.RefillPending = 1;
+        computer->Log.SetStatusText(57345, 0);
+    }
+}
+
+// --- drives and images ---------------------------------------------------------------------------------
+
+LRESULT CVolumeExploreView::OnCreateDriveImage(WORD, WORD, HWND, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    CVolume* volume = SelectedNodeVolume(false);
+    if (!computer || !volume || !Dialogs().CreateDriveImage)
+        return 0;
+    CHeldVolume hold(volume);
+    std::wstring image;
+    if (Dialogs().CreateDriveImage(::GetActiveWindow(), volume, &image) && !image.empty())
+    {
+        computer->OpenImage(image.c_str());
+        RefillTree();
+    }
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnLoadDriveImage(WORD, WORD, HWND, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    if (!computer)
+        return 0;
+    // Pairs of a description and a pattern, the list ended by an empty pair.
+    std::wstring filter = GetLangString(IDS_IMAGE_FILTER);
+    filter.push_back(0);
+    filter += L"*.dsk";
+    filter.push_back(0);
+    filter += GetLangString(IDS_ALL_FILES_FILTER);
+    filter.push_back(0);
+    filter += L"*.*";
+    filter.push_back(0);
+    filter.push_back(0);
+    CFileDialog dialog(TRUE, L"dsk", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
+                       OFN_ENABLESIZING, filter.c_str(), m_hWnd);
+    if (dialog.DoModal(m_hWnd) != IDOK)
+        return 0;
+    CVolume* image = computer->OpenImage(dialog.m_szFileName);
+    RefillTree();
+    if (image)
+        if (HTREEITEM node = Tree.FindVolumeNode(image))
+            Tree.SelectItem(node);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnRescanDrives(WORD, WORD, HWND, BOOL&)
+{
+    RescanDrives();
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnRefreshDrives(WORD, WORD, HWND, BOOL&)
+{
+    RefillTree();
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnSearchLostDrives(WORD, WORD, HWND, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    if (computer && computer->SelectedVolume)
+        computer->SearchLostDrives(computer->SelectedVolume);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnSelectDrive(WORD, WORD, HWND, BOOL&)
+{
+    ::PostMessageW(m_NotifyWindow, WM_COMMAND, ID_SELECT_DRIVE, 0);
+    // The computer node is no drive to analyse.
+    CVolume* volume = SelectedNodeVolume(false);
+    if (volume)
+        if (CLocalComputer* computer = LocalComputer())
+            computer->SelectedVolume = volume;
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnDriveProperties(WORD, WORD, HWND, BOOL&)
+{
+    CVolume* volume = SelectedNodeVolume(false);
+    if (!volume || !Dialogs().DriveProperties)
+        return 0;
+    CHeldVolume hold(volume);
+    Dialogs().DriveProperties(::GetActiveWindow(), volume);
+    return 0;
+}
+
+// --- file commands ---------------------------------------------------------------------------------------
+
+LRESULT CVolumeExploreView::OnInformation(WORD, WORD, HWND, BOOL&)
+{
+    if (!CurrentItem || !Dialogs().Information)
+        return 0;
+    CHeldVolume hold(m_CurrentVolume);
+    Dialogs().Information(::GetActiveWindow(), CurrentItem, m_CurrentVolume);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnRecover(WORD, WORD, HWND, BOOL&)
+{
+    if (!CurrentItem || !Dialogs().Recover || !Dialogs().RecoveryProgress)
+        return 0;
+    CHeldVolume hold(m_CurrentVolume);
+    Dialogs().Recover(m_hWnd, CurrentItem);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnStartRecovery(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    if (!computer)
+        return 0;
+    computer->Log.Add(GetLangString(IDS_LOG_CREATING_RECOVERY_LIST));
+    CRecovery& job = computer->Recovery;
+    // A job still copying reads its list: it must not change under it.
+    if (IsThreadRunning(job.Thread))
+        return 0;
+    CVolume* volume = nullptr;
+    if (CollectSelection(job.Files, &volume) == 0)
+    {
+        computer->Log.AddError(GetLangString(IDS_LOG_RECOVERY_LIST_EMPTY));
+        return 0;
+    }
+    CHeldVolume hold(volume);
+    computer->Log.Add(GetLangString(IDS_LOG_RECOVERY_STARTED));
+    if (job.Start(volume) != INVALID_HANDLE_VALUE && Dialogs().RecoveryProgress)
+        Dialogs().RecoveryProgress(m_hWnd, &job, false);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
+{
+    CLocalComputer* computer = LocalComputer();
+    const CExploreDialogs& dialogs = Dialogs();
+    if (!computer || !dialogs.RecoveryProgress)
+        return 0;
+    CTryOpenRecovery& job = computer->TryOpenRecovery;
+    if (IsThreadRunning(job.Thread))
+        return 0;
+    CVolume* volume = nullptr;
+    if (CollectSelection(job.Files, &volume) == 0)
+        return 0;
+    CHeldVolume hold(volume);
+    CSettings* settings = HostSettings();
+    if (!(settings && settings->HideTryOpenWarning))
+        if (!dialogs.TryOpenWarning || dialogs.TryOpenWarning(m_hWnd) != IDOK)
+            return 0;
+    if (job.StartAndOpen(volume) != INVALID_HANDLE_VALUE)
+        dialogs.RecoveryProgress(m_hWnd, &job, true);
+    return 0;
+}
+
+// Gives every collected item the size; with ask, the probable-size dialog chooses it for the first item.
+void CVolumeExploreView::SetSizes(int64_t size, bool ask)
+{
+    CFoundItemArray items;
+    CVolume* volume = nullptr;
+    if (CollectSelection(items, &volume) == 0)
+        return;
+    CHeldVolume hold(volume);
+    CFoundItems* store = volume ? volume->FoundItems : nullptr;
+    if (ask)
+    {
+        {
+            CFoundItemsLock lock(store);
+            size = items.GetAt(0)->Size;
+        }
+        if (!Dialogs().NewSize || Dialogs().NewSize(::GetActiveWindow(), items.GetAt(0), volume, &size) != IDOK)
+            return;
+    }
+    {
+        CFoundItemsLock lock(store);
+        for (int i = 0; i < items.GetCount(); ++i)
+            items.GetAt(i)->Size = size;
+    }
+    List.Invalidate(FALSE);
+}
+
+LRESULT CVolumeExploreView::OnSetNewSize(WORD, WORD, HWND, BOOL&)
+{
+    if (Dialogs().NewSize)
+        SetSizes(-1, true);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnResetSize(WORD, WORD, HWND, BOOL&)
+{
+    SetSizes(-1, false);
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnSelectAll(WORD, WORD, HWND, BOOL&)
+{
+    List.SelectAll();
+    return 0;
+}
