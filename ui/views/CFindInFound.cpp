@@ -2,10 +2,25 @@
 #include "ui/views/CFindInFound.h"
 #include "app/CApp.h"
 #include "engine/base/CLanguages.h"
+#include "engine/device/CVolume.h"
+#include "ui/views/CVolumeExploreView_StoreMark.h"
 
 namespace
 {
 const UINT kSearchTitle = 163;  // "Search"
+
+// The results list's columns: text, width, alignment; "In Folder" is added last and shown second.
+struct ResultColumn
+{
+    UINT Text;
+    int Width;
+    int Format;
+};
+const ResultColumn kColumns[] = {
+    {164, 150, LVCFMT_LEFT}, {165, 100, LVCFMT_RIGHT}, {166, 100, LVCFMT_LEFT}, {167, 120, LVCFMT_LEFT},
+    {168, 180, LVCFMT_LEFT},
+};
+const int kColumnOrder[] = {0, 4, 1, 2, 3};
 }
 
 LRESULT CDialogScrollView::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -60,8 +75,28 @@ CFindInFound::~CFindInFound()
 
 BOOL CFindInFound::Create(HWND parent)
 {
+    if (!Results.Create(parent, 1))
+        return FALSE;
+    for (int i = 0; i < 5; ++i)
+    {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        column.fmt = kColumns[i].Format;
+        column.cx = kColumns[i].Width;
+        column.pszText = (LPWSTR)GetLangString(kColumns[i].Text);
+        column.iSubItem = i;
+        ::SendMessageW(Results, LVM_INSERTCOLUMNW, i, (LPARAM)&column);
+    }
+    ::SendMessageW(Results, LVM_SETCOLUMNORDERARRAY, 5, (LPARAM)kColumnOrder);
+    // "No files found" is said of what the list shows, after the found-files filter.
+    m_Bar.SetResultCounter([this] {
+        RefreshResults();
+        return m_FeedsList ? Results.Sorter.GetCount() : GetResultCount();
+    });
     if (!m_Pane.Create(parent, GetLangString(kSearchTitle), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN))
         return FALSE;
+    // The pane comes and goes with the frame's Search command; a close button of its own would do nothing.
+    m_Pane.SetPaneContainerExtendedStyle(PANECNT_NOCLOSEBUTTON);
     RECT none = {0, 0, 0, 0};
     if (!m_Host.Create(m_Pane, none, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                        WS_EX_STATICEDGE))
@@ -88,5 +123,27 @@ int CFindInFound::GetResultCount()
 
 void CFindInFound::RefreshResults()
 {
-    // The found-files list that shows the results takes them from here once it is part of the pane.
+    if (Results.m_hWnd)
+        Results.Refresh();
+}
+
+bool CFindInFound::OnFind(CVolume* volume)
+{
+    Reset();
+    CFoundItems* store = volume ? volume->FoundItems : nullptr;
+    if (!store)
+        return false;
+    Results.SetFolder(nullptr, volume);
+    m_StoreGeneration = explore::StoreGeneration(store);
+    return StartSearch(store, m_Bar.GetCriteria());
+}
+
+bool CFindInFound::ForgetIfStoreEmptied()
+{
+    CFoundItems* store = Results.GetStore();
+    if (!store || explore::StoreGeneration(store) == m_StoreGeneration)
+        return false;
+    Reset();
+    Results.SetFolder(nullptr, nullptr);
+    return true;
 }

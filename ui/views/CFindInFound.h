@@ -2,12 +2,14 @@
 // analysed volume's found items by name mask, dates, size and state on a thread of its own, and its results.
 //
 //   CFindInFound m_Find;
-//   m_Find.Create(m_hWnd);                 // the view's window creation: the pane and its bar
-//   ... WM_FIND:       m_Find.OnFind(store);          (empties the results, then searches the store)
+//   m_Find.Create(m_hWnd);                 // the view's window creation: the results list, the pane and its bar
+//   ... WM_FIND:       m_Find.OnFind(volume);         (empties the results, then searches the volume's store)
 //   ... WM_FIND_RESET: m_Find.OnFindReset();          (stops a running search)
-//   ... a 250 ms timer: m_Find.RefreshResults();
-//   ... before the store is emptied or rebuilt: m_Find.Reset();
+//   ... a 250 ms timer: m_Find.ForgetIfStoreEmptied(); m_Find.RefreshResults();
+// The results list's notifications (LVN_GETDISPINFO, LVN_ODFINDITEM) reach the parent given to Create, which
+// passes them to Results as it does for its own files list.
 #pragma once
+#include "ui/views/CFilesListView.h"
 #include "ui/views/CSearchBarView.h"
 #include "winlib/CPaneContainer.h"
 #include "winlib/CScrollWindow.h"
@@ -20,6 +22,7 @@
 
 struct CFoundItem;
 class CFoundItems;
+class CVolume;
 
 // A scroll window that hosts one dialog, which scrolls with it.
 class CDialogScrollView : public CScrollWindowImpl<CDialogScrollView>
@@ -52,8 +55,12 @@ public:
     CFindInFound();
     virtual ~CFindInFound();
 
-    // The pane container ("Search") with the scrolling host and the bar inside, as children of parent.
+    // The results list (hidden, with its five columns) and the pane container ("Search") with the scrolling
+    // host and the bar inside, as children of parent.
     BOOL Create(HWND parent);
+
+    // The results list: the found-files list without its own columns; the parent shows it beside the pane.
+    CFilesListView Results;
 
     // The criteria test of one item (the criteria of the search that runs, or the bar's when none runs).
     bool Matches(const CFoundItem* item);
@@ -67,8 +74,14 @@ public:
 
     // Stops a running search and empties the results.
     void Reset();
-    // WM_FIND: the bar's criteria over the store, on the search thread (the results are emptied first).
+    // WM_FIND: the bar's criteria over the volume's store, on the search thread (the results are emptied
+    // first). The results list holds a use of the volume while it shows its items.
+    bool OnFind(CVolume* volume);
+    // The same over a store of no volume (the results stay out of the results list).
     bool OnFind(CFoundItems* store);
+    // When the searched store was emptied since (a new analysis), the results go before they can go stale.
+    // True when they went.
+    bool ForgetIfStoreEmptied();
     // WM_FIND_RESET: the running search stops (what it found stays).
     void OnFindReset();
     // Starts a search with these criteria over the store; the bar hears of its end. False when none started.
@@ -103,6 +116,8 @@ private:
     // in the bar never races with the test.
     HANDLE m_Thread = nullptr;
     CFoundItems* m_Store = nullptr;
+    uint32_t m_StoreGeneration = 0;
+    bool m_FeedsList = false;  // the search hands its finds to the results list (its store is the list's)
     CFindCriteria m_Criteria;
     std::atomic<bool> m_Stop;
     std::atomic<bool> m_Running;

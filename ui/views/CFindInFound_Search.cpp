@@ -149,16 +149,25 @@ void CFindInFound::AddIfMatch(const CFoundItem* item)
 {
     if (!Matches(item))
         return;
-    std::lock_guard<std::mutex> hold(m_ResultsLock);
-    m_Results.Add(const_cast<CFoundItem*>(item));
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        m_Results.Add(const_cast<CFoundItem*>(item));
+    }
+    if (Results.m_hWnd && Results.GetStore())
+        Results.AddItem(const_cast<CFoundItem*>(item));
 }
 
 void CFindInFound::Reset()
 {
     m_Stop = true;
     WaitForSearch();
-    std::lock_guard<std::mutex> hold(m_ResultsLock);
-    m_Results.RemoveAll();
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        m_Results.RemoveAll();
+    }
+    // Forget keeps the list's volume (and its use) for the next search of it.
+    if (Results.m_hWnd)
+        Results.Forget();
 }
 
 bool CFindInFound::OnFind(CFoundItems* store)
@@ -181,6 +190,7 @@ bool CFindInFound::StartSearch(CFoundItems* store, const CFindCriteria& criteria
     if (!store)
         return false;
     m_Store = store;
+    m_FeedsList = Results.m_hWnd && Results.GetStore() == store;
     m_Criteria = criteria;
     m_Stop = false;
     m_Running = true;
@@ -221,6 +231,7 @@ DWORD WINAPI CFindInFound::SearchThread(void* param)
 void CFindInFound::Search()
 {
     CFoundItems* store = m_Store;
+    const bool toList = m_FeedsList;
     std::vector<CFoundItem*> batch;
     batch.reserve(kItemsPerHold);
     int found = 0;
@@ -245,10 +256,16 @@ void CFindInFound::Search()
         }
         if (!batch.empty())
         {
-            std::lock_guard<std::mutex> results(m_ResultsLock);
-            for (CFoundItem* item : batch)
-                m_Results.Add(item);
-            found = m_Results.GetCount();
+            {
+                std::lock_guard<std::mutex> results(m_ResultsLock);
+                for (CFoundItem* item : batch)
+                    m_Results.Add(item);
+                found = m_Results.GetCount();
+            }
+            // The list takes them in on the next Refresh (the UI thread's timer); it filters them first.
+            if (toList)
+                for (CFoundItem* item : batch)
+                    Results.AddItem(item);
         }
     }
     m_Running = false;

@@ -183,6 +183,8 @@ void CSearchBarView::EnableSearch(BOOL enable)
 LRESULT CSearchBarView::OnSearchDone(UINT, WPARAM found, LPARAM, BOOL&)
 {
     EnableSearch(TRUE);
+    if (m_Counter)
+        found = (WPARAM)m_Counter();
     if (found == 0)
         g_pfnMessageBoxW(::GetAncestor(m_hWnd, GA_ROOT), GetLangString(kNoFilesFound), GetLangString(kSearchCaption),
                          MB_OK | MB_ICONINFORMATION);

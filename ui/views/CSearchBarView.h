@@ -7,6 +7,7 @@
 #include "engine/base/Messages.h"
 #include "resource.h"
 #include <stdint.h>
+#include <functional>
 #include <string>
 
 // What one search tests, as the bar held it when "Search" was pressed. Dates are UTC, as the items' are.
@@ -56,6 +57,8 @@ public:
     void SetClock(void (*clock)(FILETIME*)) { m_Clock = clock; }
     // "Search" is disabled while a search runs.
     void EnableSearch(BOOL enable);
+    // What a finished search counts as found (the number its notice carries when none is given).
+    void SetResultCounter(std::function<int()> counter) { m_Counter = counter; }
 
     BEGIN_DDX_MAP(CSearchBarView)
         DDX_RADIO(IDC_FIND_SIZE_ANY, SizeChoice)
@@ -105,4 +108,5 @@ private:
 
     HWND m_Notify = nullptr;
     void (*m_Clock)(FILETIME*) = nullptr;
+    std::function<int()> m_Counter;
 };

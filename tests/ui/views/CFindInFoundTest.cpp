@@ -7,6 +7,7 @@
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
 #include <commctrl.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -473,5 +474,51 @@ TEST(CFindInFoundRussian, TheBarInRussian)
     }
     ::DestroyWindow(host);
     g_pApp->Languages.SetLanguage(before);
+}
+}
+
+#include "tests/ui/views/ExploreTestUtil.h"
+
+namespace
+{
+// The find pane inside the explore view: WM_FIND searches the volume shown, the view's timer brings the results
+// into the results list, and a new analysis of the volume takes them away.
+class CFindInTheExploreView : public explore_test::CExploreViewTest
+{
+};
+
+TEST_F(CFindInTheExploreView, FindFillsTheResultsListAndANewAnalysisEmptiesIt)
+{
+    ShowFolder(L"C: (SYSTEM)/Filesystem");
+    View->ShowPane(CVolumeExploreView::PaneFind, 0);
+    CFindInFound& find = View->Find;
+    find.Bar().SetNotifyWindow(View->m_hWnd);
+    ::SetWindowTextW(find.Bar().NameEdit, L"*.txt");
+    ::SetWindowPos(Host->Window, nullptr, 0, 0, 900, 640, SWP_NOMOVE | SWP_NOZORDER);
+    PumpIdle();
+    Click(FindControl(find.Bar(), IDOK));
+    HWND results = find.Results;
+    // The deleted text files of the volume: gone.txt in the root, old.txt in the deleted folder.
+    ASSERT_TRUE(PumpUntil([&] { return explore_test::RowCount(results) == 2 && !find.IsSearching(); },
+                          "the results list shows what the search found"));
+    std::vector<std::wstring> names = explore_test::ColumnTexts(results, 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"gone.txt", L"old.txt"}), names);
+    int old = explore_test::RowByName(results, L"old.txt");
+    ASSERT_GE(old, 0);
+    EXPECT_NE(std::wstring::npos, explore_test::CellText(results, old, 4).find(L"trash")) << "In Folder";
+    // "In Folder" is shown second.
+    int order[5] = {};
+    ::SendMessageW(results, LVM_GETCOLUMNORDERARRAY, 5, (LPARAM)order);
+    EXPECT_EQ(4, order[1]);
+    EXPECT_TRUE(::IsWindowEnabled(FindControl(find.Bar(), IDOK)));
+    EXPECT_TRUE(SaveScreenshot(Host->Window));
+
+    // A new analysis empties the store: the results go at the next tick, before they can go stale.
+    Test->PrepareStore(System);
+    ASSERT_TRUE(PumpUntil([&] { return explore_test::RowCount(results) == 0; }, "the results are forgotten"));
+    EXPECT_EQ(0, find.GetResultCount());
+    ::SendMessageW(View->m_hWnd, WM_FIND_RESET, 0, 0);
+    EXPECT_EQ(CVolumeExploreView::PaneFolder, View->CurrentPane);
 }
 }
