@@ -74,10 +74,16 @@ void CFilesListView::OnHeaderClick(int column)
     TakeIncoming();
     CKeptSelection kept = KeepSelection();
     {
-        CWaitCursor wait(Sorter.GetCount() > SliceRows);
+        CWaitCursor wait(Sorter.GetCount() > LargeSliceRows);
         Sorter.Sort(SortColumn, SortDescending, GetStore(), -1);
     }
     ApplyCount(&kept);
+    // Children still waiting to be filtered in follow in slices.
+    if (m_Pending.GetCount() && !m_Posted)
+    {
+        m_Posted = true;
+        PostMessage(WM_LIST_CONTINUE);
+    }
 }
 
 void CFilesListView::SetHeaderMarker(int column, bool marked)

@@ -6,11 +6,13 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
+#include "ui/views/CVolumeExploreView_StoreMark.h"
 
 #include <algorithm>
 
-// The store posts at most 2,000 notices a second and drops the rest, so a notice only says where to look:
-// the folder it names is marked, and the next tick reads that folder again from the store.
+// The store posts at most 2,000 notices a second and drops the rest, so a notice only says that the store is
+// changing: the next tick looks at the records it added since (the store keeps them in the order added), and
+// at the folders the notices of other changes name.
 LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     CFoundItem* item = (CFoundItem*)wParam;
@@ -26,40 +28,32 @@ LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lPara
         m_AllDirty = true;
         return 1;
     }
+    if (store != m_NoticeStore)
+    {
+        m_NoticeStore = store;
+        m_NoticeDrops = store->GetDroppedNotifications();
+    }
     try
     {
         CFoundItem fields;
         if (!store->CopyItem(item, &fields, nullptr, 0))
             return 1;
-        std::vector<int64_t> folders;
         switch (code)
         {
-        case FIC_ADDED:
-            folders.push_back(fields.ParentId);
-            if (fields.Flags & FIF_DELETED)
-                store->MarkContainsDeleted(item);
-            break;
         case FIC_SCAN_ADDED:
-            // Its group folder may be new too, under "Lost files".
-            folders.push_back(fields.ParentId);
-            folders.push_back(ITEM_ID_LOST_FILES);
+            // Group folders are not among the records in the order added: "Lost files" is read again.
+            MarkDirty(ITEM_ID_LOST_FILES);
             break;
         case FIC_LOST_FOLDER_ADDED:
-            folders.push_back(ITEM_ID_LOST_FRAGMENTS);
+            MarkDirty(ITEM_ID_LOST_FRAGMENTS);
             break;
         case FIC_PLACEHOLDER_TAKEN:
-            folders.push_back(ITEM_ID_LOST_FRAGMENTS);
-            folders.push_back(fields.ParentId);
+            // A placeholder became the folder it stood for and moved to that folder's parent.
+            MarkDirty(ITEM_ID_LOST_FRAGMENTS);
+            MarkDirty(fields.ParentId);
             break;
         default:
             break;
-        }
-        for (int64_t folder : folders)
-        {
-            if (m_DirtyFolders.size() >= MaxDirtyFolders)
-                m_AllDirty = true;
-            else
-                m_DirtyFolders.insert(folder);
         }
     }
     catch (...)
@@ -67,6 +61,62 @@ LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lPara
         m_AllDirty = true;
     }
     return 1;
+}
+
+void CVolumeExploreView::MarkDirty(int64_t folder)
+{
+    if (m_DirtyFolders.size() >= MaxDirtyFolders)
+        m_AllDirty = true;
+    else
+        m_DirtyFolders.insert(folder);
+}
+
+// The records the current store added since the last look: the folders they are in are read again, and the
+// folders above a deleted one are marked as holding deleted items (once per folder and tick). Without notices
+// (the wizards pass none on) the view only keeps its place.
+void CVolumeExploreView::FollowNewItems(bool following)
+{
+    CLocalComputer* computer = LocalComputer();
+    CVolume* current = computer ? computer->CurrentVolume : nullptr;
+    CFoundItems* store = current ? current->FoundItems : nullptr;
+    if (!store)
+        return;
+    uint32_t generation = explore::StoreGeneration(store);
+    std::vector<CFoundItem*> deleted;
+    {
+        CFoundItemsLock hold(store);
+        int count = store->Items.GetCount();
+        bool restart = store != m_CursorStore || generation != m_CursorGeneration || count < m_CursorSeen;
+        if (restart || !following)
+        {
+            m_CursorStore = store;
+            m_CursorGeneration = generation;
+            m_CursorSeen = count;
+            // A store followed from now on: where its folders stand is not known, so all shown are read again
+            // once (the list keeps a place of its own from its last read).
+            if (following)
+            {
+                m_AllDirty = true;
+                m_ListNewItems = true;
+            }
+            return;
+        }
+        std::set<int64_t> marked;
+        for (int i = m_CursorSeen; i < count; ++i)
+        {
+            CFoundItem* item = store->Items.GetAt(i);
+            if (!item || (item->Flags & FIF_VOLUME))
+                continue;
+            if (item->Flags & FIF_FOLDER)
+                MarkDirty(item->ParentId);
+            if ((item->Flags & FIF_DELETED) && marked.insert(item->ParentId).second)
+                deleted.push_back(item);
+        }
+        m_CursorSeen = count;
+    }
+    for (CFoundItem* item : deleted)
+        store->MarkContainsDeleted(item);
+    m_ListNewItems = true;
 }
 
 LRESULT CVolumeExploreView::OnFoundVolume(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -114,7 +164,24 @@ void CVolumeExploreView::Tick()
     try
     {
         ForgetEmptiedStores();
-        if (m_NoticeKinds || m_AllDirty)
+        // The last notices of a walk are dropped after its last one delivered: the drops are followed even when
+        // no notice came since. What they would have said of moves and group folders is read again.
+        CLocalComputer* computer = LocalComputer();
+        CVolume* current = computer ? computer->CurrentVolume : nullptr;
+        bool following = m_NoticeKinds != 0;
+        if (m_NoticeStore && current && current->FoundItems == m_NoticeStore)
+        {
+            uint32_t drops = m_NoticeStore->GetDroppedNotifications();
+            if (drops != m_NoticeDrops)
+            {
+                m_NoticeDrops = drops;
+                following = true;
+                MarkDirty(ITEM_ID_LOST_FRAGMENTS);
+                MarkDirty(ITEM_ID_LOST_FILES);
+            }
+        }
+        FollowNewItems(following);
+        if (following || m_AllDirty)
             ApplyNotices();
     }
     catch (...)
@@ -176,17 +243,40 @@ void CVolumeExploreView::ApplyNotices()
             Tree.AddLostFragmentsRoot(current);
     }
 
-    CFoundItem* folder = List.GetFolder();
-    if (folder && List.GetStore())
+    if (all)
+        m_ListAllDirty = true;
+    m_ListFolders.insert(m_ListFolders.end(), folders.begin(), folders.end());
+    if (!m_ListAllDirty && !m_ListNewItems && m_ListFolders.empty())
+        return;
+    if (!m_ListUpdatePosted)
     {
-        int64_t id;
-        {
-            CFoundItemsLock hold(List.GetStore());
-            id = folder->Id;
-        }
-        if (all || std::binary_search(folders.begin(), folders.end(), id))
-            List.UpdateFromStore();
+        m_ListUpdatePosted = true;
+        PostMessage(WM_UPDATE_LIST);
     }
+}
+
+LRESULT CVolumeExploreView::OnUpdateList(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_ListUpdatePosted = false;
+    std::vector<int64_t> folders;
+    folders.swap(m_ListFolders);
+    bool all = m_ListAllDirty;
+    bool newItems = m_ListNewItems;
+    m_ListAllDirty = false;
+    m_ListNewItems = false;
+    CFoundItem* folder = List.GetFolder();
+    if (!folder || !List.GetStore() || List.StoreEmptied())
+        return 0;
+    if (newItems)
+        List.UpdateFromNewItems();
+    int64_t id;
+    {
+        CFoundItemsLock hold(List.GetStore());
+        id = folder->Id;
+    }
+    if (all || std::find(folders.begin(), folders.end(), id) != folders.end())
+        List.UpdateFromStore();
+    return 0;
 }
 
 // --- command states ---------------------------------------------------------------------------------------

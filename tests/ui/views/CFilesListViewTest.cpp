@@ -261,8 +261,8 @@ TEST_F(CFilesListViewTest, RowsTheStoreAddsToTheShownFolderAreMergedInOrder)
 
 TEST_F(CFilesListViewTest, AGrowingFolderIsTakenInSlicesUntilEveryRowIsInOrder)
 {
-    // More new rows than one slice keys at a time.
-    const int added = CFilesListView::SliceRows * 2 + 100;
+    // More new rows than a slice takes.
+    const int added = CFilesListView::LargeSliceRows * 2 + 100;
     for (int i = 0; i < added; ++i)
     {
         wchar_t name[32];
@@ -276,6 +276,8 @@ TEST_F(CFilesListViewTest, AGrowingFolderIsTakenInSlicesUntilEveryRowIsInOrder)
     EXPECT_EQ(L"docs", CellText(list, 0, 0));
     EXPECT_EQ(L"big.bin", CellText(list, 3, 0));
     EXPECT_EQ(L"file 000000.dat", CellText(list, 4, 0));
-    EXPECT_EQ(L"file 065635.dat", CellText(list, added + 3, 0));
+    wchar_t last[32];
+    swprintf(last, 32, L"file %06d.dat", added - 1);
+    EXPECT_EQ(last, CellText(list, added + 3, 0));
 }
 }
