@@ -1,10 +1,16 @@
 // The application object and the program's start-up sequence.
 #include "app/CApp.h"
+#include "app/CCrashReport.h"
+#include "app/Splash.h"
 #include "engine/base/Messages.h"
 #include "engine/base/Utilities.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/base/CLog.h"
 #include "engine/scan/CSignatureList.h"
+#include "resources/AppResources.h"
+#include "ui/dialogs/CAboutDlg.h"
+#include "ui/dialogs/CSettingsDlg.h"
+#include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -16,6 +22,7 @@
 CApp* g_pApp = nullptr;
 
 int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT) = ::MessageBoxW;
+HWND (WINAPI* g_pfnHtmlHelpW)(HWND, LPCWSTR, UINT, DWORD_PTR) = ::HtmlHelpW;
 
 namespace
 {
@@ -102,6 +109,11 @@ HWND CApp::SetLogWindow(HWND hWnd)
     return hWnd;
 }
 
+const wchar_t* CApp::ProductName()
+{
+    return kProductName;
+}
+
 const wchar_t* CApp::GetTitle()
 {
     wcscpy(Title, kProductName);
@@ -115,9 +127,18 @@ void CApp::UpdateTitle()
 
 int CApp::Run(int mode)
 {
-    // The splash screen is shown here once it exists; until then nothing is started for it.
+    if (Settings.ShowSplash)
+    {
+        // The picture shows on its own thread while the language, the signatures and the first window load.
+        Splash = new ::Splash();
+        Splash->Bitmap = (HBITMAP)::LoadImageW(g_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDB_SPLASH),
+                                               IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        Splash->CloseOnClick = 1;
+        Splash->Start();
+    }
     Languages.SetLanguage(Settings.LanguageIndex);
     Settings.LanguageIndex = Languages.Index;
+    CCrashReport::TakeTexts();
     if (g_pSignatures)
         g_pSignatures->LoadAll();
     return SwitchMode(mode);
@@ -193,13 +214,24 @@ int CApp::Exit(int)
     Settings.Save();
     ::PostQuitMessage(0);
     if (Settings.ExitProcessOnClose)
+    {
+        StopSplash();
         ::ExitProcess(0);
+    }
     return 1;
+}
+
+void CApp::StopSplash()
+{
+    // The splash thread must not be cut off by the process end in the middle of drawing.
+    if (Splash)
+        Splash->Stop();
 }
 
 void CApp::ShowAbout()
 {
-    // The about box comes with the HTML dialog host; nothing to show before it exists.
+    CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
 }
 
 int CApp::SettingsPageForCommand(UINT commandId)
@@ -217,9 +249,10 @@ int CApp::SettingsPageForCommand(UINT commandId)
     return 0;
 }
 
-void CApp::ShowSettings(UINT)
+void CApp::ShowSettings(UINT commandId)
 {
-    // The settings sheet comes with the dialogs; nothing to show before it exists.
+    CSettingsDlg sheet(GetLangString(160), (UINT)SettingsPageForCommand(commandId), nullptr);
+    sheet.DoModal(::GetActiveWindow());
 }
 
 void CApp::OpenTargetFolder()
@@ -271,7 +304,7 @@ int CApp::OnHelp(int, UINT commandId, int)
         wchar_t topic[1200];
         _snwprintf(topic, 1200, L"%s::/files/basics.quickstart.html", GetHelpFilePath());
         topic[1199] = 0;
-        ::HtmlHelpW(::GetDesktopWindow(), topic, HH_DISPLAY_TOPIC, 0);
+        g_pfnHtmlHelpW(::GetDesktopWindow(), topic, HH_DISPLAY_TOPIC, 0);
         break;
     }
     case ID_HELP_SEARCH:
@@ -280,7 +313,7 @@ int CApp::OnHelp(int, UINT commandId, int)
         query.cbStruct = sizeof(query);
         query.pszSearchQuery = L"";
         query.iProximity = -1;
-        ::HtmlHelpW(::GetDesktopWindow(), GetHelpFilePath(), HH_DISPLAY_SEARCH, (DWORD_PTR)&query);
+        g_pfnHtmlHelpW(::GetDesktopWindow(), GetHelpFilePath(), HH_DISPLAY_SEARCH, (DWORD_PTR)&query);
         break;
     }
     default:
@@ -293,8 +326,11 @@ int CApp::OnHelp(int, UINT commandId, int)
 
 int AppMain(HINSTANCE hInstance)
 {
+    // First of all, so that a fault anywhere after this point leaves a report and the log.
+    CCrashReport::Install();
     ::CoInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS |
+                                                 ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&icc);
     g_Module.Init(hInstance);
     CMessageLoop loop;
@@ -307,6 +343,11 @@ int AppMain(HINSTANCE hInstance)
     g_pComputer = new CLocalComputer();
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
+    // The recovery jobs ask for another target folder and for open sizes on this thread, over the window active
+    // when they start; without answers a target on the source drive or a find of open size would end in silence.
+    static CRecoveryQuestions questions;
+    g_pComputer->Recovery.Questions = &questions;
+    g_pComputer->TryOpenRecovery.Questions = &questions;
 
     if (!IsUserAdmin())
     {
@@ -314,6 +355,7 @@ int AppMain(HINSTANCE hInstance)
         return 0;
     }
     g_pApp->Run(ID_MODE_WIZARD4);
+    g_pApp->StopSplash();
 
     g_Module.RemoveMessageLoop();
     g_Module.Term();

@@ -37,6 +37,8 @@ public:
     int SwitchMode(int mode);
     void CloseWindow(HWND hWnd);
     int Exit(int ignored = 0);
+    // Ends the splash screen's thread, when one was started; before the process ends.
+    void StopSplash();
     void ShowAbout();
     void ShowSettings(UINT commandId);
     void OpenTargetFolder();
@@ -44,6 +46,8 @@ public:
     int OnHelp(int ignored, UINT commandId, int ignored2 = 0);
     void BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address, const wchar_t* tag);
 
+    // "Media Vantrell", as the title and the about box show it.
+    static const wchar_t* ProductName();
     // The settings-sheet page a command opens at.
     static int SettingsPageForCommand(UINT commandId);
 
@@ -63,3 +67,5 @@ int AppMain(HINSTANCE hInstance);
 // Seam for what tests must not really do: show a message box (opening a document goes through the
 // engine's g_pfnShellExecuteW).
 extern int (WINAPI* g_pfnMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT);
+// Seam for opening the help viewer (HtmlHelpW), which tests must not really start.
+extern HWND (WINAPI* g_pfnHtmlHelpW)(HWND, LPCWSTR, UINT, DWORD_PTR);

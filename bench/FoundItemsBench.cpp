@@ -1,5 +1,7 @@
 // Benchmark of the found-items store: time and peak memory to add a million walk entries and a
-// million scan finds, and to list every folder's children. Run: wine FoundItemsBench.exe [count]
+// million scan finds, to look records up by id, parent and offset and to list every folder's
+// children; bytes per record and the largest store a 32-bit process can hold.
+// Run: wine FoundItemsBench.exe [count]
 #include <windows.h>
 #include <psapi.h>
 #include <stdio.h>
@@ -61,6 +63,29 @@ void PrintMemory(const char* when, SIZE_T baseline)
     if (used > g_Peak)
         g_Peak = used;
     printf("  %-28s private %8.1f MiB, peak %8.1f MiB\n", when, MiB(used), MiB(g_Peak));
+}
+
+// The rest of the program needs room too: its code and heap, the scan's read blocks, the
+// recovery's buffer, and what fragmentation leaves unusable.
+const double kReservedMiB = 512.0;
+
+// How many records fit beside that in the user address space of a 32-bit process: 2 GiB as
+// such, about 4 GiB when it is large-address-aware (this program is) under 64-bit Windows.
+void PrintLargestStore(double bytesPerRecord)
+{
+    MEMORYSTATUSEX status;
+    memset(&status, 0, sizeof(status));
+    status.dwLength = sizeof(status);
+    GlobalMemoryStatusEx(&status);
+    const double spaces[3] = { 2048.0, 4096.0, MiB((SIZE_T)status.ullTotalVirtual) };
+    const char* names[3] = { "2 GiB (not large-address-aware)", "4 GiB (large-address-aware, 64-bit Windows)",
+                             "this process's address space" };
+    printf("  largest store, %.0f MiB kept for the rest of the program:\n", kReservedMiB);
+    for (int i = 0; i < 3; ++i)
+    {
+        double records = (spaces[i] - kReservedMiB) * 1024.0 * 1024.0 / bytesPerRecord;
+        printf("    %-44s %6.1f million records (%.0f MiB)\n", names[i], records / 1e6, spaces[i]);
+    }
 }
 }
 
@@ -127,6 +152,45 @@ int wmain(int argc, wchar_t** argv)
     printf("  add scan finds              %8.2f s\n", t3 - t2);
     PrintMemory("after the scan", baseline);
 
+    // Lookups as the views, the scan and the recovery make them, at places spread over the store
+    // (a fixed sequence, so every run asks the same).
+    const int lookups = count;
+    uint32_t state = 12345;
+    long long hits = 0;
+    double l0 = Now();
+    for (int i = 0; i < lookups; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        hits += store.FindById(100 + (int64_t)(state % (uint32_t)(count + count / 10))) != 0;
+    }
+    double l1 = Now();
+    for (int i = 0; i < lookups; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        int64_t slot = (int64_t)(state % (uint32_t)count);
+        // Walk entries, finds and places where nothing lies, in turn.
+        hits += store.FindByOffset(slot * 65536 + (i % 3 == 0 ? 0 : i % 3 == 1 ? 32768 : 512)) != 0;
+    }
+    double l2 = Now();
+    for (int i = 0; i < lookups; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        hits += store.FindNextByOffset((int64_t)(state % (uint32_t)count) * 65536) != 0;
+    }
+    double l3 = Now();
+    for (int i = 0; i < lookups; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        hits += store.FindChild(100 + (int64_t)(state % (uint32_t)(count / perFolder + 1)) * perFolder) != 0;
+    }
+    double l4 = Now();
+    printf("  %d lookups each (%lld found):\n", lookups, hits);
+    printf("    by id                     %8.3f us\n", (l1 - l0) * 1e6 / lookups);
+    printf("    by offset                 %8.3f us\n", (l2 - l1) * 1e6 / lookups);
+    printf("    next by offset            %8.3f us\n", (l3 - l2) * 1e6 / lookups);
+    printf("    first child               %8.3f us\n", (l4 - l3) * 1e6 / lookups);
+    double t3b = Now();
+
     // What the views do: list the children of every folder.
     CFoundItemArray children;
     long long listed = 0;
@@ -140,10 +204,13 @@ int wmain(int argc, wchar_t** argv)
     children.RemoveAll();
     listed += store.GetChildren(-65537, children);
     double t4 = Now();
-    printf("  list children of %d folders %8.2f s (%lld rows)\n", folders + 2, t4 - t3, listed);
+    printf("  list children of %d folders %8.2f s (%lld rows)\n", folders + 2, t4 - t3b, listed);
     printf("  records in the store        %d\n", store.GetCount());
     PrintMemory("after the listing", baseline);
-    printf("  bytes per record            %8.1f\n", (double)g_Peak / (double)store.GetCount());
+    double perRecord = (double)g_Peak / (double)store.GetCount();
+    printf("  bytes per record            %8.1f (of them %.1f for the array, the indexes and the names the store made)\n",
+           perRecord, (double)store.GetIndexBytes() / (double)store.GetCount());
+    PrintLargestStore(perRecord);
 
     store.RemoveAll();
     store.FreeRetired();

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <vector>
 
 namespace
 {
@@ -66,6 +70,128 @@ std::string ReadWholeFile(const std::wstring& path)
         data.append(buf, got);
     ::CloseHandle(h);
     return data;
+}
+
+std::wstring EnvironmentValue(const wchar_t* name)
+{
+    wchar_t value[2048];
+    DWORD n = ::GetEnvironmentVariableW(name, value, 2048);
+    return n && n < 2048 ? std::wstring(value) : std::wstring();
+}
+
+bool RunUnix(const std::wstring& program, const std::wstring& arguments)
+{
+    std::wstring command = program + L" " + arguments;
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(0);
+    std::wstring exe = L"Z:" + program;
+    for (size_t i = 0; i < exe.size(); i++)
+        if (exe[i] == L'/')
+            exe[i] = L'\\';
+    STARTUPINFOW si;
+    memset(&si, 0, sizeof(si));
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi;
+    if (!::CreateProcessW(exe.c_str(), &line[0], 0, 0, FALSE, 0, 0, 0, &si, &pi))
+        return false;
+    ::WaitForSingleObject(pi.hProcess, 20000);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    return true;
+}
+
+namespace
+{
+// Waits until a Unix path exists (or no longer exists), as seen through Wine's Z: drive.
+bool WaitForPath(const std::wstring& unixPath, bool present)
+{
+    std::wstring path = L"Z:" + unixPath;
+    for (size_t i = 0; i < path.size(); i++)
+        if (path[i] == L'/')
+            path[i] = L'\\';
+    for (int i = 0; i < 100; i++)
+    {
+        bool exists = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (exists == present)
+            return true;
+        ::Sleep(50);
+    }
+    return false;
+}
+}
+
+CMappedLetter::CMappedLetter(char letter, const std::wstring& unixFolder, const std::wstring& unixImage)
+    : m_letter(letter), m_ok(false)
+{
+    std::wstring prefix = EnvironmentValue(L"WINEPREFIX");
+    if (prefix.empty())
+        return;
+    wchar_t lower = (wchar_t)tolower(letter);
+    m_folderLink = prefix + L"/dosdevices/" + lower + L":";
+    m_deviceLink = m_folderLink + L":";
+    m_ok = RunUnix(L"/bin/ln", L"-sfn \"" + unixFolder + L"\" \"" + m_folderLink + L"\"") &&
+           RunUnix(L"/bin/ln", L"-sfn \"" + unixImage + L"\" \"" + m_deviceLink + L"\"") &&
+           WaitForPath(m_folderLink, true) && WaitForPath(m_deviceLink, true);
+}
+
+CMappedLetter::~CMappedLetter()
+{
+    if (!m_folderLink.empty())
+    {
+        RunUnix(L"/bin/rm", L"-f \"" + m_folderLink + L"\" \"" + m_deviceLink + L"\"");
+        WaitForPath(m_deviceLink, false);
+    }
+}
+
+bool CMappedLetter::WaitUntilOpens() const
+{
+    std::wstring device = std::wstring(L"\\\\.\\") + (wchar_t)m_letter + L":";
+    for (int i = 0; i < 50; i++)
+    {
+        HANDLE h = ::CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            ::CloseHandle(h);
+            return true;
+        }
+        ::Sleep(100);
+    }
+    return false;
+}
+
+char CMappedLetter::FreeLetter()
+{
+    DWORD used = ::GetLogicalDrives();
+    for (char l = 'W'; l >= 'K'; l--)
+    {
+        char root[4] = {l, ':', '\\', 0};
+        if (!(used & (1u << (l - 'A'))) && ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR)
+            return l;
+    }
+    return 0;
+}
+
+std::wstring ListingAddress(const std::wstring& fls, const std::string& path)
+{
+    std::string text = ReadWholeFile(fls);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.compare(0, 4, "r/r ") != 0 || line.find(" * ") != std::string::npos)
+            continue;
+        size_t next = line.find('\t', tab + 1);
+        if (line.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1) != path)
+            continue;
+        std::string address = line.substr(4, tab - 4);
+        if (!address.empty() && address.back() == ':')
+            address.pop_back();
+        return std::wstring(address.begin(), address.end());
+    }
+    return std::wstring();
 }
 
 int RunAllTestsAndExit(int argc, wchar_t** argv)

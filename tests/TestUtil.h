@@ -13,6 +13,39 @@ bool FileExists(const std::wstring& path);
 std::wstring SourcePath(const wchar_t* relative);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
+// The address of the live entry with a path ("docs/x.bin") in a Sleuth Kit listing ("r/r 57:<TAB>docs/x.bin<TAB>..."
+// gives "57"; NTFS gives "64-128-2"), or "" when it is not listed; contents saved by fixture scripts go by it.
+std::wstring ListingAddress(const std::wstring& fls, const std::string& path);
+
+// A variable of the process's environment ("" when it is not set).
+std::wstring EnvironmentValue(const wchar_t* name);
+
+// Starts a Unix command from inside Wine (Wine runs native programs) and waits for it. Its exit code is not reported
+// reliably there, so callers check the command's effect instead.
+bool RunUnix(const std::wstring& program, const std::wstring& arguments);
+
+// A drive letter of the test's Wine prefix mapped to an image: "x:" links to a folder and "x::" to the image, so
+// "\\.\X:" opens the image and "X:\" is the folder. Both links go when the object does. Paths are Unix paths.
+class CMappedLetter
+{
+public:
+    CMappedLetter(char letter, const std::wstring& unixFolder, const std::wstring& unixImage);
+    ~CMappedLetter();
+    bool Ok() const { return m_ok; }
+    // True once "\\.\X:" opens (a link made while the program runs is seen a moment later).
+    bool WaitUntilOpens() const;
+    // A letter from W down to K that no drive of the prefix uses; 0 when none is free.
+    static char FreeLetter();
+
+private:
+    CMappedLetter(const CMappedLetter&);
+    CMappedLetter& operator=(const CMappedLetter&);
+
+    char m_letter;
+    bool m_ok;
+    std::wstring m_folderLink;
+    std::wstring m_deviceLink;
+};
 
 // Runs the calling thread's message loop for pending messages (and one idle pass). AppTests only.
 void PumpMessages();

@@ -32,6 +32,8 @@ MENU_SECTIONS = {
     # menu resource name -> the sections it is registered under
     "IDR_MAINMENU": ["MainMenu", "OnListMenu", "OnTreeMenu"],
     "IDR_WIZARD_MENU": ["WizardMenu"],
+    "IDR_FILE_TYPES_MENU": ["FileTypesMenu"],
+    "IDR_FILE_TYPE_MENU": ["FileTypeMenu"],
     "IDR_DRIVE_MENU": ["OnDriveMenu"],
 }
 

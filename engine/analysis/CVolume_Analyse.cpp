@@ -284,6 +284,8 @@ void CVolume::AnalyseFileSystem()
     InterlockedExchange(&Status, VOL_STATUS_FS_ANALYSIS);
     if (g_pLog)
     {
+        // Each pass reports its own failures, however many the last one had.
+        g_pLog->ResetErrorBudgets();
         g_pLog->SetStatusText(57211, 0);
         g_pLog->AddById(57212);
     }
@@ -320,13 +322,14 @@ void CVolume::AnalyseFileSystem()
                 if (g_pLog)
                     g_pLog->AddError(L"AnalyseFileSystem.FatalError");
             }
-            // A reader that gave up before it took the volume's place is still ours.
+            // A reader that gave up before it took the volume's place is still only ours.
             if (FileSystem != reader)
-                delete reader;
+                reader->Release();
         }
         else
         {
-            delete reader;
+            if (reader)
+                reader->Release();
             if (g_pLog)
                 g_pLog->Add(GetLangString(57214));
         }
@@ -357,7 +360,10 @@ void CVolume::AnalyseSectors()
         g_pComputer->CurrentVolume = this;
     InterlockedExchange(&Status, VOL_STATUS_SECTOR_SCAN);
     if (g_pLog)
+    {
+        g_pLog->ResetErrorBudgets();
         g_pLog->SetStatusText(57311, 0);
+    }
     DWORD start = GetTickCount();
     if (FoundItems)
         FoundItems->ActivateOffsetIndex();
@@ -410,10 +416,15 @@ void CVolume::OnScanHit(CFoundItem* record)
         format == FORMAT_FAT32_BOOT)
     {
         // A boot sector: a partition the drive may have lost from its table. The computer makes
-        // its own volume from the record's fields; the record itself is not kept.
+        // its own volume from the record's fields; the record itself is not kept. A FAT32 or NTFS
+        // backup copy stands for the partition its main copy starts (or would start).
         record->ParentId = Id;
+        int64_t start = record->StartOffset;
+        int64_t copySector = 0;
+        PlaceFoundBootSector(record->StartOffset, &start, &copySector);
+        record->StartOffset = start;
         if (g_pComputer)
-            g_pComputer->AddFoundPartition(record);
+            g_pComputer->AddFoundPartition(record, copySector);
         CFoundItem::Free(record);
         return;
     }
@@ -427,8 +438,9 @@ void CVolume::OnScanHit(CFoundItem* record)
         // Each kind of structure goes only to the reader that understands it: a FAT directory cluster
         // read as an MFT record (or the other way round) would only add garbage to the store.
         int family = format == FORMAT_NTFS_FILE_RECORD ? FS_FAMILY_NTFS : FS_FAMILY_FAT;
-        if (FileSystem && FileSystem->Type != 0 && CFileSystem::FamilyOf(FileSystem->Type) == family)
-            FileSystem->ParseAtOffset(record->StartOffset);
+        CFileSystemHold fileSystem(AcquireFileSystem());
+        if (fileSystem.Get() && fileSystem->Type != 0 && CFileSystem::FamilyOf(fileSystem->Type) == family)
+            fileSystem->ParseAtOffset(record->StartOffset);
         CFoundItem::Free(record);
         return;
     }

@@ -3,6 +3,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/Messages.h"
+#include "engine/base/StringIds.h"
 #include "engine/base/Utilities.h"
 #include <shellapi.h>
 #include <stdarg.h>
@@ -146,9 +147,56 @@ int CLog::AddException(const wchar_t* text)
     return AddLine(text, LOG_EXCEPTION);
 }
 
-int CLog::AddError(const wchar_t*)
+int CLog::AddError(const wchar_t* text)
 {
+    return AddLine(text, LOG_ERROR);
+}
+
+int CLog::AddErrorOfKind(UINT kind, const wchar_t* text)
+{
+    unsigned count = 0;
+    try
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        unsigned& logged = m_ErrorsOfKind[kind];
+        // Counted two past the limit only: the notice comes once and the count never wraps.
+        if (logged <= MAX_ERRORS_PER_KIND + 1)
+            logged++;
+        count = logged;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+    if (count <= MAX_ERRORS_PER_KIND)
+        return AddError(text);
+    if (count == MAX_ERRORS_PER_KIND + 1)
+        AddError(GetLangString(IDS_LOG_ERRORS_CUT));
     return 0;
+}
+
+void CLog::ResetErrorBudgets()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_ErrorsOfKind.clear();
+}
+
+std::wstring CLog::SystemErrorText(DWORD code)
+{
+    wchar_t message[512];
+    message[0] = 0;
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                    message, 512, nullptr);
+    if (length >= 512)
+        length = 511;
+    // The system's texts end in a line break.
+    while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' || message[length - 1] == L' '))
+        length--;
+    message[length] = 0;
+    wchar_t text[700];
+    _snwprintf(text, 699, GetLangString(IDS_LOG_SYSTEM_ERROR), (int)code, message);
+    text[699] = 0;
+    return text;
 }
 
 int CLog::SetStatusText(UINT id, LPARAM lParam)
@@ -174,54 +222,124 @@ const wchar_t* CLog::GetLine(size_t index)
     return index < Lines.size() ? Lines[index] : nullptr;
 }
 
+bool CLog::LockFor(DWORD ms)
+{
+    if (ms == INFINITE)
+    {
+        m_Lock.lock();
+        return true;
+    }
+    DWORD start = ::GetTickCount();
+    while (!m_Lock.try_lock())
+    {
+        if (::GetTickCount() - start >= ms)
+            return false;
+        ::Sleep(1);
+    }
+    return true;
+}
+
+bool CLog::GetLastLines(size_t count, std::vector<const wchar_t*>& lines, DWORD lockWaitMs)
+{
+    lines.clear();
+    if (!LockFor(lockWaitMs))
+        return false;
+    std::lock_guard<std::mutex> guard(m_Lock, std::adopt_lock);
+    size_t first = Lines.size() > count ? Lines.size() - count : 0;
+    try
+    {
+        lines.assign(Lines.begin() + (ptrdiff_t)first, Lines.end());
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
+HANDLE CLog::WriteLogFile(std::wstring& path, DWORD lockWaitMs)
+{
+    // A waiting caller reports its failure in the log; the crash report must not take the lock
+    // again, so it only gets the result.
+    bool report = lockWaitMs == INFINITE;
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+    {
+        if (report)
+            AddError(GetLangString(kCantCreateTemporaryFile));
+        return INVALID_HANDLE_VALUE;
+    }
+    path = std::wstring(folder, length) + kLogFileName;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        if (report)
+            AddError(GetLangString(kCantCreateTemporaryFile));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::vector<const wchar_t*> lines;
+    if (!GetLastLines((size_t)-1, lines, lockWaitMs))
+    {
+        ::CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    // UTF-16LE without a byte-order mark, CR LF after every line, written in large pieces.
+    std::wstring chunk;
+    bool written = true;
+    for (size_t i = 0; i <= lines.size() && written; ++i)
+    {
+        if (i < lines.size())
+        {
+            chunk += lines[i];
+            chunk += L"\r\n";
+        }
+        if (!chunk.empty() && (i == lines.size() || chunk.size() >= 65536))
+        {
+            DWORD bytes = (DWORD)(chunk.size() * sizeof(wchar_t)), done = 0;
+            written = ::WriteFile(file, chunk.data(), bytes, &done, nullptr) && done == bytes;
+            chunk.clear();
+        }
+    }
+    if (!written)
+    {
+        ::CloseHandle(file);
+        if (report)
+            AddError(GetLangString(kCantCreateTemporaryFile));
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+int CLog::Save(std::wstring* path, DWORD lockWaitMs)
+{
+    try
+    {
+        std::wstring written;
+        HANDLE file = WriteLogFile(written, lockWaitMs);
+        if (file == INVALID_HANDLE_VALUE)
+            return 0;
+        ::CloseHandle(file);
+        if (path)
+            *path = written;
+        return 1;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
 int CLog::SaveAndShow()
 {
     try
     {
-        wchar_t folder[MAX_PATH + 1];
-        DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, folder);
-        if (length == 0 || length > MAX_PATH)
-        {
-            AddError(GetLangString(kCantCreateTemporaryFile));
-            return 0;
-        }
-        std::wstring path = std::wstring(folder, length) + kLogFileName;
-        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::wstring path;
+        HANDLE file = WriteLogFile(path, INFINITE);
         if (file == INVALID_HANDLE_VALUE)
-        {
-            AddError(GetLangString(kCantCreateTemporaryFile));
             return 0;
-        }
-        std::vector<const wchar_t*> lines;
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            lines.assign(Lines.begin(), Lines.end());
-        }
-        // UTF-16LE without a byte-order mark, CR LF after every line, written in large pieces.
-        std::wstring chunk;
-        bool written = true;
-        for (size_t i = 0; i <= lines.size() && written; ++i)
-        {
-            if (i < lines.size())
-            {
-                chunk += lines[i];
-                chunk += L"\r\n";
-            }
-            if (!chunk.empty() && (i == lines.size() || chunk.size() >= 65536))
-            {
-                DWORD bytes = (DWORD)(chunk.size() * sizeof(wchar_t)), done = 0;
-                written = ::WriteFile(file, chunk.data(), bytes, &done, nullptr) && done == bytes;
-                chunk.clear();
-            }
-        }
-        if (!written)
-        {
-            ::CloseHandle(file);
-            AddError(GetLangString(kCantCreateTemporaryFile));
-            return 0;
-        }
         // The file opens while our handle is still open; the sharing mode lets the viewer read it.
         g_pfnLogShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
         ::CloseHandle(file);

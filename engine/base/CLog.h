@@ -1,7 +1,9 @@
 // The program's running log: lines in memory from every thread, posted to the log window as they come.
 #pragma once
 #include <windows.h>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // Levels of CLog::AddLine.
@@ -36,11 +38,26 @@ public:
     // printf-style (Windows rules: %s is wide) on the interface text of the string id.
     int AddById(UINT id, ...);
     int AddException(const wchar_t* text);
-    // The error channel: engine failures come here; nothing is recorded or shown.
+    // The error channel: engine failures come here as LOG_ERROR lines.
     int AddError(const wchar_t* text);
+    // An error of a kind (its string id) that a failing disk can repeat for every sector: the
+    // first MAX_ERRORS_PER_KIND of each kind are logged, then one notice, then nothing of that
+    // kind until ResetErrorBudgets (a new analysis, recovery or drive image).
+    int AddErrorOfKind(UINT kind, const wchar_t* text);
+    void ResetErrorBudgets();
+    static constexpr unsigned MAX_ERRORS_PER_KIND = 1000;
     int SetStatusText(UINT id, LPARAM lParam);
     // Writes every line into "Recovery log file.txt" in the temporary folder and opens it.
     int SaveAndShow();
+    // Writes every line into that file without opening it; *path (when given) gets its full
+    // path. lockWaitMs bounds the wait for the line array's lock (the crash report cannot wait
+    // for a thread that faulted while holding it); INFINITE waits as long as it takes.
+    int Save(std::wstring* path = nullptr, DWORD lockWaitMs = INFINITE);
+    // The last count lines (fewer when the log holds fewer), waiting for the lock as Save does;
+    // false when the lock could not be had in time.
+    bool GetLastLines(size_t count, std::vector<const wchar_t*>& lines, DWORD lockWaitMs = INFINITE);
+    // "system error N: <the system's text>" through the language layer.
+    static std::wstring SystemErrorText(DWORD code);
 
     size_t GetCount();
     // The stored line (valid for the life of the log), or null past the end.
@@ -50,7 +67,12 @@ private:
     CLog(const CLog&);
     CLog& operator=(const CLog&);
 
+    // The log file written and left open (the viewer opens it while it is), or INVALID_HANDLE_VALUE.
+    HANDLE WriteLogFile(std::wstring& path, DWORD lockWaitMs);
+    bool LockFor(DWORD ms);
+
     std::mutex m_Lock;
+    std::map<UINT, unsigned> m_ErrorsOfKind;  // errors logged per kind since the last reset
 };
 
 extern CLog* g_pLog;

@@ -75,11 +75,52 @@
 #define IDS_SELECT_TEMP_FOLDER 465     /* "Select New Temporary Folder" */
 #define IDS_LOG_FILE_INCOMPLETE 466    /* a recovered file cut short: name, bytes saved, size */
 #define IDS_LOG_IMAGE_BAD_SECTORS 467  /* sectors a drive image holds as zeros */
+#define IDS_LOG_UNREADABLE_SECTORS 468 /* a run of sectors a split read could not read: volume, first, last */
+#define IDS_LOG_MORE_UNREADABLE 469    /* the volume's unreadable runs are no longer listed */
+#define IDS_LOG_SCAN_UNREADABLE 500    /* a run of sectors the sector scan could not read: volume, first, last */
+
+// Error lines of the engine and the crash report.
+#define IDS_LOG_ERRORS_CUT 470          /* errors of one kind past the per-job limit */
+#define IDS_LOG_SYSTEM_ERROR 471        /* code and the system's text */
+#define IDS_LOG_FILE_AT_OFFSET 472      /* where a recovery failure happened */
+#define IDS_LOG_FAT_DAMAGE 473          /* a damaged FAT folder: what, cluster */
+#define IDS_FAT_FOLDER_OUTSIDE 474
+#define IDS_FAT_BROKEN_CHAIN 475
+#define IDS_FAT_SHARED_CHAIN 476
+#define IDS_FAT_ROOT_OUTSIDE 477
+#define IDS_LOG_FAT_TOO_DEEP 478
+#define IDS_LOG_MFT_RECORD_DAMAGED 479  /* record number, byte on the volume */
+#define IDS_LOG_MFT_RECORD_UNREADABLE 480/* record number, byte on the volume */
+#define IDS_LOG_MFT_DAMAGE_SUMMARY 481  /* damaged, unreadable */
+#define IDS_LOG_MFT_LOAD_FAILED 482     /* cluster and state of the MFT, then of its mirror */
+#define IDS_MFT_COPY_OUTSIDE 483
+#define IDS_MFT_COPY_UNREADABLE 484
+#define IDS_MFT_COPY_NO_RECORD 485
+#define IDS_MFT_COPY_NO_RUNS 486
+#define IDS_LOG_NTFS_BOOT_UNUSABLE 487  /* volume name */
+#define IDS_LOG_SCAN_WORKER_REPLACED 488/* first and last sector of the block */
+#define IDS_LOG_BOOT_FROM_COPY 489      /* partition's byte offset, sector of the copy in it */
+#define IDS_CRASH_CAPTION 490           /* caption of the crash message box */
+#define IDS_CRASH_MESSAGE 491           /* exception, report path, log path */
+#define IDS_LOG_CRASH 492               /* exception, where it happened, report path */
+#define IDS_CRASH_LOG_NOT_SAVED 493
+
+// Texts of the drive-image and fragments dialogs (in the 600s: the 400s are taken; no dialog control of the
+// program has these numbers either).
+#define IDS_FRAGMENTS_TITLE 620        /* "%s:%s [ Fragments: %d ]": volume, file, count */
+#define IDS_IMAGE_SPEED 621            /* "%s KB/s": grouped kilobytes a second */
+#define IDS_IMAGE_BAD_SECTORS 622      /* the image is finished but some sectors could not be read */
+#define IDS_IMAGE_NOTHING_READ 623     /* no sector could be read: the image is not opened */
+// Size units of the probable file size dialog, with their leading blanks.
+#define IDS_UNIT_BYTES 624
+#define IDS_UNIT_KB 625
+#define IDS_UNIT_MB 626
+#define IDS_UNIT_GB 627
 
 // What the explore view's panes will show, until the windows that show it are there.
-#define IDS_PANE_VOLUME_INFO 490
-#define IDS_PANE_COMPUTER 491
-#define IDS_PANE_FIND_BAR 492
-#define IDS_PANE_FIND_RESULTS 493
+#define IDS_PANE_VOLUME_INFO 510
+#define IDS_PANE_COMPUTER 511
+#define IDS_PANE_FIND_BAR 512
+#define IDS_PANE_FIND_RESULTS 513
 
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
@@ -37,29 +38,15 @@ void Fail(CImageJob* job, DWORD error)
     Notify(job, WM_IMAGE_ERROR, 0, (LPARAM)job->Error);
 }
 
-// Reads one chunk; a chunk that does not come whole is read again sector by sector and what
-// cannot be read stays zero. Returns the number of sectors that could not be read.
-int64_t ReadChunk(CVolume* volume, uint8_t* buffer, int64_t first, int64_t count)
+// Reads one chunk; a failed read is split down to the sectors that cannot be read, which stay
+// zero (a stop ends the splitting). Returns the number of sectors that could not be read.
+int64_t ReadChunk(CImageJob* job, CVolume* volume, uint8_t* buffer, int64_t first, int64_t count)
 {
-    uint32_t bytes = (uint32_t)count * VOL_SECTOR_SIZE;
-    uint32_t got = g_pfnImageReadSectors(volume, buffer, first, count);
-    if (got >= bytes)
-        return 0;
-    if (got == 0)
+    CSplitReadOptions split = {g_pfnImageReadSectors, &job->Running, false};
+    CUnreadableSectors unreadable;
+    if (volume->ReadSectorsSplit(buffer, first, count, &unreadable, &split) == 0)
         LogVolumeError(191, L"Image_Create: Can't read sector: 0x%I64x", first);
-    int64_t good = got / VOL_SECTOR_SIZE;
-    memset(buffer + good * VOL_SECTOR_SIZE, 0, (size_t)(bytes - good * VOL_SECTOR_SIZE));
-    int64_t bad = 0;
-    for (int64_t s = good; s < count; s++)
-    {
-        uint8_t* at = buffer + s * VOL_SECTOR_SIZE;
-        if (g_pfnImageReadSectors(volume, at, first + s, 1) < VOL_SECTOR_SIZE)
-        {
-            memset(at, 0, VOL_SECTOR_SIZE);
-            bad++;
-        }
-    }
-    return bad;
+    return unreadable.SectorCount();
 }
 
 // Sectors of the image: the volume's count, or its size in whole sectors when no count is known.
@@ -134,6 +121,9 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
 {
     if (!job)
         return E_FAIL;
+    // A drive image reports its own unreadable sectors, however many earlier jobs had.
+    if (g_pLog)
+        g_pLog->ResetErrorBudgets();
     if (!volume)
     {
         Fail(job, ERROR_INVALID_PARAMETER);
@@ -182,7 +172,7 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
         if (job->Running != 1)
             break;
         int64_t chunk = (uint64_t)total - p < IMAGE_CHUNK_SECTORS ? (int64_t)((uint64_t)total - p) : IMAGE_CHUNK_SECTORS;
-        bad += ReadChunk(volume, &buffer[0], (int64_t)p, chunk);
+        bad += ReadChunk(job, volume, &buffer[0], (int64_t)p, chunk);
         InterlockedExchange64(&job->BadSectors, bad);
         DWORD bytes = (DWORD)chunk * VOL_SECTOR_SIZE;
         DWORD written = 0;

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "engine/base/Atomic64.h"
+
 class CVolume;
 class CLocalComputer;
 
@@ -18,7 +20,9 @@ extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD byte
                                          LPOVERLAPPED overlapped);
 
 // One image job. The dialog holds it and reads Running, TotalSectors, Position and StartTime on
-// its timer; the writer thread writes them. Notifications are posted to Window:
+// its timer; the writer thread writes them. The 64-bit counters are written whole by the writer
+// (InterlockedExchange64) and must be read whole too (AtomicRead64): a plain read on 32-bit x86
+// can catch half of a new value. Notifications are posted to Window:
 //   WM_IMAGE_PROGRESS (0, 0) after each chunk;
 //   WM_IMAGE_DONE (unreadable sectors, saturated to 32 bits; 0) after a full copy or a stop;
 //   WM_IMAGE_ERROR (0, system error code) when the volume cannot be opened, the file cannot be

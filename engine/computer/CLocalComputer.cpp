@@ -1,5 +1,6 @@
 // Computer object: ids, drive images, found partitions, the target-folder check and the image-writer start.
 #include "engine/computer/CLocalComputer.h"
+#include "engine/base/StringIds.h"
 
 #include <string.h>
 #include <wchar.h>
@@ -180,6 +181,11 @@ int CLocalComputer::CountFoundPartitions(CVolume* root)
 
 void CLocalComputer::AddFoundPartition(CFoundItem* record)
 {
+    AddFoundPartition(record, 0);
+}
+
+void CLocalComputer::AddFoundPartition(CFoundItem* record, int64_t bootCopySector)
+{
     if (!record)
         return;
     CVolume* drive = VolumesList.FindById(record->ParentId);
@@ -201,6 +207,17 @@ void CLocalComputer::AddFoundPartition(CFoundItem* record)
             // The table walk never hands over a partition it already lists, so this is the sector
             // scan confirming one.
             known->Flags |= FIF_SCAN_FOUND;
+            // A partition the table lists but whose boot sector is gone takes the copy the scan
+            // found (never the scanned drive itself, whose analysis is under way).
+            if (bootCopySector > 0 && known != drive && known->Kind == VOL_FOUND_PARTITION && known->BootCopySector == 0 &&
+                known->FileSystem && known->FileSystem->Type == 0)
+            {
+                known->BootCopySector = bootCopySector;
+                LogVolumeLine(IDS_LOG_BOOT_FROM_COPY,
+                              L"The boot sector of the volume at %I64d is damaged; its backup copy (sector %I64d of the volume) is used",
+                              offset, bootCopySector);
+                known->Analyse_Boot();
+            }
         }
         else if (offset < 0 || offset >= drive->Size)
         {
@@ -236,6 +253,11 @@ void CLocalComputer::AddFoundPartition(CFoundItem* record)
             volume->Name = (wchar_t*)volume;
             volume->FormatId = record->FormatId;
             volume->BytesPerSector = drive->BytesPerSector ? drive->BytesPerSector : VOL_SECTOR_SIZE;
+            volume->BootCopySector = bootCopySector > 0 ? bootCopySector : 0;
+            if (volume->BootCopySector)
+                LogVolumeLine(IDS_LOG_BOOT_FROM_COPY,
+                              L"The boot sector of the volume at %I64d is damaged; its backup copy (sector %I64d of the volume) is used",
+                              offset, bootCopySector);
 
             // Listed first, so partitions its own boot analysis finds inside it find their drive.
             VolumesList.Add(volume);

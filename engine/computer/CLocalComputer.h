@@ -50,6 +50,9 @@ public:
     // record carries the drive's id (ParentId), the byte offset on the drive (StartOffset) and the
     // partition type or boot-sector format id (FormatId). Safe from any thread.
     void AddFoundPartition(CFoundItem* record) override;
+    // The same for a partition whose main boot sector is gone: bootCopySector (> 0) is the sector,
+    // within the partition, of the backup copy its boot analysis reads instead.
+    void AddFoundPartition(CFoundItem* record, int64_t bootCopySector);
 
     // Checks that the target folder (null: the settings' one) is not on the analysed drive and
     // creates it (one level). 1 when it exists now, 0 when refused or not made.

@@ -4,16 +4,39 @@
 #include <string.h>
 #include <wchar.h>
 
+namespace
+{
+volatile LONG g_liveFileSystems = 0;
+}
+
 CFileSystem::CFileSystem(CVolume* volume)
-    : Volume(volume), Type(FS_TYPE_NONE), FileSystemFlags(0)
+    : Volume(volume), Type(FS_TYPE_NONE), FileSystemFlags(0), m_references(1)
 {
     Name[0] = 0;
     // 2 is no file-system code, so this writes "Unknown" (the base's own naming: no reader exists yet).
     CFileSystem::SetTypeName(2);
+    InterlockedIncrement(&g_liveFileSystems);
 }
 
 CFileSystem::~CFileSystem()
 {
+    InterlockedDecrement(&g_liveFileSystems);
+}
+
+void CFileSystem::AddRef()
+{
+    InterlockedIncrement(&m_references);
+}
+
+void CFileSystem::Release()
+{
+    if (InterlockedDecrement(&m_references) == 0)
+        delete this;
+}
+
+LONG CFileSystem::LiveObjects()
+{
+    return g_liveFileSystems;
 }
 
 const wchar_t* CFileSystem::TypeNameOf(uint32_t code)
@@ -52,7 +75,7 @@ void CFileSystem::ParseAtOffset(int64_t)
 {
 }
 
-HRESULT CFileSystem::FileRead(CFoundItem*, void*, int64_t, uint32_t)
+HRESULT CFileSystem::FileRead(CFoundItem*, void*, int64_t, uint32_t, CUnreadableSectors*)
 {
     return E_FAIL;
 }

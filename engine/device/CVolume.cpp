@@ -6,6 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
 #include "engine/device/CFileSystem.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLanguages.h"
@@ -62,7 +63,25 @@ void LogVolumeError(UINT textId, const wchar_t* builtIn, ...)
     va_start(args, builtIn);
     FormatV(line, 2048, textId ? SafeLangFormat(textId, builtIn) : builtIn, args);
     va_end(args);
-    g_pLog->AddError(line);
+    // A text without an id is known by its place in the program (the literal's address): the
+    // same failure met at every sector of a broken disk is one kind either way.
+    g_pLog->AddErrorOfKind(textId ? textId : (UINT)(uintptr_t)builtIn, line);
+}
+
+void LogVolumeErrorText(UINT kind, const std::wstring& line)
+{
+    if (g_pLog)
+        g_pLog->AddErrorOfKind(kind, line.c_str());
+}
+
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...)
+{
+    wchar_t line[2048];
+    va_list args;
+    va_start(args, builtIn);
+    FormatV(line, 2048, textId ? SafeLangFormat(textId, builtIn) : builtIn, args);
+    va_end(args);
+    return line;
 }
 
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...)
@@ -94,6 +113,7 @@ CVolume::CVolume()
     TreeItem = FOUND_ITEM_NO_TREE_ITEM;
 
     memset(BootSector, 0, sizeof(BootSector));
+    BootCopySector = 0;
     Device = INVALID_HANDLE_VALUE;
     FoundItems = 0;
     SectorScan = 0;
@@ -138,9 +158,14 @@ CVolume::CVolume()
     UseCount = 0;
     m_readsInProgress = 0;
     m_mediumHeld = 0;
+    m_unreadableLines = 0;
+    m_modeKnownFor = INVALID_HANDLE_VALUE;
+    m_synchronous = false;
 
+    m_fileSystemName[0] = 0;
     InitializeCriticalSection(&m_readLock);
     InitializeCriticalSection(&m_stateLock);
+    InitializeCriticalSection(&m_fileSystemLock);
     // Auto-reset and initially clear: each read waits only for its own completion.
     Overlapped.hEvent = CreateEventW(0, FALSE, FALSE, 0);
     // Set while the medium is present; a removed medium holds the running analysis at its next read.
@@ -170,12 +195,12 @@ CVolume::~CVolume()
         delete FoundItems;
         FoundItems = 0;
     }
-    delete FileSystem;
-    FileSystem = 0;
+    SetFileSystem(0);
     if (Overlapped.hEvent)
         CloseHandle(Overlapped.hEvent);
     if (m_mediumEvent)
         CloseHandle(m_mediumEvent);
+    DeleteCriticalSection(&m_fileSystemLock);
     DeleteCriticalSection(&m_stateLock);
     DeleteCriticalSection(&m_readLock);
 }
@@ -235,6 +260,7 @@ HANDLE CVolume::OpenDrive()
                 else
                 {
                     Device = h;
+                    m_modeKnownFor = INVALID_HANDLE_VALUE;
                     result = h;
                 }
             }
@@ -257,6 +283,8 @@ void CVolume::Close()
     {
         HANDLE h = Device;
         Device = INVALID_HANDLE_VALUE;
+        // The next handle may come back with this one's value and another mode.
+        m_modeKnownFor = INVALID_HANDLE_VALUE;
         DWORD flags = 0;
         if (h && h != INVALID_HANDLE_VALUE && GetHandleInformation(h, &flags) &&
             !(flags & HANDLE_FLAG_PROTECT_FROM_CLOSE))
@@ -386,31 +414,61 @@ const wchar_t* CVolume::GetDisplayName()
     return DisplayName;
 }
 
+CFileSystem* CVolume::AcquireFileSystem()
+{
+    EnterCriticalSection(&m_fileSystemLock);
+    CFileSystem* fileSystem = FileSystem;
+    if (fileSystem)
+        fileSystem->AddRef();
+    LeaveCriticalSection(&m_fileSystemLock);
+    return fileSystem;
+}
+
+void CVolume::SetFileSystem(CFileSystem* fileSystem)
+{
+    EnterCriticalSection(&m_fileSystemLock);
+    CFileSystem* previous = FileSystem;
+    FileSystem = fileSystem;
+    LeaveCriticalSection(&m_fileSystemLock);
+    // Outside the lock: freeing a reader may take a while, and no reader needs the old one's slot.
+    if (previous && previous != fileSystem)
+        previous->Release();
+}
+
 const wchar_t* CVolume::GetFileSystemName()
 {
-    if (!FileSystem)
+    // The user interface asks while a walk may replace the object: the name handed out is the
+    // volume's own copy, never a pointer into an object that may go.
+    CFileSystemHold fileSystem(AcquireFileSystem());
+    if (!fileSystem.Get())
         return 0;
-    if (_wcsicmp(FileSystem->Name, L"Unknown") != 0)
-        return FileSystem->Name;
-    uint32_t code = FileSystem->Type;
+    if (_wcsicmp(fileSystem->Name, L"Unknown") != 0)
+    {
+        EnterCriticalSection(&m_stateLock);
+        memcpy(m_fileSystemName, fileSystem->Name, sizeof(m_fileSystemName));
+        m_fileSystemName[FS_NAME_LENGTH - 1] = 0;
+        LeaveCriticalSection(&m_stateLock);
+        return m_fileSystemName;
+    }
+    uint32_t code = fileSystem->Type;
     if (code == 0)
-        code = FileSystem->DetectType(BootSector);
-    FileSystem->SetTypeName(code);
+        code = fileSystem->DetectType(BootSector);
+    fileSystem->SetTypeName(code);
     return 0;
 }
 
 int64_t CVolume::ProgressPosition(int64_t value)
 {
     if (value != -1)
-        CurrentPosition = value;
-    return CurrentPosition;
+        AtomicWrite64(&CurrentPosition, value);
+    return AtomicRead64(&CurrentPosition);
 }
 
 int64_t CVolume::ProgressEnd(int64_t value)
 {
     if (value != -1)
-        EndPosition = value;
-    return EndPosition;
+        AtomicWrite64(&EndPosition, value);
+    return AtomicRead64(&EndPosition);
 }
 
 int64_t CVolume::ClustersToSectors(int64_t clusters)
@@ -423,6 +481,11 @@ int64_t CVolume::ClustersToSectors(int64_t clusters)
 int CVolume::GetFragments(CFoundItem* item, CRangeList& ranges)
 {
     if (!item)
+        return 0;
+    // A file-system reader knows where a file in pieces lies; anything else is one run from its start.
+    // The reader is held for the question: a new analysis may put another in its place meanwhile.
+    CFileSystemHold fileSystem(AcquireFileSystem());
+    if (fileSystem.Get() && fileSystem.Get()->GetFragments(item, ranges) > 0)
         return 0;
     ranges.Add(item->StartOffset, item->Size > 0 ? item->Size / VOL_SECTOR_SIZE : 0);
     return 0;

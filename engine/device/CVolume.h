@@ -6,13 +6,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
+#include "engine/device/CFileSystem.h"
+#include "engine/device/CUnreadableSectors.h"
 #include "engine/found/CFoundItem.h"
 
 class CFoundItems;
 class CSectorScan;
-class CFileSystem;
 class CRangeList;
 
 // Kinds of volume (CVolume::Kind).
@@ -61,6 +63,36 @@ extern BOOL(WINAPI* g_pfnVolumeReadFile)(HANDLE file, LPVOID buffer, DWORD bytes
                                          LPOVERLAPPED overlapped);
 extern DWORD g_VolumeReadWaitLimit;
 
+// A sector read as CVolume::ReadSectors gives it: the bytes read, 0 when nothing was. Callers with
+// seams of their own (the scan, the item reader, the image writer) split their own read.
+typedef uint32_t (*SectorReadFunction)(CVolume* volume, void* buffer, int64_t first, int64_t count);
+
+// What LogUnreadableRun says of a run.
+enum
+{
+    UNREADABLE_TAKEN_AS_ZEROS = 0,
+    UNREADABLE_NOT_SEARCHED = 1
+};
+
+// How one split read goes about its work; every field may be left null or false.
+struct CSplitReadOptions
+{
+    SectorReadFunction Read;       // the read that is split (null: CVolume::ReadSectors)
+    volatile LONG* KeepGoing;      // the split gives up (the rest counted unreadable) once this is 0
+    bool Quiet;                    // the caller logs the unreadable runs itself
+};
+
+// Bounds of one split read, so a dying disk cannot hold a caller for hours per block: at most
+// MaxReads reads after the first, and no new read once MaxMs have passed since the first began.
+struct CSplitReadBudget
+{
+    uint32_t MaxReads;
+    DWORD MaxMs;
+};
+extern CSplitReadBudget g_SplitReadBudget;
+// The split read's clock (tests make time pass with it).
+extern DWORD(WINAPI* g_pfnSplitReadClock)();
+
 // A CVolume begins with its CFoundItem header (no virtual functions in this class), so a volume
 // is also a node of the drive tree and of a found-items store. Its Name field holds its address.
 class CVolume : public CFoundItem
@@ -80,6 +112,14 @@ public:
     int GetDriveNumber() const;
     const wchar_t* GetDisplayName();
     const wchar_t* GetFileSystemName();
+
+    // --- its file-system object (references: see CFileSystem) ----------------------------------
+    // The current object with a reference taken for the caller, who releases it (CFileSystemHold);
+    // null when there is none.
+    CFileSystem* AcquireFileSystem();
+    // Puts fileSystem in FileSystem, taking over the caller's reference to it, and releases the
+    // volume's reference to the object it replaces (freed once no reader holds it any more).
+    void SetFileSystem(CFileSystem* fileSystem);
 
     // --- information request (its own thread) --------------------------------------------------
     HANDLE StartQuery();
@@ -103,9 +143,13 @@ public:
     void SetDescriptionFromDescriptor(const uint8_t* answer, DWORD length);
 
     // --- progress and small queries -------------------------------------------------------------
+    // The work thread writes the positions and the user interface reads them: both go through
+    // these, which read and write all 64 bits at once.
     int64_t ProgressPosition(int64_t value);
     int64_t ProgressEnd(int64_t value);
     int64_t ClustersToSectors(int64_t clusters);
+    // The places of an item's data as {byte offset on the volume, 512-byte sectors}: the file
+    // system's pieces of a file it places, else one range {StartOffset, Size / 512}. Returns 0.
     int GetFragments(CFoundItem* item, CRangeList& ranges);
     void SuspendWork();
     void ResumeWork();
@@ -117,10 +161,31 @@ public:
     // read of a volume is in flight at a time; other callers wait for it.
     uint32_t ReadSectors(void* buffer, int64_t first, int64_t count);
 
+    // Reads count sectors like ReadSectors, but when that fails or comes back short the part not
+    // read is read again in halves, down to single sectors, so that only the sectors the disk
+    // really cannot give are lost. Those are zeros in the buffer and listed in unreadable (which
+    // may be null); each run of them is logged once unless the options say Quiet. Every read it
+    // makes is one ReadSectors call, retries included, within g_SplitReadBudget. Returns the
+    // bytes of the range that came from the disk: count x 512 less 512 per unreadable sector
+    // (0 when none could be read, or for an ask ReadSectors refuses).
+    uint32_t ReadSectorsSplit(void* buffer, int64_t first, int64_t count, CUnreadableSectors* unreadable,
+                              const CSplitReadOptions* options = 0);
+    // Logs a run of unreadable sectors as taken for zeros, or (UNREADABLE_NOT_SEARCHED) as left
+    // out of the sector scan; a volume logs at most a few hundred such lines.
+    void LogUnreadableRun(int64_t first, int64_t count, int what = UNREADABLE_TAKEN_AS_ZEROS);
+
     // --- boot sector and partition tables -------------------------------------------------------
+    // Reads the boot sectors (sector BootCopySector and the one after it) into BootSector.
     uint32_t ReadBoot();
     HRESULT Analyse_Boot();
     void ParsePartitionTable(int64_t tableSector, int64_t extendedBase);
+    // Where a FAT32 or NTFS boot sector the scan found at byte offset (of this volume) belongs.
+    // When it is the backup copy of a file system whose main boot sector lies where the copy says,
+    // *partitionOffset is that main copy's offset, and *copySector is 0 when the main copy is
+    // sound or the copy's sector within that partition when the main copy is gone (wiped,
+    // unreadable); returns true. Any other sector is a partition of its own: *partitionOffset =
+    // offset, *copySector = 0, false. Defined in device/CVolume_BootCopy.cpp.
+    bool PlaceFoundBootSector(int64_t offset, int64_t* partitionOffset, int64_t* copySector);
 
     // --- children (logical drives and partitions placed on this drive) ---------------------------
     void AddChild(CVolume* child);
@@ -158,10 +223,13 @@ public:
 
     // --- fields -----------------------------------------------------------------------------------
     uint8_t BootSector[1024];
+    // Sector of the volume whose copy of the boot sector stands in for a main copy that is gone
+    // (a FAT32 backup at sector 6, an NTFS one in the last sector); 0 = the volume's first sector.
+    int64_t BootCopySector;
     HANDLE Device;             // INVALID_HANDLE_VALUE = closed; closed only through Close
     CFoundItems* FoundItems;
     CSectorScan* SectorScan;
-    CFileSystem* FileSystem;
+    CFileSystem* FileSystem;   // holds one reference; replaced only through SetFileSystem
     CVolume* Parent;
     uint32_t DriveType;
     uint32_t Kind;
@@ -174,8 +242,8 @@ public:
     char DriveLetter;
     int DriveNumber;           // number of a physical drive or SCSI port (the letter field wraps above 207); -1 else
     volatile LONG Status;
-    volatile int64_t CurrentPosition;
-    volatile int64_t EndPosition;
+    volatile int64_t CurrentPosition;   // read and written through ProgressPosition
+    volatile int64_t EndPosition;       // read and written through ProgressEnd
     int64_t FreeBytes;
     uint32_t SerialNumber;
     uint32_t SerialNumberHigh;
@@ -208,17 +276,26 @@ private:
     // One device control on Device (opened first when closed), under the read lock.
     BOOL Ioctl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, bool* opened);
     uint32_t ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed);
+    // True when Device was opened without overlapped mode (an image opened by the computer): its
+    // reads complete at once and need no OVERLAPPED block. Asked of the system once per handle
+    // (the volume forgets the answer whenever it closes or opens its device).
+    bool IsDeviceSynchronous();
     void ParseTableInWalk(struct CPartitionWalk& walk, int64_t tableSector, int64_t extendedBase, int depth);
     void ApplyGeometry();
     bool IsPartitionListed(int64_t byteOffset);
     int PartitionDepth();
 
     CRITICAL_SECTION m_readLock;      // one read (one use of Overlapped) at a time; also guards Device
-    CRITICAL_SECTION m_stateLock;     // Children and DisplayName
+    CRITICAL_SECTION m_stateLock;     // Children, DisplayName and the file-system name's copy
+    CRITICAL_SECTION m_fileSystemLock;   // FileSystem while a reference to it is taken or it is replaced
+    wchar_t m_fileSystemName[FS_NAME_LENGTH];
     std::vector<CVolume*> m_children;
     volatile LONG m_readsInProgress;
     HANDLE m_mediumEvent;             // set while the medium is present
     volatile LONG m_mediumHeld;       // 1 while the medium is away (read without a system call)
+    volatile LONG m_unreadableLines;  // runs of unreadable sectors logged so far
+    HANDLE m_modeKnownFor;            // the handle m_synchronous was asked for (under the read lock)
+    bool m_synchronous;
 };
 
 // The text of a string id when its printf conversions are those of the built-in text, else the
@@ -226,9 +303,13 @@ private:
 const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn);
 
 // A log line from the text of a string id (0: the built-in text itself) and printf arguments:
-// to CLog::AddError and to CLog::Add.
+// to CLog::AddError (within the budget of errors of that kind, CLog::AddErrorOfKind) and to CLog::Add.
 void LogVolumeError(UINT textId, const wchar_t* builtIn, ...);
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...);
+// The same text as a string, for a line put together from several texts.
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...);
+// An error line put together from such texts, within the budget of its kind (the id of its main text).
+void LogVolumeErrorText(UINT kind, const std::wstring& line);
 
 // Status test of a thread handle recorded in a volume: true when it is set and still runs.
 bool IsThreadRunning(HANDLE thread);

@@ -60,15 +60,17 @@ struct CPartitionWalk
 uint32_t CVolume::ReadBoot()
 {
     // Read into a copy first, so a failed read leaves the earlier boot sector in place.
+    // An unreadable second sector costs only itself: the boot sector is the first.
     uint8_t sectors[sizeof(BootSector)];
-    uint32_t got = ReadSectors(sectors, 0, 2);
-    if (got == 0)
+    CUnreadableSectors unreadable;
+    int64_t bootSector = BootCopySector > 0 ? BootCopySector : 0;
+    uint32_t got = ReadSectorsSplit(sectors, bootSector, sizeof(sectors) / VOL_SECTOR_SIZE, &unreadable);
+    if (got == 0 || unreadable.Overlaps(bootSector, 1))
     {
         LogVolumeError(173, L"Can't read boot sector on [%s]", GetDisplayName());
         return 0;
     }
-    if (got >= VOL_SECTOR_SIZE)
-        memcpy(BootSector, sectors, sizeof(BootSector));
+    memcpy(BootSector, sectors, sizeof(BootSector));
     return got;
 }
 
@@ -94,9 +96,11 @@ HRESULT CVolume::Analyse_Boot()
             return (HRESULT)0x80004005;
 
         CByteReader boot(BootSector, sizeof(BootSector));
-        uint32_t type = FileSystem ? FileSystem->DetectType(BootSector) : CFileSystem::DetectTypeOf(BootSector);
-        if (FileSystem)
-            FileSystem->Type = type;
+        // The query thread runs this too, while a walk may replace the object.
+        CFileSystemHold fileSystem(AcquireFileSystem());
+        uint32_t type = fileSystem.Get() ? fileSystem->DetectType(BootSector) : CFileSystem::DetectTypeOf(BootSector);
+        if (fileSystem.Get())
+            fileSystem->Type = type;
 
         uint8_t spc = boot.U8(kSectorsPerCluster);
         if (type != 0 && spc != 0)

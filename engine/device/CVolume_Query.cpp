@@ -339,8 +339,9 @@ void CVolume::QueryLogical()
     JoinPhysicalDrive();
     if (partition)
     {
-        if (FileSystem)
-            FileSystem->SetTypeName(partition->PartitionType);
+        CFileSystemHold fileSystem(AcquireFileSystem());
+        if (fileSystem.Get())
+            fileSystem->SetTypeName(partition->PartitionType);
         if (partition->PartitionLength.QuadPart > 0)
             Size = partition->PartitionLength.QuadPart;
     }
@@ -360,10 +361,11 @@ void CVolume::QueryLogical()
         fsName[FS_NAME_LENGTH - 1] = 0;
         wcscpy(Label, label);
         SerialNumber = serial;
-        if (FileSystem)
+        CFileSystemHold fileSystem(AcquireFileSystem());
+        if (fileSystem.Get())
         {
-            FileSystem->FileSystemFlags = fsFlags;
-            wcscpy(FileSystem->Name, fsName);
+            fileSystem->FileSystemFlags = fsFlags;
+            wcscpy(fileSystem->Name, fsName);
         }
     }
     ULARGE_INTEGER freeBytes;

@@ -1,7 +1,10 @@
-// Sector reading of a volume: overlapped reads with a bounded wait, cancel of a hung read, retries of short reads.
+// Sector reading of a volume: bounded overlapped reads, retries of short reads, and the split read that loses only unreadable sectors.
 #include "engine/device/CVolume.h"
+#include "engine/base/StringIds.h"
 
 #include <string.h>
+
+#include <deque>
 
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
@@ -10,8 +13,42 @@ BOOL(WINAPI* g_pfnVolumeReadFile)(HANDLE file, LPVOID buffer, DWORD bytes, LPDWO
                                   LPOVERLAPPED overlapped) = ReadFile;
 DWORD g_VolumeReadWaitLimit = 100000;
 
+// A bad sector in a 10 MiB block takes about thirty reads to find; the bounds leave room for a few
+// dozen scattered ones and stop a disk whose every read fails slowly.
+CSplitReadBudget g_SplitReadBudget = {1024, 30000};
+DWORD(WINAPI* g_pfnSplitReadClock)() = GetTickCount;
+
 namespace
 {
+
+// Reads of a split read after its first are not logged one by one: the split logs each run of
+// unreadable sectors once instead. Per thread, so another thread's reads of the volume still log.
+thread_local int t_quietReads = 0;
+
+class CQuietReads
+{
+public:
+    CQuietReads() { t_quietReads++; }
+    ~CQuietReads() { t_quietReads--; }
+};
+
+// A volume logs this many runs of unreadable sectors; a disk with more says so once.
+const LONG kMaxUnreadableLines = 500;
+
+// The file mode of a handle (NtQueryInformationFile, FileModeInformation), declared here: not every
+// SDK's headers carry it.
+const ULONG kFileModeInformation = 16;
+const ULONG kSynchronousModes = 0x10 | 0x20;   // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
+struct CIoStatus
+{
+    union
+    {
+        LONG Status;
+        PVOID Pointer;
+    };
+    ULONG_PTR Information;
+};
+typedef LONG(NTAPI* QueryFileFunction)(HANDLE, CIoStatus*, PVOID, ULONG, ULONG);
 
 // Largest count whose byte length still fits the 32-bit result.
 const int64_t kMaxSectorsPerRead = 0xFFFFFFFFu / VOL_SECTOR_SIZE;
@@ -40,26 +77,58 @@ private:
 
 // One read attempt. Returns the bytes it delivered; *failed is set when the read failed outright
 // or was cancelled, which ends the whole read.
+bool CVolume::IsDeviceSynchronous()
+{
+    if (Device == m_modeKnownFor)
+        return m_synchronous;
+    static QueryFileFunction query =
+        (QueryFileFunction)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    ULONG mode = 0;
+    CIoStatus status;
+    memset(&status, 0, sizeof(status));
+    m_synchronous = query && query(Device, &status, &mode, sizeof(mode), kFileModeInformation) >= 0 &&
+                    (mode & kSynchronousModes) != 0;
+    m_modeKnownFor = Device;
+    return m_synchronous;
+}
+
 uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed)
 {
     *failed = false;
 
-    Overlapped.Internal = 0;
-    Overlapped.InternalHigh = 0;
-    Overlapped.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
-    Overlapped.OffsetHigh = (DWORD)((uint64_t)position >> 32);
-    // No ResetEvent here: ReadFile clears the event when it starts, so a signal left from an
-    // attempt that completed at once cannot end the next wait early.
-
     DWORD got = 0;
-    BOOL ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &Overlapped);
-    if (!ok)
+    BOOL ok = FALSE;
+    if (IsDeviceSynchronous() && g_pfnVolumeReadFile == ReadFile)
     {
-        if (GetLastError() != ERROR_IO_PENDING)
-        {
-            got = 0;
-        }
-        else
+        // The read is done when the call returns. The handle's own position is used (reads of a
+        // volume are one at a time): a position passed in an OVERLAPPED block costs the system
+        // more per read, and that block's event would be set for nobody.
+        LARGE_INTEGER to;
+        to.QuadPart = position;
+        ok = SetFilePointerEx(Device, to, 0, FILE_BEGIN) && ReadFile(Device, buffer, bytes, &got, 0);
+        // Nothing at all is the end of the file, which a read at a position reports as a failure.
+        if (ok && got == 0)
+            ok = FALSE;
+    }
+    else if (IsDeviceSynchronous())
+    {
+        // A test's read seam takes the position from the OVERLAPPED block.
+        OVERLAPPED at;
+        memset(&at, 0, sizeof(at));
+        at.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
+        at.OffsetHigh = (DWORD)((uint64_t)position >> 32);
+        ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &at);
+    }
+    else
+    {
+        Overlapped.Internal = 0;
+        Overlapped.InternalHigh = 0;
+        Overlapped.Offset = (DWORD)((uint64_t)position & 0xFFFFFFFFu);
+        Overlapped.OffsetHigh = (DWORD)((uint64_t)position >> 32);
+        // No ResetEvent here: ReadFile clears the event when it starts, so a signal left from an
+        // attempt that completed at once cannot end the next wait early.
+        ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &Overlapped);
+        if (!ok && GetLastError() == ERROR_IO_PENDING)
         {
             DWORD wait = WaitForSingleObject(Overlapped.hEvent, g_VolumeReadWaitLimit);
             if (wait == WAIT_OBJECT_0)
@@ -82,11 +151,16 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
                 return 0;
             }
         }
+        else if (!ok)
+        {
+            got = 0;
+        }
     }
     if (!ok)
     {
         memset(buffer, 0, bytes);
-        LogVolumeError(172, L"Volume %s at position %I64d not read, retry %d", GetDisplayName(), position, attempt + 1);
+        if (!t_quietReads)
+            LogVolumeError(172, L"Volume %s at position %I64d not read, retry %d", GetDisplayName(), position, attempt + 1);
         *failed = true;
         return 0;
     }
@@ -143,4 +217,142 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     if (!attempted)
         memset(buffer, 0, bytes);
     return result;
+}
+
+static uint32_t ReadOwnSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
+{
+    return volume->ReadSectors(buffer, first, count);
+}
+
+uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, CUnreadableSectors* unreadable,
+                                   const CSplitReadOptions* options)
+{
+    CUnreadableSectors local;
+    CUnreadableSectors& bad = unreadable ? *unreadable : local;
+    bad.Clear();
+    if (count <= 0 || !buffer || count > kMaxSectorsPerRead || first < 0 || first > INT64_MAX / VOL_SECTOR_SIZE - count)
+        return 0;
+    SectorReadFunction read = options && options->Read ? options->Read : ReadOwnSectors;
+    volatile LONG* keepGoing = options ? options->KeepGoing : 0;
+    uint8_t* out = (uint8_t*)buffer;
+    const uint32_t bytes = (uint32_t)count * VOL_SECTOR_SIZE;
+    const DWORD start = g_pfnSplitReadClock();
+
+    struct CPending
+    {
+        int64_t First;
+        int64_t Count;
+    };
+    // Ranges still to read, widest first: the halves of a failed range go to the back, so a
+    // spent budget leaves the narrowest ranges unread, never a large readable one.
+    std::deque<CPending> pending;
+    CPending whole = {first, count};
+    pending.push_back(whole);
+    // Sectors past the volume's end hold nothing of it: they are listed, never read again or
+    // logged. (A volume whose size is still 0 has its sector 0, as ReadSectors reads it.)
+    const int64_t lastInside = Size > 0 ? (Size - 1) / VOL_SECTOR_SIZE : 0;
+    bool firstRead = true;
+    uint32_t reads = 0;   // after the first
+    while (!pending.empty())
+    {
+        CPending range = pending.front();
+        pending.pop_front();
+        uint8_t* at = out + (range.First - first) * VOL_SECTOR_SIZE;
+        const uint32_t want = (uint32_t)range.Count * VOL_SECTOR_SIZE;
+        // The clock is looked at only once the first read is behind and reads are left.
+        bool giveUp = !firstRead && (reads >= g_SplitReadBudget.MaxReads ||
+                                     g_pfnSplitReadClock() - start >= g_SplitReadBudget.MaxMs || (keepGoing && !*keepGoing));
+        if (giveUp)
+        {
+            bad.GaveUp = true;
+            memset(at, 0, want);
+            bad.Add(range.First, range.Count);
+            continue;
+        }
+        if (!firstRead && range.First + range.Count - 1 > lastInside)
+        {
+            int64_t inside = range.First > lastInside ? 0 : lastInside - range.First + 1;
+            memset(at + inside * VOL_SECTOR_SIZE, 0, (size_t)((range.Count - inside) * VOL_SECTOR_SIZE));
+            bad.Add(range.First + inside, range.Count - inside);
+            if (inside == 0)
+                continue;
+            range.Count = inside;
+        }
+        uint32_t part = 0;
+        if (firstRead)
+        {
+            // The first read is an ordinary one, logged as such when it fails.
+            part = read(this, at, range.First, range.Count);
+            if (part >= want)
+                return bytes;
+            firstRead = false;
+            // A device that does not open has no sectors to split: nothing is known of them.
+            if (read == ReadOwnSectors && part == 0 && !IsHandleValid(Device))
+            {
+                memset(out, 0, bytes);
+                bad.Add(first, count);
+                return 0;
+            }
+        }
+        else
+        {
+            CQuietReads quiet;
+            reads++;
+            part = read(this, at, range.First, range.Count);
+            if (part >= want)
+                continue;
+        }
+        // Whole sectors delivered; a last sector that came in part is what the disk holds there.
+        int64_t done = (part + VOL_SECTOR_SIZE - 1) / VOL_SECTOR_SIZE;
+        if (done > 0)
+        {
+            // A short read moves on: the rest is asked for again as it stands.
+            CPending rest = {range.First + done, range.Count - done};
+            if (rest.Count > 0)
+                pending.push_back(rest);
+            continue;
+        }
+        memset(at, 0, want);
+        if (range.Count == 1)
+        {
+            bad.Add(range.First, 1);
+            continue;
+        }
+        CPending low = {range.First, range.Count / 2};
+        CPending high = {range.First + range.Count / 2, range.Count - range.Count / 2};
+        pending.push_back(low);
+        pending.push_back(high);
+    }
+    if (!(options && options->Quiet))
+        for (size_t i = 0; i < bad.Runs().size(); i++)
+        {
+            const CUnreadableRun& run = bad.Runs()[i];
+            int64_t end = run.First + run.Count - 1 < lastInside ? run.First + run.Count - 1 : lastInside;
+            if (end >= run.First)
+                LogUnreadableRun(run.First, end - run.First + 1);
+        }
+    return (uint32_t)(count - bad.SectorCount()) * VOL_SECTOR_SIZE;
+}
+
+void CVolume::LogUnreadableRun(int64_t first, int64_t count, int what)
+{
+    if (count <= 0)
+        return;
+    LONG line = InterlockedIncrement(&m_unreadableLines);
+    if (line > kMaxUnreadableLines + 1)
+        return;
+    if (line == kMaxUnreadableLines + 1)
+    {
+        LogVolumeLine(IDS_LOG_MORE_UNREADABLE, L"Volume %s: more sectors could not be read; they are not listed",
+                      GetDisplayName());
+        return;
+    }
+    if (what == UNREADABLE_NOT_SEARCHED)
+        LogVolumeLine(IDS_LOG_SCAN_UNREADABLE,
+                      L"Sector scan of %s: sectors %I64d to %I64d could not be read and were not searched",
+                      GetDisplayName(), first, first + count - 1);
+    else
+        LogVolumeLine(IDS_LOG_UNREADABLE_SECTORS,
+                      L"Volume %s: sectors %I64d to %I64d could not be read and are taken as zeros",
+                      GetDisplayName(), first, first + count - 1);
 }

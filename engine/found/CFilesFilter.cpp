@@ -90,7 +90,8 @@ int CFilesFilter::IsFilteredOut(CFoundItem* item, IFoundItemFormats* formats)
 {
     if (!item)
         return 1;
-    // Roots, group folders, volume and built-in nodes are always shown.
+    // Roots, group folders, volume and built-in nodes are always shown. They are the only items
+    // with negative ids: entries read from a disk, empty FAT files included, are positive.
     if (item->Id < 0)
         return 0;
     if (ShowDeletedOnly == 1 && !(item->Flags & (FIF_DELETED | FIF_CONTAINS_DELETED)))

@@ -32,6 +32,15 @@ enum
 #define ITEM_ID_LOST_FRAGMENTS ((int64_t)-18)
 #define ITEM_ID_LOST_FILES ((int64_t)-19)
 
+// Ids of FAT entries without a first cluster (empty files and folders): this plus the entry's
+// byte offset on the volume / 32, so each entry has its own id, the same one whether the walk or
+// the scan meets it. They lie above every cluster number (at most 32 bits) and, being positive,
+// never meet the roots' ids or the computer's made-up ones, which are negative.
+#define ITEM_ID_EMPTY_ENTRY_FIRST ((int64_t)0x100000000LL)
+// Entries whose place on the volume is not known are counted from here (above every place: a
+// volume of 2^48 bytes has 2^43 entry places).
+#define ITEM_ID_EMPTY_ENTRY_UNPLACED (ITEM_ID_EMPTY_ENTRY_FIRST + ((int64_t)1 << 44))
+
 // Names come from broken disks: every copy the record makes is cut to this many characters.
 #define FOUND_ITEM_NAME_MAX 1024
 
@@ -51,7 +60,7 @@ struct CFoundItem
     int64_t Size;            // bytes; -1 = not known yet
     uint16_t Flags;          // FIF_*
     uint16_t Attributes;     // FAT attribute byte, 0 otherwise
-    uint32_t Reserved1;      // alignment of Id, kept zero
+    uint32_t Reserved1;      // alignment of Id; a store links its records through it (CFoundItemIndex.h)
     int64_t Id;              // identity within the volume; -1 = none
     int64_t ParentId;        // Id of the containing folder
     int16_t FormatId;        // signature id, 0 = none known
@@ -61,7 +70,7 @@ struct CFoundItem
     FILETIME LastAccessTime;
     wchar_t* Name;           // zero-terminated; null = none; a volume node holds its CVolume here
     uint32_t TreeItem;       // node in the files tree; FOUND_ITEM_NO_TREE_ITEM = none
-    uint32_t Reserved3[3];   // pads the record to its 88 bytes, kept zero
+    uint32_t Reserved3[3];   // pads the record to its 88 bytes; a store links its records through [0]
 
     // A new zero-filled record from the process heap (every field 0, tree handle and size too),
     // or null when the heap has no room.

@@ -9,13 +9,12 @@
 #include "engine/base/Messages.h"
 
 CFoundItems::CFoundItems(CVolume* volume)
-    : ById(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
-      ByParent(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
-      ByOffset(std::less<int64_t>(), CPoolAllocator<CFoundItemMap::value_type>(&m_pool)),
-      LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume), OffsetIndexActive(0),
-      Formats(GetSignatureFormats()), NotificationsPerSecond(2000), m_sink(0), m_sinkContext(0),
-      m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0)
+    : ById(&m_links), ByParent(&m_links), LostFragmentsRoot(0), LostFilesRoot(0), Root(0), Volume(volume),
+      OffsetIndexActive(0), Formats(GetSignatureFormats()), NotificationsPerSecond(2000), m_ownedCount(0), m_sink(0),
+      m_sinkContext(0), m_notifyWindowStart(0), m_notifiedInWindow(0), m_droppedNotifications(0), m_generation(0),
+      m_recordHolds(0)
 {
+    memset(m_kindGeneration, 0, sizeof(m_kindGeneration));
     InitializeCriticalSection(&m_lock);
     if (volume)
         MakeRoots();
@@ -26,6 +25,7 @@ CFoundItems::~CFoundItems()
     try
     {
         RemoveAll();
+        m_recordHolds = 0;
         FreeRetired();
     }
     catch (...)
@@ -73,8 +73,40 @@ uint32_t CFoundItems::GetDroppedNotifications()
     return m_droppedNotifications;
 }
 
+void CFoundItems::NoteChange(uint32_t kind)
+{
+    ++m_generation;
+    for (int bit = 0; bit < 8; ++bit)
+    {
+        if (kind & (1u << bit))
+            m_kindGeneration[bit] = m_generation;
+    }
+}
+
+uint64_t CFoundItems::GetChangeGeneration()
+{
+    CFoundItemsLock lock(this);
+    return m_generation;
+}
+
+uint32_t CFoundItems::GetChangesSince(uint64_t seen, uint64_t* now)
+{
+    CFoundItemsLock lock(this);
+    uint32_t kinds = 0;
+    for (int bit = 0; bit < 8; ++bit)
+    {
+        if (m_kindGeneration[bit] > seen)
+            kinds |= 1u << bit;
+    }
+    if (now)
+        *now = m_generation;
+    return kinds;
+}
+
 void CFoundItems::Post(CFoundItem* item, int code)
 {
+    // Recorded before the rate limit: a view that missed the notification still learns of it.
+    NoteChange((uint32_t)code);
     if (NotificationsPerSecond)
     {
         DWORD now = GetTickCount();
@@ -96,8 +128,8 @@ void CFoundItems::Post(CFoundItem* item, int code)
         return;
     }
     HWND window = FoundItemsMainWindow();
-    if (window)
-        PostMessageW(window, WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code);
+    if (window && !PostMessageW(window, WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code))
+        ++m_droppedNotifications;
 }
 
 // Roots, volume nodes, placeholders and group folders sit at offset 0 without holding the bytes
@@ -113,45 +145,97 @@ bool CFoundItems::HoldsData(const CFoundItem* record) const
     return record->StartOffset >= 0;
 }
 
-// A record inserted under a key already present goes before the records there, so the first one
-// found for a key is the one inserted last.
-CFoundItemMap::iterator CFoundItems::InsertFirst(CFoundItemMap& map, int64_t key, CFoundItem* record)
-{
-    return map.insert(map.lower_bound(key), CFoundItemMap::value_type(key, record));
-}
-
 void CFoundItems::InsertByOffset(CFoundItem* record, bool sizeRule)
 {
     int64_t offset = record->StartOffset;
-    CFoundItemMap::iterator it = InsertFirst(ByOffset, offset, record);
+    ByOffset.Insert(record);
     if (!sizeRule)
         return;
     // The next item is the first one that starts past this one: an item at the same offset would
     // give a size of 0, and a find of size 0 is never recovered.
     if (record->Flags & FIF_SIZE_BY_NEXT)
     {
-        CFoundItemMap::iterator next = ByOffset.upper_bound(offset);
-        if (next != ByOffset.end())
-            record->Size = next->first - offset;
+        CFoundItem* next = ByOffset.FirstAfter(offset);
+        if (next)
+            record->Size = next->StartOffset - offset;
     }
-    if (it != ByOffset.begin())
+    CFoundItem* before = ByOffset.LastBefore(offset);
+    if (before && (before->Flags & FIF_SIZE_BY_NEXT) && before->Size != offset - before->StartOffset)
     {
-        CFoundItemMap::iterator previous = it;
-        --previous;
-        CFoundItem* before = previous->second;
-        if (before->Flags & FIF_SIZE_BY_NEXT)
-            before->Size = offset - previous->first;
+        before->Size = offset - before->StartOffset;
+        NoteChange(FIC_SIZES_CHANGED);
     }
 }
 
-void CFoundItems::IndexRecord(CFoundItem* record, int alsoToArray)
+// A record inserted under a key already present goes before the records there, so the first one
+// found for a key is the one inserted last.
+void CFoundItems::IndexRecord(CFoundItem* record)
 {
-    InsertFirst(ById, record->Id, record);
-    InsertFirst(ByParent, record->ParentId, record);
+    ById.Insert(record);
+    ByParent.Insert(record);
     if (OffsetIndexActive && HoldsData(record))
         InsertByOffset(record, true);
+}
+
+void CFoundItems::GrowIdIndex()
+{
+    if (!ById.StartOver())
+        return;
+    // Every record again, in the order they came: records with one id keep their order.
+    std::vector<CFoundItem*>& items = Items.Vector();
+    size_t u = 0;
+    for (size_t i = 0; i <= items.size(); ++i)
+    {
+        for (; u < m_unlisted.size() && m_unlistedAt[u] <= i; ++u)
+            ById.Insert(m_unlisted[u]);
+        if (i < items.size())
+            ById.Insert(items[i]);
+    }
+}
+
+bool CFoundItems::ListRecord(CFoundItem* record, int alsoToArray)
+{
+    if (ById.WantsGrowth())
+    {
+        try
+        {
+            GrowIdIndex();
+        }
+        catch (...)
+        {
+            // Only a volume node's first links take memory, and those it has already.
+        }
+    }
     if (alsoToArray)
-        Items.Add(record);
+        return Items.Add(record) != 0;
+    try
+    {
+        m_unlistedAt.reserve(m_unlistedAt.size() + 1);
+        m_unlisted.push_back(record);
+        m_unlistedAt.push_back((size_t)Items.GetCount());
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool CFoundItems::KeepRecord(CFoundItem* record, int alsoToArray)
+{
+    // Listed first: a record the store holds is released with the others even when an index has
+    // no room for it (it is then missing from the tree, never lost or freed twice).
+    if (!ListRecord(record, alsoToArray))
+        return false;
+    ++m_ownedCount;
+    try
+    {
+        IndexRecord(record);
+    }
+    catch (...)
+    {
+    }
+    return true;
 }
 
 int CFoundItems::Add(CFoundItem* record, int alsoToArray)
@@ -165,16 +249,13 @@ int CFoundItems::Add(CFoundItem* record, int alsoToArray)
         // volume-list refresh: a record already indexed is not indexed twice.
         bool builtIn = record == Root || record == LostFragmentsRoot || record == LostFilesRoot ||
                        (record->Flags & FIF_VOLUME);
-        if (builtIn)
-        {
-            std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ById.equal_range(record->Id);
-            for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-            {
-                if (it->second == record)
-                    return 1;
-            }
-        }
-        IndexRecord(record, alsoToArray);
+        if (builtIn && ById.Contains(record))
+            return 1;
+        // Its owner's, whatever the store does with it.
+        m_foreign.insert(record);
+        if (!ListRecord(record, alsoToArray))
+            return 0;
+        IndexRecord(record);
         return 1;
     }
     catch (...)
@@ -192,10 +273,17 @@ int CFoundItems::ActivateOffsetIndex()
     OffsetIndexActive = 1;
     try
     {
-        for (CFoundItemMap::iterator it = ById.begin(); it != ById.end(); ++it)
+        // In the order the records came, each before those already at its offset.
+        std::vector<CFoundItem*>& items = Items.Vector();
+        for (size_t i = 0; i < items.size(); ++i)
         {
-            if (HoldsData(it->second))
-                InsertByOffset(it->second, false);
+            if (HoldsData(items[i]))
+                InsertByOffset(items[i], false);
+        }
+        for (size_t i = 0; i < m_unlisted.size(); ++i)
+        {
+            if (HoldsData(m_unlisted[i]))
+                InsertByOffset(m_unlisted[i], false);
         }
     }
     catch (...)
@@ -204,36 +292,34 @@ int CFoundItems::ActivateOffsetIndex()
     return 1;
 }
 
-void CFoundItems::EraseEntry(CFoundItemMap& map, int64_t key, const CFoundItem* record)
+// A cookie that starts at -1 counts the records handed out so far for its key.
+static CFoundItem* NextForCookie(CFoundItem* found, int* cookie)
 {
-    std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = map.equal_range(key);
-    for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-    {
-        if (it->second == record)
-        {
-            map.erase(it);
-            return;
-        }
-    }
+    if (found)
+        *cookie += 1;
+    return found;
 }
 
-CFoundItem* CFoundItems::FindInMap(CFoundItemMap& map, int64_t key, int* cookie)
+CFoundItem* CFoundItems::FindById(int64_t id, int* cookie)
+{
+    CFoundItemsLock lock(this);
+    if (!cookie)
+        return ById.Nth(id, 0);
+    if (*cookie < -1)
+        return 0;
+    return NextForCookie(ById.Nth(id, *cookie + 1), cookie);
+}
+
+CFoundItem* CFoundItems::FindChild(int64_t parentId, int* cookie)
 {
     CFoundItemsLock lock(this);
     try
     {
-        CFoundItemMap::iterator it = map.lower_bound(key);
         if (!cookie)
-            return (it != map.end() && it->first == key) ? it->second : 0;
+            return ByParent.Nth(parentId, 0);
         if (*cookie < -1)
             return 0;
-        int wanted = *cookie + 1;
-        for (int i = 0; i < wanted && it != map.end() && it->first == key; ++i)
-            ++it;
-        if (it == map.end() || it->first != key)
-            return 0;
-        *cookie = wanted;
-        return it->second;
+        return NextForCookie(ByParent.Nth(parentId, *cookie + 1), cookie);
     }
     catch (...)
     {
@@ -241,33 +327,16 @@ CFoundItem* CFoundItems::FindInMap(CFoundItemMap& map, int64_t key, int* cookie)
     }
 }
 
-CFoundItem* CFoundItems::FindById(int64_t id, int* cookie)
-{
-    return FindInMap(ById, id, cookie);
-}
-
-CFoundItem* CFoundItems::FindChild(int64_t parentId, int* cookie)
-{
-    return FindInMap(ByParent, parentId, cookie);
-}
-
 int CFoundItems::GetChildren(int64_t parentId, CFoundItemArray& out)
 {
     CFoundItemsLock lock(this);
     int added = 0;
-    try
-    {
-        std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ByParent.equal_range(parentId);
-        for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-        {
-            if (!out.Add(it->second))
-                break;
-            ++added;
-        }
-    }
-    catch (...)
-    {
-    }
+    ByParent.ForEach(parentId, [&](CFoundItem* child) {
+        if (!out.Add(child))
+            return true;
+        ++added;
+        return false;
+    });
     return added;
 }
 
@@ -289,18 +358,17 @@ int CFoundItems::GetItems(CFoundItemArray& out)
 CFoundItem* CFoundItems::FindByOffset(int64_t offset)
 {
     CFoundItemsLock lock(this);
-    CFoundItemMap::iterator it = ByOffset.lower_bound(offset);
-    return (it != ByOffset.end() && it->first == offset) ? it->second : 0;
+    CFoundItem* first = ByOffset.FirstAtOrAfter(offset);
+    return (first && first->StartOffset == offset) ? first : 0;
 }
 
 CFoundItem* CFoundItems::FindNextByOffset(int64_t offset)
 {
     CFoundItemsLock lock(this);
-    CFoundItemMap::iterator it = ByOffset.lower_bound(offset);
-    if (it == ByOffset.end() || it->first != offset)
+    CFoundItem* first = ByOffset.FirstAtOrAfter(offset);
+    if (!first || first->StartOffset != offset)
         return 0;
-    it = ByOffset.upper_bound(offset);
-    return it != ByOffset.end() ? it->second : 0;
+    return ByOffset.FirstAfter(offset);
 }
 
 CFoundItem* CFoundItems::FindNextOfSameType(const CFoundItem* record)
@@ -309,15 +377,19 @@ CFoundItem* CFoundItems::FindNextOfSameType(const CFoundItem* record)
         return 0;
     CFoundItemsLock lock(this);
     int64_t offset = record->StartOffset;
-    CFoundItemMap::iterator it = ByOffset.lower_bound(offset);
-    if (it == ByOffset.end() || it->first != offset)
+    CFoundItem* first = ByOffset.FirstAtOrAfter(offset);
+    if (!first || first->StartOffset != offset)
         return 0;
-    for (it = ByOffset.upper_bound(offset); it != ByOffset.end(); ++it)
-    {
-        if (it->second->FormatId == record->FormatId)
-            return it->second;
-    }
-    return 0;
+    int16_t formatId = record->FormatId;
+    return ByOffset.FindAfter(offset, [formatId](CFoundItem* next) { return next->FormatId == formatId; });
+}
+
+CFoundItem* CFoundItems::FindAfterOffset(int64_t offset, bool sameFormat, int formatId)
+{
+    CFoundItemsLock lock(this);
+    return ByOffset.FindAfter(offset, [=](CFoundItem* next) {
+        return !(next->Flags & FIF_VOLUME) && (!sameFormat || next->FormatId == formatId);
+    });
 }
 
 int CFoundItems::GetCount()
@@ -329,7 +401,14 @@ int CFoundItems::GetCount()
 int CFoundItems::GetOwnedCount()
 {
     CFoundItemsLock lock(this);
-    return (int)m_owned.size();
+    return m_ownedCount;
+}
+
+size_t CFoundItems::GetIndexBytes()
+{
+    CFoundItemsLock lock(this);
+    return (size_t)Items.Vector().capacity() * sizeof(CFoundItem*) + ById.BucketBytes() + ByParent.Bytes() +
+           ByOffset.Bytes() + m_names.Bytes();
 }
 
 int CFoundItems::CopyItem(const CFoundItem* item, CFoundItem* out, wchar_t* nameBuffer, int nameCapacity)
@@ -338,6 +417,7 @@ int CFoundItems::CopyItem(const CFoundItem* item, CFoundItem* out, wchar_t* name
         return 0;
     CFoundItemsLock lock(this);
     memcpy(out, item, sizeof(CFoundItem));
+    CItemLinks::ClearWords(out);
     if (item->Flags & FIF_VOLUME)
         return 1;
     out->Flags &= (uint16_t)~FIF_NAME_ALLOCATED;
@@ -358,14 +438,12 @@ int CFoundItems::CopyChildren(int64_t parentId, std::vector<CFoundItemSnapshot>&
     int copied = 0;
     try
     {
-        std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ByParent.equal_range(parentId);
-        for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-        {
-            const CFoundItem* source = it->second;
+        ByParent.ForEach(parentId, [&](CFoundItem* source) {
             out.push_back(CFoundItemSnapshot());
             CFoundItemSnapshot& copy = out.back();
             memcpy(&copy.Item, source, sizeof(CFoundItem));
-            copy.Source = it->second;
+            CItemLinks::ClearWords(&copy.Item);
+            copy.Source = source;
             if (!(source->Flags & FIF_VOLUME))
             {
                 copy.Item.Flags &= (uint16_t)~FIF_NAME_ALLOCATED;
@@ -374,7 +452,8 @@ int CFoundItems::CopyChildren(int64_t parentId, std::vector<CFoundItemSnapshot>&
                     copy.Name.assign(source->Name, wcsnlen(source->Name, FOUND_ITEM_NAME_MAX));
             }
             ++copied;
-        }
+            return false;
+        });
         // Names are pointed at only now that the vector has stopped moving its elements (earlier
         // entries included, whose strings may have moved as it grew).
         for (size_t i = 0; i < out.size(); ++i)
@@ -408,25 +487,74 @@ void CFoundItems::RemoveAll(CVolume* volume)
     CFoundItemsLock lock(this);
     if (volume)
         Volume = volume;
-    ById.clear();
-    ByParent.clear();
-    ByOffset.clear();
-    Items.RemoveAll();
+    ById.Clear();
+    ByParent.Clear();
+    ByOffset.Clear();
+    m_links.Clear();
+    NoteChange(FIC_RESET);
 
-    // What the previous RemoveAll kept for the views goes now; what this one releases is kept
-    // until the next, because the views may still point at it until they refill.
+    // What the previous RemoveAll kept for the views goes now (unless a job holds records); what
+    // this one releases is kept until the next, because the views may still point at it until
+    // they refill.
     FreeRetired();
-    m_retired.swap(m_owned);
-    m_retiredNames.swap(m_replacedNames);
+    CRetired* generation = 0;
+    try
+    {
+        generation = new CRetired();
+        generation->Records.swap(Items.Vector());
+        generation->Records.insert(generation->Records.end(), m_unlisted.begin(), m_unlisted.end());
+        generation->Foreign.swap(m_foreign);
+        generation->Names.Swap(m_names);
+        generation->ReplacedNames.swap(m_replacedNames);
+        m_retired.push_back(generation);
+    }
+    catch (...)
+    {
+        // No room to keep them for the views: leaked is better than freed under them.
+        delete generation;
+    }
+    Items.RemoveAll();
+    std::vector<CFoundItem*>().swap(m_unlisted);
+    std::vector<size_t>().swap(m_unlistedAt);
+    m_foreign.clear();
+    m_replacedNames.clear();
+    m_ownedCount = 0;
+}
+
+void CFoundItems::HoldRecords()
+{
+    CFoundItemsLock lock(this);
+    ++m_recordHolds;
+}
+
+void CFoundItems::ReleaseRecords()
+{
+    CFoundItemsLock lock(this);
+    if (m_recordHolds > 0)
+        --m_recordHolds;
+}
+
+void CFoundItems::FreeGeneration(CRetired* generation)
+{
+    for (size_t i = 0; i < generation->Records.size(); ++i)
+    {
+        CFoundItem* record = generation->Records[i];
+        if (!record || record == Root || record == LostFragmentsRoot || record == LostFilesRoot ||
+            generation->Foreign.count(record))
+            continue;
+        CFoundItem::Free(record);
+    }
+    for (size_t i = 0; i < generation->ReplacedNames.size(); ++i)
+        CFoundItem::FreeName(generation->ReplacedNames[i]);
+    delete generation;
 }
 
 void CFoundItems::FreeRetired()
 {
     CFoundItemsLock lock(this);
+    if (m_recordHolds > 0)
+        return;
     for (size_t i = 0; i < m_retired.size(); ++i)
-        CFoundItem::Free(m_retired[i]);
+        FreeGeneration(m_retired[i]);
     m_retired.clear();
-    for (size_t i = 0; i < m_retiredNames.size(); ++i)
-        CFoundItem::FreeName(m_retiredNames[i]);
-    m_retiredNames.clear();
 }

@@ -3,13 +3,14 @@
 
 #include <windows.h>
 #include <stdint.h>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItemArray.h"
-#include "engine/found/CFoundItemsPool.h"
+#include "engine/found/CFoundItemIndex.h"
+#include "engine/found/CNameArena.h"
 
 class CVolume;
 
@@ -48,6 +49,11 @@ enum
     SCAN_HIT_REFUSED = 2   // its format is disabled, or it could not be stored; the hit was freed
 };
 
+// Kinds of change that CFoundItems::GetChangesSince reports besides the FIC_ codes of
+// WM_FOUND_ITEM_CHANGED (Messages.h); no notification carries these two.
+#define FIC_SIZES_CHANGED 64   // stored records got their sizes from a find after them
+#define FIC_RESET 128          // the store was emptied (a new analysis): refill from nothing
+
 // Receiver of change notifications instead of the main window (tests).
 typedef void (*FoundItemsSink)(void* context, CFoundItem* item, int code);
 
@@ -59,28 +65,28 @@ struct CFoundItemSnapshot
     std::wstring Name;
 };
 
-typedef std::multimap<int64_t, CFoundItem*, std::less<int64_t>,
-                      CPoolAllocator<std::pair<const int64_t, CFoundItem*> > >
-    CFoundItemMap;
-
 // Locking: analysis threads add while the user interface reads. Every public operation takes the
 // store's lock; a view that shows fields of a record copies them with CopyItem (or holds a
 // CFoundItemsLock while it reads), because sizes, flags and names change under it.
 // Records released by RemoveAll are kept until the RemoveAll after it (or FreeRetired, or the
 // store's end), so a view that still holds pointers from the previous analysis reads valid memory.
+//
+// Memory: a record the store keeps costs its 88 bytes (as a heap block), its name, a pointer in
+// Items and a few bytes of index (see CFoundItemIndex.h); made-up names of scan finds come from a
+// name arena. A store of ten million records fits in a 32-bit process.
 class CFoundItems
 {
-    // First, so that it outlives the maps whose entries it holds.
-    CNodePool m_pool;
+    // First, so that the indexes that use it can be made with it.
+    CItemLinks m_links;
 
 public:
     explicit CFoundItems(CVolume* volume = 0);
     ~CFoundItems();
 
     CFoundItemArray Items;          // records in the order added (group folders are not here)
-    CFoundItemMap ById;             // key Id; a new record goes before those with the same key
-    CFoundItemMap ByParent;         // key ParentId
-    CFoundItemMap ByOffset;         // key StartOffset; only records that hold data, once active
+    CIdIndex ById;                  // key Id; a new record goes before those with the same key
+    CParentIndex ByParent;          // key ParentId
+    COffsetIndex ByOffset;          // key StartOffset; only records that hold data, once active
     CFoundItem* LostFragmentsRoot;  // "Filesystem (lost fragments)", id -18
     CFoundItem* LostFilesRoot;      // "Lost files", id -19
     CFoundItem* Root;               // "Filesystem"; its id is the walked root directory's
@@ -137,6 +143,9 @@ public:
     CFoundItem* FindNextByOffset(int64_t offset);
     // The first record past the record's offset with the record's format id.
     CFoundItem* FindNextOfSameType(const CFoundItem* record);
+    // The first record that starts past offset (of formatId only when sameFormat), whether or not
+    // anything is stored at offset; null when there is none.
+    CFoundItem* FindAfterOffset(int64_t offset, bool sameFormat, int formatId);
 
     // Sets FIF_CONTAINS_DELETED on the record (when a folder) and on the folders above it.
     void MarkContainsDeleted(CFoundItem* record);
@@ -153,8 +162,14 @@ public:
     void RemoveAll(CVolume* volume = 0);
 
     // Releases what earlier RemoveAll calls kept for views that might still point at it; call
-    // only when no view holds such pointers.
+    // only when no view holds such pointers. Nothing is released while records are held.
     void FreeRetired();
+
+    // A job that keeps pointers to records across analyses (a recovery's list) holds the records:
+    // while any hold is out, nothing that RemoveAll releases is freed. What was kept goes at the
+    // first RemoveAll after the last hold ended (views may point at what the one before retired).
+    void HoldRecords();
+    void ReleaseRecords();
 
     int GetCount();
 
@@ -171,41 +186,78 @@ public:
     // At most this many change notifications a second (0: no limit). A walk adds hundreds of
     // thousands of entries a second; posted one by one they would fill the user interface
     // thread's message queue, and a full queue refuses the analysis-done messages the wizard
-    // waits for. The views refill from the store, so a dropped notification loses nothing.
+    // waits for. What the limit leaves out is kept in the change generation below.
     uint32_t NotificationsPerSecond;
-    // Notifications left out because of the limit.
+    // Notifications left out because of the limit (or refused by a full queue).
     uint32_t GetDroppedNotifications();
 
-    // Number of records the store has made or taken and not yet released (roots excluded).
+    // Every change moves the store's generation on, whether or not a notification went out for
+    // it. A view keeps the generation it has shown and, at idle, asks which kinds of change came
+    // since (FIC_* bits, FIC_SIZES_CHANGED and FIC_RESET included); the call also gives the
+    // generation they bring it to, so each view has its own cursor and no view's look hides a
+    // change from another:
+    //     if (store->GetChangeGeneration() != seen)
+    //         kinds = store->GetChangesSince(seen, &seen);
+    // After FIC_RESET or FIC_PLACEHOLDER_TAKEN a tree built from notifications alone would be
+    // wrong: the view refills. A generation of 0 is before every change.
+    uint64_t GetChangeGeneration();
+    uint32_t GetChangesSince(uint64_t seen, uint64_t* now);
+
+    // Number of records the store has made or taken since the last RemoveAll (roots excluded).
     int GetOwnedCount();
+
+    // Bytes the store holds besides the records and their heap names: the array, the indexes and
+    // the name arena (for the benchmark).
+    size_t GetIndexBytes();
 
 private:
     CFoundItems(const CFoundItems&);
     CFoundItems& operator=(const CFoundItems&);
 
+    // What one RemoveAll let go of, kept until the views can no longer point at it.
+    struct CRetired
+    {
+        std::vector<CFoundItem*> Records;     // Items and the records indexed without being there
+        std::set<const CFoundItem*> Foreign;  // those of them that were never the store's
+        CNameArena Names;
+        std::vector<wchar_t*> ReplacedNames;
+    };
+
     void MakeRoots();
     void Post(CFoundItem* item, int code);
+    void NoteChange(uint32_t kind);
     bool HoldsData(const CFoundItem* record) const;
     void InsertByOffset(CFoundItem* record, bool sizeRule);
-    void IndexRecord(CFoundItem* record, int alsoToArray);
-    static CFoundItemMap::iterator InsertFirst(CFoundItemMap& map, int64_t key, CFoundItem* record);
-    static void EraseEntry(CFoundItemMap& map, int64_t key, const CFoundItem* record);
-    CFoundItem* FindInMap(CFoundItemMap& map, int64_t key, int* cookie);
+    // Puts a record the store owns into Items (or the unlisted ones) and the indexes; false when
+    // there was no room to list it (the caller then frees it).
+    bool KeepRecord(CFoundItem* record, int alsoToArray);
+    void IndexRecord(CFoundItem* record);
+    // Lists a record in Items (or with the unlisted ones); false when there is no room. The id
+    // index grows here, before the record joins the records it is rebuilt from.
+    bool ListRecord(CFoundItem* record, int alsoToArray);
+    void GrowIdIndex();
     CFoundItem* FindParent(const CFoundItem* record);
     CFoundItem* FindGroupFolder(int64_t groupId);
     void RetireName(wchar_t* name);
     void BuildFolderPath(const CFoundItem* record, std::wstring& out);
+    void FreeGeneration(CRetired* generation);
 
     CRITICAL_SECTION m_lock;
-    std::vector<CFoundItem*> m_owned;         // made or taken since the last RemoveAll
-    std::vector<CFoundItem*> m_retired;       // released by the last RemoveAll, freed at the next
+    std::vector<CFoundItem*> m_unlisted;      // indexed but not in Items (group folders, Add(x, 0))
+    std::vector<size_t> m_unlistedAt;         // the count of Items when each of them came
+    std::set<const CFoundItem*> m_foreign;    // put in with Add: never released by the store
+    CNameArena m_names;                       // made-up names of the records kept since RemoveAll
+    int m_ownedCount;
+    std::vector<CRetired*> m_retired;         // released by RemoveAll, freed at a later one
     std::vector<wchar_t*> m_replacedNames;    // placeholder names replaced since the last RemoveAll
-    std::vector<wchar_t*> m_retiredNames;
     FoundItemsSink m_sink;
     void* m_sinkContext;
     DWORD m_notifyWindowStart;
     uint32_t m_notifiedInWindow;
     uint32_t m_droppedNotifications;
+    uint64_t m_generation;
+    uint64_t m_kindGeneration[8];             // generation of the last change of each kind bit
+    int m_recordHolds;
 };
 
 // Holds a store's lock for a scope.

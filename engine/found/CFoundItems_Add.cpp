@@ -57,20 +57,17 @@ CFoundItem* CFoundItems::AddFromWalk(CFoundItem* record)
             }
         }
 
-        // 3. A placeholder made for this entry earlier, when a child of it came first.
+        // 3. A placeholder made for this entry earlier, when a child of it came first. (A record
+        // that says it is a volume node keeps to itself: the indexes keep a volume's links apart.)
+        // Placeholders hang under the lost-fragments root: with none there, nothing is looked up.
         CFoundItem* placeholder = 0;
-        std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ById.equal_range(copy->Id);
-        for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-        {
-            if (it->second->ParentId == ITEM_ID_LOST_FRAGMENTS && (it->second->Flags & FIF_LOST_FOLDER))
-            {
-                placeholder = it->second;
-                break;
-            }
-        }
+        if (!(copy->Flags & FIF_VOLUME) && ByParent.Nth(ITEM_ID_LOST_FRAGMENTS, 0))
+            placeholder = ById.Find(copy->Id, [](CFoundItem* r) {
+                return r->ParentId == ITEM_ID_LOST_FRAGMENTS && (r->Flags & FIF_LOST_FOLDER) != 0;
+            });
         if (placeholder)
         {
-            EraseEntry(ByParent, ITEM_ID_LOST_FRAGMENTS, placeholder);
+            ByParent.Erase(placeholder, ITEM_ID_LOST_FRAGMENTS);
             Post(placeholder, FIC_PLACEHOLDER_TAKEN);
         }
 
@@ -80,16 +77,8 @@ CFoundItem* CFoundItems::AddFromWalk(CFoundItem* record)
         if (copy->ParentId != 0 && copy->Id != 0 && copy->ParentId != rootId && copy->Id != rootId &&
             copy->ParentId != copy->Id)
         {
-            bool parentKnown = false;
-            range = ById.equal_range(copy->ParentId);
-            for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-            {
-                if (it->second->Flags & FIF_FOLDER)
-                {
-                    parentKnown = true;
-                    break;
-                }
-            }
+            bool parentKnown =
+                ById.Find(copy->ParentId, [](CFoundItem* r) { return (r->Flags & FIF_FOLDER) != 0; }) != 0;
             if (!parentKnown)
                 AddLostFolder(copy);
         }
@@ -100,31 +89,29 @@ CFoundItem* CFoundItems::AddFromWalk(CFoundItem* record)
         {
             if (placeholder->Flags & FIF_NAME_ALLOCATED)
                 RetireName(placeholder->Name);
+            // Its link in the id index lies in the part copied over: it stays the placeholder's.
+            uint32_t idLink = placeholder->Reserved1;
             memcpy(placeholder, copy, FOUND_ITEM_HEAD_BYTES);
+            placeholder->Reserved1 = idLink;
             g_pfnFoundItemHeapFree(GetProcessHeap(), 0, copy);
             copy = 0;
-            InsertFirst(ByParent, placeholder->ParentId, placeholder);
+            ByParent.Insert(placeholder);
             if (OffsetIndexActive && HoldsData(placeholder))
                 InsertByOffset(placeholder, true);
             Post(placeholder, FIC_ADDED);
             return placeholder;
         }
 
-        // 6. A new entry.
-        m_owned.push_back(copy);
     }
     catch (...)
     {
         CFoundItem::Free(copy);
         return 0;
     }
-    try
+    // 6. A new entry.
+    if (!KeepRecord(copy, 1))
     {
-        IndexRecord(copy, 1);
-    }
-    catch (...)
-    {
-        // Owned already: released with the others, missing from the tree.
+        CFoundItem::Free(copy);
         return 0;
     }
     Post(copy, FIC_ADDED);
@@ -146,21 +133,9 @@ CFoundItem* CFoundItems::AddLostFolder(const CFoundItem* record)
     FormatNumberText(FoundItemsText(5300, L"lost_folder_%d"), L"lost_folder_%d", L"d",
                      (int64_t)(int32_t)(uint32_t)(uint64_t)record->ParentId, name, 64);
     folder->InitName(name);
-    try
-    {
-        m_owned.push_back(folder);
-    }
-    catch (...)
+    if (!KeepRecord(folder, 1))
     {
         CFoundItem::Free(folder);
-        return 0;
-    }
-    try
-    {
-        IndexRecord(folder, 1);
-    }
-    catch (...)
-    {
         return 0;
     }
     Post(folder, FIC_LOST_FOLDER_ADDED);
@@ -169,13 +144,9 @@ CFoundItem* CFoundItems::AddLostFolder(const CFoundItem* record)
 
 CFoundItem* CFoundItems::FindGroupFolder(int64_t groupId)
 {
-    std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ById.equal_range(groupId);
-    for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-    {
-        if (it->second->ParentId == ITEM_ID_LOST_FILES && (it->second->Flags & FIF_FOLDER))
-            return it->second;
-    }
-    return 0;
+    return ById.Find(groupId, [](CFoundItem* r) {
+        return r->ParentId == ITEM_ID_LOST_FILES && (r->Flags & FIF_FOLDER) != 0;
+    });
 }
 
 // The scan runs on this store's volume, so its group folders are looked up here (not in whatever
@@ -205,16 +176,11 @@ CFoundItem* CFoundItems::GetScanGroupFolder(const CFoundItem* record)
         wchar_t title[256];
         if (Formats->GroupTitle(format.GroupId, title, 256))
             folder->InitName(title);
-        try
-        {
-            m_owned.push_back(folder);
-        }
-        catch (...)
+        if (!KeepRecord(folder, 0))
         {
             CFoundItem::Free(folder);
             return 0;
         }
-        IndexRecord(folder, 0);
         return folder;
     }
     catch (...)
@@ -275,20 +241,31 @@ CFoundItem* CFoundItems::AddFromScan(CFoundItem* record)
                                  record->StartOffset, name, 512);
             }
             record->ReleaseName();
-            record->InitName(name);
+            // Millions of these: they go into the store's name arena, not a heap block each (so
+            // the record does not own them as a heap block: no FIF_NAME_ALLOCATED).
+            wchar_t* made = m_names.Copy(name);
+            if (made)
+            {
+                record->Name = made;
+                record->Flags |= FIF_OWN_NAME;
+            }
+            else
+            {
+                record->InitName(name);
+            }
         }
 
         // 5. Kept: from here on the store owns the record.
         record->Flags |= FIF_SCAN_FOUND;
-        m_owned.push_back(record);
     }
     catch (...)
     {
         return 0;
     }
+    if (!KeepRecord(record, 1))
+        return 0;
     try
     {
-        IndexRecord(record, 1);
         GetScanGroupFolder(record);
     }
     catch (...)

@@ -14,16 +14,15 @@ static const int MAX_PARENT_DEPTH = 4096;
 // carry the parent's id a folder is preferred.
 CFoundItem* CFoundItems::FindParent(const CFoundItem* record)
 {
-    std::pair<CFoundItemMap::iterator, CFoundItemMap::iterator> range = ById.equal_range(record->ParentId);
     CFoundItem* first = 0;
-    for (CFoundItemMap::iterator it = range.first; it != range.second; ++it)
-    {
-        if (it->second->Flags & FIF_FOLDER)
-            return it->second;
+    CFoundItem* folder = ById.Find(record->ParentId, [&first](CFoundItem* r) {
+        if (r->Flags & FIF_FOLDER)
+            return true;
         if (!first)
-            first = it->second;
-    }
-    return first;
+            first = r;
+        return false;
+    });
+    return folder ? folder : first;
 }
 
 void CFoundItems::MarkContainsDeleted(CFoundItem* record)

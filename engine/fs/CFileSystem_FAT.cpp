@@ -11,6 +11,7 @@
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 #include "engine/device/CVolume.h"
 
 namespace
@@ -30,14 +31,15 @@ void LogErrorId(UINT id)
 // Damage is the normal case on the disks this program reads; a broken volume must not flood the log.
 const int kMaxDamageLines = 100;
 
-void LogDamage(int* count, const wchar_t* what, uint32_t cluster)
+// whatId names the damage (IDS_FAT_*).
+void LogDamage(int* count, UINT whatId, uint32_t cluster)
 {
     if (*count >= kMaxDamageLines)
         return;
     (*count)++;
-    wchar_t text[200];
-    _snwprintf(text, 199, L"FAT: %s (folder at cluster %u)", what, cluster);
-    text[199] = 0;
+    wchar_t text[400];
+    _snwprintf(text, 399, GetLangString(IDS_LOG_FAT_DAMAGE), GetLangString(whatId), cluster);
+    text[399] = 0;
     LogError(text);
 }
 
@@ -68,7 +70,7 @@ bool LooksLikeDirectory(const uint8_t* buffer, size_t size)
 CFileSystem_FAT::CFileSystem_FAT(CVolume* volume)
     : CFileSystem(volume), FatBytes(0), RootDirStart(0), RootCluster(0), RootEntries(0),
       DataStart(0), LayoutValid(false), ClusterBudget(0), m_currentDepth(0), m_depthLogged(false),
-      m_damageLogged(0), m_delivered(0), m_readKeyId(0), m_readKeyStart(0), m_readKeySize(0), m_readKeyValid(false)
+      m_damageLogged(0), m_delivered(0), m_unplacedEmpty(0), m_readKeyId(0), m_readKeyStart(0), m_readKeySize(0), m_readKeyValid(false)
 {
     NameBuffer[0] = 0;
     if (volume && volume->FileSystem)
@@ -112,13 +114,16 @@ bool CFileSystem_FAT::SetLayout(const uint8_t* boot, size_t size, int64_t volume
 
 bool CFileSystem_FAT::ReadSectorsChunked(uint8_t* buffer, int64_t first, int64_t count)
 {
+    // A failed read is split down to the sectors that cannot be read: those stay zeros, which no
+    // entry passes, and every other entry of the folder is still found.
+    CSplitReadOptions split = {0, HostScanRunning(), false};
     bool any = false;
     for (int64_t done = 0; done < count; done += FAT_READ_CHUNK_SECTORS)
     {
         if (!Running())
             break;
         int64_t n = count - done < FAT_READ_CHUNK_SECTORS ? count - done : FAT_READ_CHUNK_SECTORS;
-        if (Volume->ReadSectors(buffer + done * 512, first + done, n) > 0)
+        if (Volume->ReadSectorsSplit(buffer + done * 512, first + done, n, 0, &split) > 0)
             any = true;
     }
     return any;
@@ -142,6 +147,11 @@ bool CFileSystem_FAT::LoadFat()
         return false;
     }
     int64_t sectors = (int64_t)(Layout.FatBytes / 512);
+    // The log gets only what neither copy could give.
+    CSplitReadOptions split = {0, HostScanRunning(), true};
+    CUnreadableSectors unreadable;
+    CUnreadableSectors again;
+    CUnreadableSectors lost;
     std::vector<uint8_t> spare;
     for (int64_t done = 0; done < sectors; done += FAT_READ_CHUNK_SECTORS)
     {
@@ -149,16 +159,32 @@ bool CFileSystem_FAT::LoadFat()
             return false;
         int64_t n = sectors - done < FAT_READ_CHUNK_SECTORS ? sectors - done : FAT_READ_CHUNK_SECTORS;
         uint8_t* part = &Fat[(size_t)(done * 512)];
-        uint32_t got = Volume->ReadSectors(part, Layout.FatStart + done, n);
-        // An unreadable piece of the first copy is taken from the second one when there is one.
-        if (got < (uint32_t)(n * 512) && Layout.NumberOfFats > 1)
+        Volume->ReadSectorsSplit(part, Layout.FatStart + done, n, &unreadable, &split);
+        if (unreadable.IsEmpty())
+            continue;
+        if (Layout.NumberOfFats < 2)
         {
-            spare.assign((size_t)(n * 512), 0);
-            uint32_t again = Volume->ReadSectors(&spare[0], Layout.FatStart + Layout.FatSectors + done, n);
-            if (again > got)
-                memcpy(part, &spare[0], (size_t)(n * 512));
+            lost.Add(unreadable);
+            continue;
+        }
+        // Each sector the first copy could not give is taken from the second one, where it reads.
+        const int64_t shift = Layout.FatSectors;
+        for (size_t r = 0; r < unreadable.Runs().size(); r++)
+        {
+            const CUnreadableRun& run = unreadable.Runs()[r];
+            spare.assign((size_t)(run.Count * 512), 0);
+            Volume->ReadSectorsSplit(&spare[0], run.First + shift, run.Count, &again, &split);
+            for (int64_t k = 0; k < run.Count; k++)
+            {
+                if (again.Overlaps(run.First + shift + k, 1))
+                    lost.Add(run.First + k, 1);
+                else
+                    memcpy(&Fat[(size_t)((run.First - Layout.FatStart + k) * 512)], &spare[(size_t)(k * 512)], 512);
+            }
         }
     }
+    for (size_t r = 0; r < lost.Runs().size(); r++)
+        Volume->LogUnreadableRun(lost.Runs()[r].First, lost.Runs()[r].Count);
     if (Fat.empty())
         return false;
     Table.Attach(&Fat[0], Fat.size(), Layout.FatBits);
@@ -170,14 +196,14 @@ void CFileSystem_FAT::QueueFolder(uint32_t cluster, uint32_t depth)
     // A folder that lies outside the volume produces its entry but is not walked.
     if (!Layout.IsDataCluster(cluster))
     {
-        LogDamage(&m_damageLogged, L"folder starts outside the volume and is not walked", cluster);
+        LogDamage(&m_damageLogged, IDS_FAT_FOLDER_OUTSIDE, cluster);
         return;
     }
     if (depth > FAT_MAX_DEPTH)
     {
         if (!m_depthLogged)
         {
-            LogError(L"FAT: folders nest deeper than the walk follows; the deeper ones are skipped");
+            LogErrorId(IDS_LOG_FAT_TOO_DEEP);
             m_depthLogged = true;
         }
         return;
@@ -188,9 +214,11 @@ void CFileSystem_FAT::QueueFolder(uint32_t cluster, uint32_t depth)
     m_folderDepth.push_back(depth);
 }
 
-int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
+int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer, std::vector<uint32_t>* chainOut)
 {
     buffer.clear();
+    if (chainOut)
+        chainOut->clear();
     if (!LayoutValid || !Layout.IsDataCluster(cluster))
         return FAT_CORRUPT;
     size_t maxLength = FAT_MAX_DIRECTORY_BYTES / Layout.ClusterSize;
@@ -208,18 +236,20 @@ int CFileSystem_FAT::ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer)
         uint32_t next = 0;
         bool endsFree = chain.size() == 1 && Table.Get(cluster, &next) && next == 0;
         if (!endsFree)
-            LogDamage(&m_damageLogged, L"broken or looping cluster chain, read as far as it is sound", cluster);
+            LogDamage(&m_damageLogged, IDS_FAT_BROKEN_CHAIN, cluster);
     }
     // Folders whose chains share clusters could make the walk read the volume many times over.
     if (ClusterBudget < (int64_t)chain.size())
     {
-        LogDamage(&m_damageLogged, L"folder chains share clusters; the walk reads no further", cluster);
+        LogDamage(&m_damageLogged, IDS_FAT_SHARED_CHAIN, cluster);
         if (ClusterBudget <= 0)
             return FAT_CORRUPT;
         chain.resize((size_t)ClusterBudget);
         rc = FAT_CORRUPT;
     }
     ClusterBudget -= (int64_t)chain.size();
+    if (chainOut)
+        *chainOut = chain;
     for (size_t i = 1; i < chain.size(); i++)
         m_chainOwner.insert(std::make_pair(chain[i], cluster));
 
@@ -248,10 +278,12 @@ void CFileSystem_FAT::WalkRoot()
     {
         m_queued.insert(Layout.RootCluster);
         std::vector<uint8_t> buffer;
+        std::vector<uint32_t> chain;
         if (!Layout.IsDataCluster(Layout.RootCluster))
-            LogDamage(&m_damageLogged, L"the root folder lies outside the volume", Layout.RootCluster);
-        if (ReadFolder(Layout.RootCluster, buffer) != FAT_STOPPED && !buffer.empty())
-            ParseDirectory(&buffer[0], buffer.size(), (int64_t)Layout.RootCluster, false);
+            LogDamage(&m_damageLogged, IDS_FAT_ROOT_OUTSIDE, Layout.RootCluster);
+        CFatDirectoryPlace place = { -1, &chain };
+        if (ReadFolder(Layout.RootCluster, buffer, &chain) != FAT_STOPPED && !buffer.empty())
+            ParseDirectory(&buffer[0], buffer.size(), (int64_t)Layout.RootCluster, false, &place);
         return;
     }
     int64_t sectors = Layout.RootDirSectors;
@@ -265,7 +297,32 @@ void CFileSystem_FAT::WalkRoot()
         LogErrorId(194);
         return;
     }
-    ParseDirectory(&buffer[0], buffer.size(), RootId(), false);
+    CFatDirectoryPlace place = { Layout.RootDirStart * 512, 0 };
+    ParseDirectory(&buffer[0], buffer.size(), RootId(), false, &place);
+}
+
+bool CFileSystem_FAT::PrepareWalk()
+{
+    if (CFatLayout::FatBitsForType(Type) == 0)
+        return false;
+    uint8_t boot[512];
+    // A volume whose first sector is gone reads its boot sector from the backup copy.
+    if (Volume->ReadSectors(boot, Volume->BootCopySector > 0 ? Volume->BootCopySector : 0, 1) != 512)
+        memcpy(boot, Volume->BootSector, sizeof(boot));
+    int64_t volumeSectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
+    if (!SetLayout(boot, sizeof(boot), volumeSectors))
+    {
+        wchar_t text[160];
+        _snwprintf(text, 159, L"FAT boot sector refused: %hs", Layout.Error ? Layout.Error : "");
+        text[159] = 0;
+        LogError(text);
+        return false;
+    }
+    Volume->BytesPerSector = Layout.BytesPerSector;
+    Volume->SectorsPerCluster = Layout.SectorsPerCluster;
+    Volume->ClusterSize = Layout.ClusterSize;
+    LoadFat();
+    return true;
 }
 
 int CFileSystem_FAT::Load()
@@ -275,33 +332,15 @@ int CFileSystem_FAT::Load()
     {
         if (!Volume || !Volume->OpenDrive())
             return 0;
+        bool ready = PrepareWalk();
+        // The volume holds its one file-system object. This reader takes the place only now, with
+        // its layout and FAT in hand (or known to be missing): until then the object it replaces
+        // goes on serving reads as it should (a fragmented file read along its chain, not as one
+        // run), and it goes once no reader holds it any more.
         if (Volume->FileSystem != this)
-        {
-            // The volume owns its one file-system object; this reader takes the base's place.
-            CFileSystem* previous = Volume->FileSystem;
-            Volume->FileSystem = this;
-            delete previous;
-        }
-        if (CFatLayout::FatBitsForType(Type) == 0)
+            Volume->SetFileSystem(this);
+        if (!ready)
             return 0;
-
-        uint8_t boot[512];
-        if (Volume->ReadSectors(boot, 0, 1) != 512)
-            memcpy(boot, Volume->BootSector, sizeof(boot));
-        int64_t volumeSectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
-        if (!SetLayout(boot, sizeof(boot), volumeSectors))
-        {
-            wchar_t text[160];
-            _snwprintf(text, 159, L"FAT boot sector refused: %hs", Layout.Error ? Layout.Error : "");
-            text[159] = 0;
-            LogError(text);
-            return 0;
-        }
-        Volume->BytesPerSector = Layout.BytesPerSector;
-        Volume->SectorsPerCluster = Layout.SectorsPerCluster;
-        Volume->ClusterSize = Layout.ClusterSize;
-
-        LoadFat();
 
         FolderQueue.clear();
         m_folderDepth.clear();
@@ -321,10 +360,12 @@ int CFileSystem_FAT::Load()
             // Progress runs in clusters: where on the volume the walk is.
             Volume->ProgressPosition(FolderQueue[i]);
             std::vector<uint8_t> buffer;
-            if (ReadFolder(FolderQueue[i], buffer) == FAT_STOPPED)
+            std::vector<uint32_t> chain;
+            if (ReadFolder(FolderQueue[i], buffer, &chain) == FAT_STOPPED)
                 break;
+            CFatDirectoryPlace place = { -1, &chain };
             if (!buffer.empty())
-                ParseDirectory(&buffer[0], buffer.size(), (int64_t)FolderQueue[i], false);
+                ParseDirectory(&buffer[0], buffer.size(), (int64_t)FolderQueue[i], false, &place);
         }
     }
     catch (...)
@@ -430,10 +471,12 @@ void CFileSystem_FAT::ParseAtOffset(int64_t offset)
                 break;
             if (Volume->TotalSectors > 0 && sector >= Volume->TotalSectors)
                 break;
-            // An unreadable cluster reads as zeros, which no entry passes.
-            Volume->ReadSectors(&buffer[0], sector, clusterSectors);
+            // Unreadable sectors read as zeros, which no entry passes; the rest of the cluster counts.
+            CSplitReadOptions split = {0, HostScanRunning(), false};
+            Volume->ReadSectorsSplit(&buffer[0], sector, clusterSectors, 0, &split);
+            CFatDirectoryPlace place = { sector * 512, 0 };
             if (LooksLikeDirectory(&buffer[0], buffer.size()))
-                ParseDirectory(&buffer[0], buffer.size(), ParentForScannedCluster(&buffer[0], sector), true);
+                ParseDirectory(&buffer[0], buffer.size(), ParentForScannedCluster(&buffer[0], sector), true, &place);
             sector += clusterSectors;
         }
     }

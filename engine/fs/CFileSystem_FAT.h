@@ -160,6 +160,14 @@ struct CFatExtent
     int64_t Bytes;
 };
 
+// Where a directory buffer lies on the volume, so that each entry's place (and from it the id of
+// an entry without a first cluster) is known: one run from Start, or the clusters of Chain in turn.
+struct CFatDirectoryPlace
+{
+    int64_t Start;                        // byte offset of a buffer read in one run; -1 with a chain
+    const std::vector<uint32_t>* Chain;   // the folder's clusters, in buffer order
+};
+
 // Receives each decoded entry instead of the volume's entry hook (tests, benchmarks).
 typedef std::function<void(CFoundItem* record)> FatEntryHook;
 
@@ -179,14 +187,18 @@ public:
     // E_FAIL when the item is not a live file of this volume whose clusters the FAT places
     // elsewhere than in one run from its first cluster (deleted files, files in one run, scan
     // finds, no FAT): the item reader's contiguous read is then right. A failed sector read gives
-    // HRESULT_FROM_WIN32(ERROR_READ_FAULT) with zeros there; the data must not be taken from the
-    // contiguous run instead.
-    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count);
+    // HRESULT_FROM_WIN32(ERROR_READ_FAULT) with zeros there (listed in unreadable when given); the
+    // data must not be taken from the contiguous run instead.
+    virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                             CUnreadableSectors* unreadable = 0);
 
     // The pieces of a live file's data: its FAT chain (bounded by the clusters its size needs,
     // loop-guarded); where the chain breaks off early, the clusters that follow its last sound one.
     // False when the item is not a live file of this volume or no FAT is loaded.
     bool GetFileExtents(const CFoundItem* item, std::vector<CFatExtent>& extents) const;
+
+    // A live file's clusters along its chain, as {byte offset, sectors} (GetFileExtents's pieces).
+    virtual int GetFragments(CFoundItem* item, CRangeList& ranges);
 
     // Reads the layout from a boot sector for this object's type code (no volume needed).
     bool SetLayout(const uint8_t* boot, size_t size, int64_t volumeSectors);
@@ -194,15 +206,23 @@ public:
     // Parses a directory buffer whose entries have the given parent id. The walk (fromScan false)
     // queues the folders it meets; a buffer the sector scan found (fromScan true) merges each entry
     // the store already holds instead of adding it again. Returns the number of entries handed over.
-    int ParseDirectory(const uint8_t* buffer, size_t size, int64_t parentId, bool fromScan);
+    // With the buffer's place, entries without a first cluster get ids from their place; without
+    // it, ids counted from ITEM_ID_EMPTY_ENTRY_UNPLACED.
+    int ParseDirectory(const uint8_t* buffer, size_t size, int64_t parentId, bool fromScan,
+                       const CFatDirectoryPlace* place = 0);
 
     // Fills a record from the entry at index of a directory buffer (name into nameBuffer and
-    // then into the record's own heap copy). False when the entry is skipped.
-    bool FillRecord(const uint8_t* dir, size_t entryCount, size_t index, int64_t parentId, CFoundItem& record,
-                    wchar_t* nameBuffer, size_t nameCapacity) const;
+    // then into the record's own heap copy); emptyId is its id when it has no first cluster.
+    // False when the entry is skipped.
+    bool FillRecord(const uint8_t* dir, size_t entryCount, size_t index, int64_t parentId, int64_t emptyId,
+                    CFoundItem& record, wchar_t* nameBuffer, size_t nameCapacity) const;
+
+    // Byte offset on the volume of entry index of a buffer at place; -1 when it cannot be told.
+    int64_t EntryOffset(const CFatDirectoryPlace& place, size_t index) const;
 
     // The folder's chain (by the FAT, bounded) read into buffer; FAT_OK, FAT_CORRUPT or FAT_STOPPED.
-    int ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer);
+    // chain (optional) receives the clusters read, in buffer order.
+    int ReadFolder(uint32_t cluster, std::vector<uint8_t>& buffer, std::vector<uint32_t>* chain = 0);
 
     std::vector<uint8_t> Fat;             // the first FAT copy (cut to what the clusters need)
     int32_t FatBytes;                     // bytes of one FAT copy as the boot sector gives it (capped)
@@ -228,11 +248,15 @@ private:
     bool MergeWithStored(CFoundItem& record);
     void QueueFolder(uint32_t cluster, uint32_t depth);
     bool LoadFat();
+    // The layout from the boot sector and the FAT; false when the volume cannot be walked.
+    bool PrepareWalk();
     bool ReadSectorsChunked(uint8_t* buffer, int64_t first, int64_t count);
     void WalkRoot();
     int64_t ParentForScannedCluster(const uint8_t* buffer, int64_t sector);
     int64_t RootId() const;
-    bool ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count);
+    // Bytes at a byte offset of the volume; false when a sector could not be read (its bytes are
+    // zeros, and it is added to unreadable when given).
+    bool ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count, CUnreadableSectors* unreadable);
 
     std::vector<uint32_t> m_folderDepth;  // depth of each FolderQueue entry
     std::set<uint32_t> m_queued;          // every cluster ever queued, so each folder is walked once
@@ -241,6 +265,7 @@ private:
     bool m_depthLogged;
     int m_damageLogged;                   // damage lines logged in this walk (bounded)
     int m_delivered;
+    int64_t m_unplacedEmpty;              // entries without a cluster and without a known place
 
     // FileRead runs on the recovery and viewer threads; one file is read chunk after chunk, so its
     // pieces are kept between the calls. The lock also covers the FAT while a walk reloads it.

@@ -90,14 +90,46 @@ uint32_t CFatDirectory::FirstCluster(const uint8_t* e, int fatBits)
     return (((uint32_t)Get16(e + 20) << 16) | low) & 0x0FFFFFFF;
 }
 
+// One part of a short name (bytes in the OEM code page of the system that wrote them) as UTF-16,
+// lowercased the way Windows shows a part whose case flag is set: after the conversion, with the
+// Unicode rules, so that "CAFÉ" becomes "café" and not "cafÉ". Returns the characters written.
+static size_t ShortNamePart(const char* bytes, size_t count, bool lower, wchar_t* out, size_t capacity)
+{
+    if (count == 0 || capacity == 0)
+        return 0;
+    int got = MultiByteToWideChar(CP_OEMCP, 0, bytes, (int)count, out, (int)capacity);
+    if (got <= 0)
+    {
+        got = (int)(count < capacity ? count : capacity);
+        for (int i = 0; i < got; i++)
+            out[i] = (wchar_t)(uint8_t)bytes[i];
+    }
+    if (lower)
+    {
+        wchar_t lowered[16];
+        // The invariant rules: the reader's own locale (a Turkish dotless i) must not change names.
+        int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, out, got, lowered, 16);
+        if (n == got)
+        {
+            memcpy(out, lowered, (size_t)got * sizeof(wchar_t));
+        }
+        else
+        {
+            for (int i = 0; i < got; i++)
+                if (out[i] >= L'A' && out[i] <= L'Z')
+                    out[i] = (wchar_t)(out[i] + 32);
+        }
+    }
+    return (size_t)got;
+}
+
 size_t CFatDirectory::ShortName(const uint8_t* e, wchar_t* out, size_t capacity)
 {
     if (!out || capacity == 0)
         return 0;
     out[0] = 0;
 
-    char text[13];
-    size_t n = 0;
+    char base[8];
     int baseLength = 8;
     while (baseLength > 0 && e[baseLength - 1] == ' ')
         baseLength--;
@@ -108,37 +140,23 @@ size_t CFatDirectory::ShortName(const uint8_t* e, wchar_t* out, size_t capacity)
             c = '_';            // the deleted mark took the real first character
         else if (i == 0 && c == 0x05)
             c = 0xE5;
-        else if ((e[12] & kLowerBase) && c >= 'A' && c <= 'Z')
-            c = (uint8_t)(c + 32);
-        text[n++] = (char)c;
+        base[i] = (char)c;
     }
     int extLength = 3;
     while (extLength > 0 && e[8 + extLength - 1] == ' ')
         extLength--;
+
+    // Each part converts on its own: 8 + 3 bytes give at most 8 + 3 characters.
+    wchar_t wide[13];
+    size_t n = ShortNamePart(base, (size_t)baseLength, (e[12] & kLowerBase) != 0, wide, 8);
     if (extLength > 0)
     {
-        text[n++] = '.';
-        for (int i = 0; i < extLength; i++)
-        {
-            uint8_t c = e[8 + i];
-            if ((e[12] & kLowerExtension) && c >= 'A' && c <= 'Z')
-                c = (uint8_t)(c + 32);
-            text[n++] = (char)c;
-        }
+        wide[n++] = L'.';
+        n += ShortNamePart((const char*)e + 8, (size_t)extLength, (e[12] & kLowerExtension) != 0, wide + n, 3);
     }
     if (n == 0)
         return 0;
-
-    // Short names are stored in the OEM code page of the system that wrote them.
-    wchar_t wide[13];
-    int got = MultiByteToWideChar(CP_OEMCP, 0, text, (int)n, wide, 13);
-    if (got <= 0)
-    {
-        for (size_t i = 0; i < n; i++)
-            wide[i] = (wchar_t)(uint8_t)text[i];
-        got = (int)n;
-    }
-    size_t length = (size_t)got < capacity - 1 ? (size_t)got : capacity - 1;
+    size_t length = n < capacity - 1 ? n : capacity - 1;
     memcpy(out, wide, length * sizeof(wchar_t));
     out[length] = 0;
     return length;
@@ -264,7 +282,7 @@ void CFatDirectory::MakeNameSafe(wchar_t* name)
 }
 
 bool CFileSystem_FAT::FillRecord(const uint8_t* dir, size_t entryCount, size_t index, int64_t parentId,
-                                 CFoundItem& record, wchar_t* nameBuffer, size_t nameCapacity) const
+                                 int64_t emptyId, CFoundItem& record, wchar_t* nameBuffer, size_t nameCapacity) const
 {
     if (!dir || index >= entryCount || !nameBuffer || nameCapacity == 0)
         return false;
@@ -287,9 +305,10 @@ bool CFileSystem_FAT::FillRecord(const uint8_t* dir, size_t entryCount, size_t i
         record.InitName(nameBuffer);
 
     uint32_t cluster = CFatDirectory::FirstCluster(e, Layout.FatBits);
-    // An entry without data has no first cluster; -1 ("none") keeps every such entry from
-    // claiming id 0, which is the FAT12/FAT16 root's.
-    record.Id = cluster ? (int64_t)cluster : (int64_t)-1;
+    // An entry without data has no first cluster. It must not claim id 0 (the FAT12/FAT16 root's),
+    // nor share one id with every other such entry: the filter judges it by what it is, and the
+    // scan's parse of the same cluster must find it again by its id.
+    record.Id = cluster ? (int64_t)cluster : emptyId;
     record.ParentId = parentId;
     record.StartOffset = Layout.ClusterOffset(cluster);
     record.Size = Get32(e + 28);
@@ -310,7 +329,21 @@ bool CFileSystem_FAT::FillRecord(const uint8_t* dir, size_t entryCount, size_t i
     return true;
 }
 
-int CFileSystem_FAT::ParseDirectory(const uint8_t* buffer, size_t size, int64_t parentId, bool fromScan)
+int64_t CFileSystem_FAT::EntryOffset(const CFatDirectoryPlace& place, size_t index) const
+{
+    int64_t within = (int64_t)index * FAT_DIR_ENTRY_SIZE;
+    if (!place.Chain)
+        return place.Start >= 0 ? place.Start + within : -1;
+    if (Layout.ClusterSize == 0)
+        return -1;
+    size_t k = (size_t)(within / Layout.ClusterSize);
+    if (k >= place.Chain->size())
+        return -1;
+    return Layout.ClusterOffset((*place.Chain)[k]) + within % Layout.ClusterSize;
+}
+
+int CFileSystem_FAT::ParseDirectory(const uint8_t* buffer, size_t size, int64_t parentId, bool fromScan,
+                                    const CFatDirectoryPlace* place)
 {
     if (!buffer || !LayoutValid)
         return 0;
@@ -330,9 +363,15 @@ int CFileSystem_FAT::ParseDirectory(const uint8_t* buffer, size_t size, int64_t 
             break;
         CFoundItem record;
         memset(&record, 0, sizeof(record));
-        if (!FillRecord(buffer, count, i, parentId, record, names, FAT_NAME_BUFFER_LENGTH))
+        int64_t at = place ? EntryOffset(*place, i) : -1;
+        int64_t emptyId = at >= 0 ? ITEM_ID_EMPTY_ENTRY_FIRST + at / FAT_DIR_ENTRY_SIZE
+                                  : ITEM_ID_EMPTY_ENTRY_UNPLACED + m_unplacedEmpty;
+        if (!FillRecord(buffer, count, i, parentId, emptyId, record, names, FAT_NAME_BUFFER_LENGTH))
             continue;
-        if (!fromScan && (record.Flags & FIF_FOLDER) && record.Id > 0)
+        if (record.Id == emptyId && at < 0)
+            m_unplacedEmpty++;
+        // A folder entry without a first cluster has nothing to walk.
+        if (!fromScan && (record.Flags & FIF_FOLDER) && record.Id > 0 && record.Id < ITEM_ID_EMPTY_ENTRY_FIRST)
             QueueFolder((uint32_t)record.Id, m_currentDepth + 1);
         Deliver(record, fromScan);
         handed++;

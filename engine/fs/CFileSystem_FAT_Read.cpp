@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/found/CRangeList.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/device/CVolume.h"
 
@@ -71,11 +72,33 @@ bool CFileSystem_FAT::GetFileExtents(const CFoundItem* item, std::vector<CFatExt
     return true;
 }
 
-// Bytes at a byte offset of the volume, in reads of at most 1 MiB; false when any sector failed
-// (its bytes are zeros).
-bool CFileSystem_FAT::ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count)
+int CFileSystem_FAT::GetFragments(CFoundItem* item, CRangeList& ranges)
+{
+    std::vector<CFatExtent> extents;
+    try
+    {
+        std::lock_guard<std::mutex> guard(m_readLock);
+        if (!GetFileExtents(item, extents))
+            return 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+    int added = 0;
+    for (size_t i = 0; i < extents.size(); i++)
+        if (extents[i].Bytes > 0)
+            added += ranges.Add(extents[i].DiskOffset, (extents[i].Bytes + kSector - 1) / kSector);
+    return added;
+}
+
+// In reads of at most 1 MiB, each split down to the sectors that cannot be read.
+bool CFileSystem_FAT::ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count, CUnreadableSectors* unreadable)
 {
     const int64_t chunkBytes = (int64_t)FAT_READ_CHUNK_SECTORS * kSector;
+    // The recovery reads after the analysis: the scan's running flag must not cut its reads.
+    CSplitReadOptions split = {g_pfnFoundItemReadSectors, 0, false};
+    CUnreadableSectors bad;
     std::vector<uint8_t> spare;
     bool whole = true;
     while (count > 0)
@@ -85,26 +108,20 @@ bool CFileSystem_FAT::ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count)
         int64_t sectors = (within + take + kSector - 1) / kSector;
         if (within == 0 && take % kSector == 0)
         {
-            uint32_t got = g_pfnFoundItemReadSectors(Volume, out, at / kSector, sectors);
-            if (got < (uint32_t)take)
-            {
-                memset(out + got, 0, (size_t)(take - got));
-                whole = false;
-            }
+            Volume->ReadSectorsSplit(out, at / kSector, sectors, &bad, &split);
         }
         else
         {
             // A piece that starts or ends inside a sector goes through whole sectors.
             spare.assign((size_t)(sectors * kSector), 0);
-            uint32_t got = g_pfnFoundItemReadSectors(Volume, &spare[0], at / kSector, sectors);
-            if (got < (uint32_t)(within + take))
-            {
-                if (got < (uint32_t)within)
-                    got = (uint32_t)within;
-                memset(&spare[got], 0, spare.size() - got);
-                whole = false;
-            }
+            Volume->ReadSectorsSplit(&spare[0], at / kSector, sectors, &bad, &split);
             memcpy(out, &spare[(size_t)within], (size_t)take);
+        }
+        if (!bad.IsEmpty())
+        {
+            whole = false;
+            if (unreadable)
+                unreadable->Add(bad);
         }
         out += take;
         at += take;
@@ -113,7 +130,8 @@ bool CFileSystem_FAT::ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count)
     return whole;
 }
 
-HRESULT CFileSystem_FAT::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count)
+HRESULT CFileSystem_FAT::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                                  CUnreadableSectors* unreadable)
 {
     if (!item || !buffer || offset < 0 || !Volume)
         return E_FAIL;
@@ -152,7 +170,7 @@ HRESULT CFileSystem_FAT::FileRead(CFoundItem* item, void* buffer, int64_t offset
                 continue;
             int64_t take = (end < extentEnd ? end : extentEnd) - position;
             int64_t disk = it->DiskOffset + (position - it->FileOffset);
-            if (!ReadVolumeBytes(out + (position - offset), disk, take))
+            if (!ReadVolumeBytes(out + (position - offset), disk, take, unreadable))
                 whole = false;
             position += take;
         }

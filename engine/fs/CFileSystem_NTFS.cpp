@@ -8,8 +8,10 @@
 #include "engine/base/ByteReader.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/found/CRangeList.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 #include "engine/device/CVolume.h"
 
 // Log texts of the walk.
@@ -26,6 +28,8 @@
 #define PARSE_AT_OFFSET_RECORDS 10
 // The largest cluster NTFS knows.
 #define NTFS_CLUSTER_MAX (2 * 1024 * 1024)
+// Damaged records named one by one in the log; the rest only count towards the walk's totals.
+#define NTFS_DAMAGE_LINES 20
 
 static void LogError(const wchar_t* text)
 {
@@ -37,6 +41,22 @@ static void LogText(UINT id)
 {
     if (g_pLog)
         g_pLog->AddById(id);
+}
+
+// True when the record's attribute headers lead up to its end marker: a header whose length
+// leaves the record cuts off every attribute after it.
+static bool AttributesReachTheirEnd(const CMftRecord& record)
+{
+    uint32_t cursor = 0;
+    MftAttribute attr;
+    // Each call moves the cursor on by a whole attribute, so this ends within the record.
+    while (record.NextAttribute(cursor, attr))
+    {
+    }
+    size_t size = record.Buffer.size();
+    // With no sound attribute at all the list is looked at from its start (the header's word at 0x14).
+    size_t at = cursor ? cursor : (size >= 0x16 ? Get16(&record.Buffer[0x14]) : size);
+    return at + 4 <= size && Get32(&record.Buffer[at]) == NTFS_ATTR_END;
 }
 
 static bool IsPowerOfTwo(uint64_t v)
@@ -112,7 +132,7 @@ bool NtfsBootInfo::Parse(const uint8_t* boot, size_t size)
 CFileSystem_NTFS::CFileSystem_NTFS(CVolume* volume)
     : CFileSystem(volume), MftLcn(-1), MftMirrLcn(-1), RecordSize(1024), RecordCount(0),
       Mft(0), WalkRecord(0), ClusterSize(0), VolumeClusters(0), VolumeBytes(0), UsedMirror(false), RecordSizeFromBoot(false),
-      WalkedRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
+      WalkedRecords(0), DamagedRecords(0), UnreadableRecords(0), Handed(0), m_fileReadRecord(0), m_fileReadKey(-1), m_fileReadStart(-1)
 {
     if (volume && volume->FileSystem)
         TakeOver(volume->FileSystem);
@@ -132,11 +152,17 @@ CFileSystem_NTFS::~CFileSystem_NTFS()
 
 // --- reading -------------------------------------------------------------------------------------
 
-bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer,
+                                         CUnreadableSectors* unreadable)
 {
     if (!Volume || sector < 0 || count == 0)
         return false;
-    return Volume->ReadSectors(buffer, sector, count) == count * (uint32_t)VOL_SECTOR_SIZE;
+    // The file reads of a recovery come after the analysis: no running flag may cut them.
+    CUnreadableSectors bad;
+    uint32_t got = Volume->ReadSectorsSplit(buffer, sector, count, &bad);
+    if (unreadable)
+        unreadable->Add(bad);
+    return got == count * (uint32_t)VOL_SECTOR_SIZE;
 }
 
 bool CFileSystem_NTFS::KeepRunning()
@@ -151,7 +177,7 @@ void CFileSystem_NTFS::HandEntry(CFoundItem* item)
         Volume->OnFileSystemItem(item);
 }
 
-bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable)
 {
     if (offset < 0 || !buffer)
         return false;
@@ -160,17 +186,22 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     if (offset % VOL_SECTOR_SIZE == 0 && count % VOL_SECTOR_SIZE == 0)
     {
         // Aligned: straight into the caller's buffer, in chunks the volume accepts.
+        bool whole = true;
         uint32_t done = 0;
         while (done < count)
         {
             uint32_t n = count - done;
             if (n > (uint32_t)READ_CHUNK_BYTES)
                 n = (uint32_t)READ_CHUNK_BYTES;
-            if (!ReadVolumeSectors((offset + done) / VOL_SECTOR_SIZE, n / VOL_SECTOR_SIZE, buffer + done))
-                return false;
+            if (!ReadVolumeSectors((offset + done) / VOL_SECTOR_SIZE, n / VOL_SECTOR_SIZE, buffer + done, unreadable))
+            {
+                if (!unreadable)
+                    return false;
+                whole = false;
+            }
             done += n;
         }
-        return true;
+        return whole;
     }
     int64_t first = offset / VOL_SECTOR_SIZE;
     int64_t last = (offset + count - 1) / VOL_SECTOR_SIZE;
@@ -178,10 +209,11 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     if (sectors * VOL_SECTOR_SIZE > 2 * READ_CHUNK_BYTES + VOL_SECTOR_SIZE)
         return false;
     std::vector<uint8_t> temp((size_t)(sectors * VOL_SECTOR_SIZE));
-    if (!ReadVolumeSectors(first, (uint32_t)sectors, &temp[0]))
+    bool whole = ReadVolumeSectors(first, (uint32_t)sectors, &temp[0], unreadable);
+    if (!whole && !unreadable)
         return false;
     memcpy(buffer, &temp[(size_t)(offset % VOL_SECTOR_SIZE)], count);
-    return true;
+    return whole;
 }
 
 bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
@@ -198,14 +230,41 @@ bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
 
 int64_t CFileSystem_NTFS::RecordOffset(int64_t number) const
 {
-    if (!Mft || ClusterSize == 0 || number < 0 || number > MAX_RECORDS)
+    if (number < 0 || number > MAX_RECORDS)
         return -1;
-    int64_t byte = number * RecordSize;
+    return MftByteOffset(number * RecordSize);
+}
+
+int64_t CFileSystem_NTFS::MftByteOffset(int64_t byte) const
+{
+    if (!Mft || ClusterSize == 0 || byte < 0)
+        return -1;
     int64_t lcn = 0, left = 0;
     bool sparse = false;
     if (!Mft->MapVcn(byte / ClusterSize, lcn, left, sparse) || sparse)
         return -1;
     return lcn * ClusterSize + byte % ClusterSize;
+}
+
+bool CFileSystem_NTFS::IsRecordUnreadable(int64_t number, const CUnreadableSectors& unreadable) const
+{
+    if (unreadable.IsEmpty())
+        return false;
+    // The record's sectors one by one: a record can straddle two runs of the MFT.
+    for (uint32_t piece = 0; piece < RecordSize; piece += VOL_SECTOR_SIZE)
+    {
+        int64_t at = MftByteOffset(number * RecordSize + piece);
+        if (at < 0 || unreadable.Overlaps(at / VOL_SECTOR_SIZE, 1))
+            return true;
+    }
+    return false;
+}
+
+int64_t CFileSystem_NTFS::ClusterLimit() const
+{
+    if (VolumeClusters > 0)
+        return VolumeClusters;
+    return ClusterSize ? INT64_MAX / ClusterSize : 0;
 }
 
 // --- geometry and the MFT ------------------------------------------------------------------------
@@ -292,45 +351,96 @@ bool CFileSystem_NTFS::LoadMft()
     return RecordCount > 0;
 }
 
+UINT CFileSystem_NTFS::DescribeMftCopy(int64_t lcn)
+{
+    if (lcn < 0 || ClusterSize == 0)
+        return IDS_MFT_COPY_OUTSIDE;
+    std::vector<uint8_t> bytes(RecordSize);
+    if (!ReadBytes(lcn * ClusterSize, RecordSize, &bytes[0]))
+        return IDS_MFT_COPY_UNREADABLE;
+    if (!CMftRecord::HasMagic(&bytes[0], RecordSize))
+        return IDS_MFT_COPY_NO_RECORD;
+    return IDS_MFT_COPY_NO_RUNS;
+}
+
+void CFileSystem_NTFS::NoteBadRecord(int64_t number, bool unreadable)
+{
+    int64_t& count = unreadable ? UnreadableRecords : DamagedRecords;
+    count++;
+    if (DamagedRecords + UnreadableRecords > NTFS_DAMAGE_LINES)
+        return;
+    wchar_t text[300];
+    _snwprintf(text, 299, GetLangString(unreadable ? IDS_LOG_MFT_RECORD_UNREADABLE : IDS_LOG_MFT_RECORD_DAMAGED), number,
+               RecordOffset(number));
+    text[299] = 0;
+    LogError(text);
+}
+
+void CFileSystem_NTFS::LogWalkDamage()
+{
+    if (DamagedRecords == 0 && UnreadableRecords == 0)
+        return;
+    wchar_t text[300];
+    _snwprintf(text, 299, GetLangString(IDS_LOG_MFT_DAMAGE_SUMMARY), DamagedRecords, UnreadableRecords);
+    text[299] = 0;
+    LogError(text);
+}
+
 int CFileSystem_NTFS::Load()
 {
     Handed = 0;
     WalkedRecords = 0;
+    DamagedRecords = 0;
+    UnreadableRecords = 0;
     if (!Volume)
         return 0;
-    if (Volume->FileSystem != this)
-    {
-        // The reader takes the place of the object it was made from (type, name and flags were
-        // taken over when it was made).
-        CFileSystem* previous = Volume->FileSystem;
-        Volume->FileSystem = this;
-        delete previous;
-    }
     delete WalkRecord;
     WalkRecord = 0;
     Volume->OpenDrive();
     Volume->Analyse_Boot();
 
-    bool geometry = SetGeometry(Volume->BootSector, sizeof(Volume->BootSector));
-    if (!geometry)
+    bool geometry = false;
+    bool mft = false;
     {
-        // NTFS keeps a copy of its boot sector in the volume's last sector.
-        std::vector<uint8_t> backup(4096);
-        int64_t sectors = Volume->Size / VOL_SECTOR_SIZE;
-        const int64_t tries[2] = { sectors - 1, (sectors / 8) * 8 - 8 };
-        for (int t = 0; t < 2 && !geometry; t++)
-            if (tries[t] > 0 && ReadVolumeSectors(tries[t], 1, &backup[0]))
-                geometry = SetGeometry(&backup[0], VOL_SECTOR_SIZE);
+        // The item reader may read files through this object on another thread (a second walk
+        // of it): the geometry and the MFT it reads them with change only under its lock.
+        std::lock_guard<std::mutex> guard(m_fileReadLock);
+        m_fileReadKey = -1;
+        geometry = SetGeometry(Volume->BootSector, sizeof(Volume->BootSector));
+        if (!geometry)
+        {
+            // NTFS keeps a copy of its boot sector in the volume's last sector.
+            std::vector<uint8_t> backup(4096);
+            int64_t sectors = Volume->Size / VOL_SECTOR_SIZE;
+            const int64_t tries[2] = { sectors - 1, (sectors / 8) * 8 - 8 };
+            for (int t = 0; t < 2 && !geometry; t++)
+                if (tries[t] > 0 && ReadVolumeSectors(tries[t], 1, &backup[0]))
+                    geometry = SetGeometry(&backup[0], VOL_SECTOR_SIZE);
+        }
+        mft = geometry && LoadMft();
     }
+    // The reader takes the place of the object it was made from (type, name and flags were taken
+    // over when it was made) only now, with its MFT in hand or known to be missing: until then the
+    // object it replaces goes on reading files through its own MFT, and it goes once no reader
+    // holds it any more. A reader without an MFT still takes the place, for the scan's records.
+    if (Volume->FileSystem != this)
+        Volume->SetFileSystem(this);
     WalkRecord = new CMftRecord(this, RecordSize);
     if (!geometry)
     {
-        LogError(L"CFileSystem_NTFS: boot sector not usable.");
+        wchar_t text[600];
+        _snwprintf(text, 599, GetLangString(IDS_LOG_NTFS_BOOT_UNUSABLE), Volume->GetDisplayName());
+        text[599] = 0;
+        LogError(text);
         return 0;
     }
-    if (!LoadMft())
+    if (!mft)
     {
-        LogError(L"CFileSystem_NTFS: Load MFT failed.");
+        wchar_t text[1000];
+        _snwprintf(text, 999, GetLangString(IDS_LOG_MFT_LOAD_FAILED), MftLcn, GetLangString(DescribeMftCopy(MftLcn)),
+                   MftMirrLcn, GetLangString(DescribeMftCopy(MftMirrLcn)));
+        text[999] = 0;
+        LogError(text);
         return 0;
     }
     if (WalkRecord->RecordSize() != RecordSize)
@@ -350,6 +460,7 @@ int CFileSystem_NTFS::Load()
         g_pLog->Add(GetLangString(TEXT_ANALYZING_MFT));
     Volume->ProgressEnd(RecordCount - 1);
     WalkRecords();
+    LogWalkDamage();
     return Handed;
 }
 
@@ -402,13 +513,17 @@ void CFileSystem_NTFS::WalkRecords()
     int64_t perChunk = READ_CHUNK_BYTES / rs;
     std::vector<uint8_t> chunk((size_t)(perChunk * rs));
     std::vector<uint8_t> single(rs);
+    CUnreadableSectors unreadable;
     CFoundItem item;
     memset(&item, 0, sizeof(item));
 
     for (int64_t first = 0; first < RecordCount; first += perChunk)
     {
         int64_t k = RecordCount - first < perChunk ? RecordCount - first : perChunk;
-        int64_t got = Mft->ReadData(first * rs, k * rs, &chunk[0]);
+        // Every readable record of the chunk comes in one go; a record with a sector the disk
+        // would not give is skipped, its neighbours are not.
+        unreadable.Clear();
+        int64_t got = Mft->ReadData(first * rs, k * rs, &chunk[0], &unreadable);
         int64_t whole = got > 0 ? got / rs : 0;
         for (int64_t j = 0; j < k; j++)
         {
@@ -417,17 +532,43 @@ void CFileSystem_NTFS::WalkRecords()
             const uint8_t* bytes = 0;
             if (j < whole)
             {
-                const uint8_t* p = &chunk[(size_t)(j * rs)];
-                if (CMftRecord::HasMagic(p, rs))
-                    bytes = p;
+                // A record with a sector the disk would not give is left out and told; the
+                // zeros in its place are not a record.
+                if (IsRecordUnreadable(i, unreadable))
+                    NoteBadRecord(i, true);
+                else
+                    bytes = &chunk[(size_t)(j * rs)];
             }
-            else if (ReadRecord(i, &single[0]) && CMftRecord::HasMagic(&single[0], rs))
+            else if (Mft->ReadData(i * rs, rs, &single[0]) == (int64_t)rs)
+            {
                 bytes = &single[0];
+            }
+            else
+            {
+                NoteBadRecord(i, true);
+            }
+            // A record chkdsk marked bad, or one whose header or attributes do not parse, is damage;
+            // a record without either mark was never used.
+            if (bytes && !CMftRecord::HasMagic(bytes, rs))
+            {
+                if (memcmp(bytes, "BAAD", 4) == 0)
+                    NoteBadRecord(i, false);
+                bytes = 0;
+            }
             bool add = false;
             if (bytes)
             {
-                WalkRecord->Load(bytes, rs);
-                add = MakeItem(WalkRecord, i, RecordOffset(i), false, &item);
+                if (WalkRecord->Load(bytes, rs))
+                {
+                    // What a record with a broken attribute still says is kept, and the damage told.
+                    if (!AttributesReachTheirEnd(*WalkRecord))
+                        NoteBadRecord(i, false);
+                    add = MakeItem(WalkRecord, i, RecordOffset(i), false, &item);
+                }
+                else
+                {
+                    NoteBadRecord(i, false);
+                }
             }
             Volume->ProgressPosition(i);
             if (!KeepRunning())
@@ -523,13 +664,25 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 {
     if (!Volume || offset < 0)
         return;
-    // The scan may come without a walk before it: take what the boot sector gives.
-    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
-        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
-    const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     int64_t totalSectors = Volume->TotalSectors;
     if (Volume->Size > 0 && (totalSectors <= 0 || Volume->Size / VOL_SECTOR_SIZE < totalSectors))
         totalSectors = Volume->Size / VOL_SECTOR_SIZE;
+    // The scan may come without a walk before it: take what the boot sector gives, else the
+    // volume's own size, so that no run of a found record reaches past the volume.
+    std::unique_lock<std::mutex> geometryGuard(m_fileReadLock);
+    if (ClusterSize == 0 && !SetGeometry(Volume->BootSector, sizeof(Volume->BootSector)))
+    {
+        ClusterSize = Volume->ClusterSize ? Volume->ClusterSize : VOL_SECTOR_SIZE;
+        if (ClusterSize > NTFS_CLUSTER_MAX)
+            ClusterSize = VOL_SECTOR_SIZE;
+        if (totalSectors > 0 && VolumeClusters <= 0)
+        {
+            VolumeBytes = totalSectors * VOL_SECTOR_SIZE;
+            VolumeClusters = VolumeBytes / ClusterSize;
+        }
+    }
+    geometryGuard.unlock();
+    const uint32_t sectorsPerRecord = RecordSize / VOL_SECTOR_SIZE;
     std::vector<uint8_t> bytes(RecordSize);
     int64_t sector = offset / VOL_SECTOR_SIZE;
     for (int round = 0; round < PARSE_AT_OFFSET_RECORDS; round++)
@@ -546,13 +699,45 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 
 // --- reading a found file ------------------------------------------------------------------------
 
-HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count)
+bool CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* record)
 {
-    if (!item || !buffer || offset < 0 || item->Id < 0 || (item->Flags & (FIF_FOLDER | FIF_VOLUME)))
-        return E_FAIL;
-    if (ClusterSize == 0)
+    std::vector<uint8_t> bytes(RecordSize);
+    // A resident file points at its own record: through the MFT when it is one of the MFT's
+    // records (whose clusters need not follow each other), else where the scan found it.
+    bool inMft = RecordOffset(item->Id) == item->StartOffset;
+    bool have = inMft ? ReadRecord(item->Id, &bytes[0])
+                      : item->StartOffset % VOL_SECTOR_SIZE == 0 && ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
+    // Its position in the MFT names the record; elsewhere the record's own number must.
+    if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
+        (inMft || Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id) && record->Load(&bytes[0], RecordSize) &&
+        record->HasData && !record->NonResident)
+        return true;
+    // Any other file is found through the MFT; its first run must be where the item starts,
+    // else the record now describes some other file.
+    if (!ReadRecord(item->Id, &bytes[0]) || !record->Load(&bytes[0], RecordSize) || record->BaseReference != 0)
+        return false;
+    if (record->HasAttributeList)
+        record->MergeAttributeList();
+    if (!record->HasData || !record->NonResident || record->Runs.empty())
+        return false;
+    int64_t start = record->Runs[0].Sparse ? 0 : record->Runs[0].Lcn * ClusterSize;
+    return start == item->StartOffset;
+}
+
+bool CFileSystem_NTFS::IsReadableItem(const CFoundItem* item) const
+{
+    return item && item->Id >= 0 && !(item->Flags & (FIF_FOLDER | FIF_VOLUME));
+}
+
+HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                                   CUnreadableSectors* unreadable)
+{
+    if (!IsReadableItem(item) || !buffer || offset < 0)
         return E_FAIL;
     std::lock_guard<std::mutex> guard(m_fileReadLock);
+    // The geometry changes only under the lock (a second walk of this object).
+    if (ClusterSize == 0)
+        return E_FAIL;
     if (!m_fileReadRecord || m_fileReadRecord->RecordSize() != RecordSize)
     {
         delete m_fileReadRecord;
@@ -565,32 +750,7 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (!found)
     {
         m_fileReadKey = -1;
-        std::vector<uint8_t> bytes(RecordSize);
-        // A resident file points at its own record: through the MFT when it is one of the MFT's
-        // records (whose clusters need not follow each other), else where the scan found it.
-        bool inMft = RecordOffset(item->Id) == item->StartOffset;
-        bool have = inMft ? ReadRecord(item->Id, &bytes[0])
-                          : item->StartOffset % VOL_SECTOR_SIZE == 0 &&
-                                ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
-        // Its position in the MFT names the record; elsewhere the record's own number must.
-        if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
-            (inMft || Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id) &&
-            record->Load(&bytes[0], RecordSize) && record->HasData && !record->NonResident)
-            found = true;
-        // Any other file is found through the MFT; its first run must be where the item starts,
-        // else the record now describes some other file.
-        if (!found && ReadRecord(item->Id, &bytes[0]) && record->Load(&bytes[0], RecordSize) &&
-            record->BaseReference == 0)
-        {
-            if (record->HasAttributeList)
-                record->MergeAttributeList();
-            if (record->HasData && record->NonResident && !record->Runs.empty())
-            {
-                int64_t start = record->Runs[0].Sparse ? 0 : record->Runs[0].Lcn * ClusterSize;
-                found = start == item->StartOffset;
-            }
-        }
-        if (!found)
+        if (!LoadItemRecord(item, record))
             return E_FAIL;
         m_fileReadKey = item->Id;
         m_fileReadStart = item->StartOffset;
@@ -600,10 +760,44 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (offset < record->DataSize)
     {
         int64_t expected = record->DataSize - offset < (int64_t)count ? record->DataSize - offset : (int64_t)count;
-        // Bytes the disk would not give are zeros here; saying so lets the recovery count the file as
-        // partial instead of as saved.
-        if (record->ReadData(offset, expected, out) < expected)
+        // Bytes the disk would not give are zeros here, and every other byte is read; saying so lets
+        // the recovery count the file as partial instead of as saved.
+        CUnreadableSectors bad;
+        int64_t got = record->ReadData(offset, expected, out, &bad);
+        if (unreadable)
+            unreadable->Add(bad);
+        if (got < expected || !bad.IsEmpty())
             return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
     }
     return S_OK;
+}
+
+int CFileSystem_NTFS::GetFragments(CFoundItem* item, CRangeList& ranges)
+{
+    if (!IsReadableItem(item))
+        return 0;
+    try
+    {
+        std::lock_guard<std::mutex> guard(m_fileReadLock);
+        if (ClusterSize == 0)
+            return 0;
+        CMftRecord record(this, RecordSize);
+        // Resident data has no clusters of its own: it is the record, where the item starts.
+        if (!LoadItemRecord(item, &record) || !record.NonResident)
+            return 0;
+        int added = 0;
+        for (size_t i = 0; i < record.Runs.size(); i++)
+        {
+            const DataRun& run = record.Runs[i];
+            // A sparse run has no place on the volume; its bytes read as zeros.
+            if (run.Sparse || run.Length <= 0 || run.Lcn < 0)
+                continue;
+            added += ranges.Add(run.Lcn * (int64_t)ClusterSize, run.Length * (int64_t)ClusterSize / VOL_SECTOR_SIZE);
+        }
+        return added;
+    }
+    catch (...)
+    {
+        return 0;
+    }
 }

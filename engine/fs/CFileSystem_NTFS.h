@@ -49,7 +49,12 @@ public:
     // give their real bytes: fills count bytes at offset (zeros past the data) and returns S_OK,
     // or E_FAIL when the item is not one this reader can serve (the caller then reads the item
     // as one run from its start offset).
-    HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count) override;
+    HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
+                     CUnreadableSectors* unreadable = 0) override;
+
+    // The clusters of a found NTFS file's data runs, in file order, as {byte offset, sectors};
+    // none for resident data, sparse runs and items this reader cannot place.
+    int GetFragments(CFoundItem* item, CRangeList& ranges) override;
 
     // Turns one stand-alone record into a found item (position on the volume unknown).
     virtual void ParseRecord(const uint8_t* bytes);
@@ -58,11 +63,19 @@ public:
     // data came and the record's own number matches or it carries "FILE".
     bool ReadRecord(int64_t number, uint8_t* buffer);
 
-    // Reads count bytes at a byte offset of the volume (any alignment). False on a failed read.
-    bool ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer);
+    // Reads count bytes at a byte offset of the volume (any alignment). False on a failed read;
+    // with unreadable given, every readable sector is still read and the others are zeros, listed.
+    bool ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable = 0);
 
     // Byte offset on the volume of record number (through the MFT's runs); -1 when unmapped.
     int64_t RecordOffset(int64_t number) const;
+    // Byte offset on the volume of a byte of the MFT's data; -1 when unmapped.
+    int64_t MftByteOffset(int64_t byte) const;
+
+    // Clusters a run may reach: the volume's, or while neither the boot sector nor the volume
+    // gives them, as many as keep a cluster's byte offset inside 64 bits. 0 before the cluster
+    // size is known.
+    int64_t ClusterLimit() const;
 
     // Largest single read of the walk and of data reads.
     static const int64_t READ_CHUNK_BYTES = 1024 * 1024;
@@ -79,15 +92,21 @@ public:
 
     // Geometry from the boot sector (the volume's own fields may describe 512-byte units only).
     uint32_t ClusterSize;         // bytes per cluster; 0 until the boot sector was read
-    int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (no run check)
+    int64_t VolumeClusters;       // clusters of the volume; 0 = unknown (see ClusterLimit)
     int64_t VolumeBytes;          // bytes of the volume; 0 = unknown
     bool UsedMirror;              // the MFT's first record came from the mirror
     bool RecordSizeFromBoot;      // the boot sector gave a usable record size
     int64_t WalkedRecords;        // records 0 .. WalkedRecords - 1 went through the walk
+    int64_t DamagedRecords;       // records of the last walk skipped as damaged ("FILE" that does not parse, "BAAD")
+    int64_t UnreadableRecords;    // records of the last walk that could not be read
 
 protected:
-    // Reads count 512-byte sectors; the one place that touches the volume (tests replace it).
-    virtual bool ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer);
+    // Reads count 512-byte sectors, a failed read split down to the sectors that cannot be read
+    // (zeros, added to unreadable when given); true when every sector came. The one place that
+    // touches the volume (tests replace it).
+    virtual bool ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t* buffer, CUnreadableSectors* unreadable = 0);
+    // True when a sector of record number is among the unreadable ones.
+    bool IsRecordUnreadable(int64_t number, const CUnreadableSectors& unreadable) const;
     // Whether the analysis may go on (the host's ScanRunning flag).
     virtual bool KeepRunning();
     // Hands a finished entry to the volume's entry hook (which passes it to the store).
@@ -104,10 +123,19 @@ protected:
     // Marks the walk's entries of a record as found again by the scan.
     void MarkFoundAgain(int64_t id);
     void AddTo(CFoundItem* item);
+    // Log lines of the walk's damage: one per record up to a limit, the totals at the end.
+    void NoteBadRecord(int64_t number, bool unreadable);
+    void LogWalkDamage();
+    // Why the MFT's first record at cluster lcn gave no MFT (a string id), for the log.
+    UINT DescribeMftCopy(int64_t lcn);
 
     int Handed;                   // entries handed to the store by the current walk
 
 private:
+    bool IsReadableItem(const CFoundItem* item) const;
+    // The item's own record (resident data, or data runs starting where the item does).
+    bool LoadItemRecord(const CFoundItem* item, CMftRecord* record);
+
     std::mutex m_fileReadLock;    // FileRead runs on the recovery and viewer threads
     CMftRecord* m_fileReadRecord;
     int64_t m_fileReadKey;        // item id the cached m_fileReadRecord was read for (-1 none)

@@ -45,7 +45,7 @@ bool CFoundItemReader::ReadSmall(uint8_t* buffer, int count, int64_t absolute)
     return got >= (uint32_t)(within + count);
 }
 
-int CFoundItemReader::Read(void* buffer, int count)
+int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadable)
 {
     if (!buffer || count <= 0 || !Volume)
         return 0;
@@ -55,10 +55,20 @@ int CFoundItemReader::Read(void* buffer, int count)
     uint8_t* out = (uint8_t*)buffer;
 
     // A file-system reader that knows where the item's data really lies (NTFS: data inside the
-    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item.
-    if (Volume->FileSystem)
+    // MFT record, fragmented files) serves the read; E_FAIL means it does not know the item. A new
+    // walk may replace the volume's object meanwhile: the one read through is held for the read.
+    CFileSystemHold fileSystem(Volume->AcquireFileSystem());
+    if (fileSystem.Get())
     {
-        HRESULT hr = Volume->FileSystem->FileRead(this, out, Position, (uint32_t)count);
+        CUnreadableSectors bad;
+        HRESULT hr = fileSystem->FileRead(this, out, Position, (uint32_t)count, unreadable ? &bad : 0);
+        // With a list of what could not be read, a read with bad sectors still gives the rest (a
+        // fault that names no sector is a failed read all the same).
+        if (hr == HRESULT_FROM_WIN32(ERROR_READ_FAULT) && unreadable && !bad.IsEmpty())
+        {
+            unreadable->Add(bad);
+            hr = S_OK;
+        }
         if (hr == S_OK)
         {
             Position += count;
@@ -91,7 +101,16 @@ int CFoundItemReader::Read(void* buffer, int count)
         absolute += done;
     }
     int64_t sectors = (count - done) / SECTOR;
-    if (sectors > 0)
+    if (sectors > 0 && unreadable)
+    {
+        CSplitReadOptions split = {g_pfnFoundItemReadSectors, 0, false};
+        CUnreadableSectors bad;
+        Volume->ReadSectorsSplit(out + done, absolute / SECTOR, sectors, &bad, &split);
+        unreadable->Add(bad);
+        Position += sectors * SECTOR;
+        done += (int)(sectors * SECTOR);
+    }
+    else if (sectors > 0)
     {
         uint32_t got = g_pfnFoundItemReadSectors(Volume, out + done, absolute / SECTOR, sectors);
         if (got > (uint32_t)(sectors * SECTOR))

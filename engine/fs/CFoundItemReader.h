@@ -7,6 +7,7 @@
 #include "engine/found/CFoundItem.h"
 
 class CVolume;
+class CUnreadableSectors;
 
 // A full copy of the item's fields followed by a read position and the volume. The copy's name
 // pointer is the store's: the reader never releases it.
@@ -24,7 +25,10 @@ public:
     // Reads from the current position and advances by what it returns. 512 bytes or more: whole
     // sectors only (count / 512 of them), the bytes read, 0 on failure. Less: count bytes (zeros
     // where the read failed), taken from one sector or from two when they cross a boundary.
-    int Read(void* buffer, int count);
+    // With unreadable given, a read of whole sectors never stops at a bad one: a failed read is
+    // split down to the sectors that cannot be read, which are zeros and listed there (volume
+    // sectors), and every byte asked for is returned.
+    int Read(void* buffer, int count, CUnreadableSectors* unreadable = 0);
 
     // Origin 0 sets, 1 adds, 2 goes to the item's size; returns the position.
     int64_t Seek(int64_t offset, int origin);

@@ -212,7 +212,7 @@ bool CMftRecord::Parse()
     BaseReference = (int64_t)(Get64(rec + MFT_OFS_BASE_REFERENCE) & MFT_REFERENCE_MASK);
     Valid = true;
 
-    int64_t clusterLimit = Owner ? Owner->VolumeClusters : 0;
+    int64_t clusterLimit = Owner ? Owner->ClusterLimit() : 0;
     uint32_t cursor = 0;
     MftAttribute attr;
     while (NextAttribute(cursor, attr))
@@ -460,7 +460,7 @@ bool CMftRecord::MapVcn(int64_t vcn, int64_t& lcn, int64_t& runLeft, bool& spars
     return true;
 }
 
-int64_t CMftRecord::ReadData(int64_t offset, int64_t count, uint8_t* buffer)
+int64_t CMftRecord::ReadData(int64_t offset, int64_t count, uint8_t* buffer, CUnreadableSectors* unreadable)
 {
     if (!Valid || !HasData || !buffer || offset < 0 || count <= 0 || offset >= DataSize)
         return 0;
@@ -504,7 +504,8 @@ int64_t CMftRecord::ReadData(int64_t offset, int64_t count, uint8_t* buffer)
             n = InitializedSize - pos;
         if (zeros)
             memset(buffer + copied, 0, (size_t)n);
-        else if (!Owner->ReadBytes(lcn * clusterSize + inCluster, (uint32_t)n, buffer + copied))
+        else if (!Owner->ReadBytes(lcn * clusterSize + inCluster, (uint32_t)n, buffer + copied, unreadable) &&
+                 !unreadable)
             break;
         copied += n;
     }
@@ -530,7 +531,7 @@ bool CMftRecord::ReadAttributeListValue(const MftAttribute& attr, std::vector<ui
     holder.DataSize = attr.RealSize;
     holder.InitializedSize = attr.InitializedSize >= 0 && attr.InitializedSize <= attr.RealSize
                                  ? attr.InitializedSize : attr.RealSize;
-    DecodeRuns(&Buffer[attr.RunsOffset], attr.RunsLength, 0, Owner->VolumeClusters, holder.Runs);
+    DecodeRuns(&Buffer[attr.RunsOffset], attr.RunsLength, 0, Owner->ClusterLimit(), holder.Runs);
     value.resize((size_t)attr.RealSize);
     int64_t got = holder.ReadData(0, attr.RealSize, &value[0]);
     value.resize((size_t)got);
@@ -606,7 +607,7 @@ void CMftRecord::MergeAttributeList()
                 continue;
             std::vector<DataRun> runs;
             DecodeRuns(&ext->Buffer[part.RunsOffset], part.RunsLength, part.LowestVcn,
-                       Owner->VolumeClusters, runs);
+                       Owner->ClusterLimit(), runs);
             // Only the first piece of an attribute carries its sizes.
             if (!HasData && part.LowestVcn == 0)
             {

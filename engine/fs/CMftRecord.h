@@ -11,6 +11,7 @@
 #include <windows.h>
 
 class CFileSystem_NTFS;
+class CUnreadableSectors;
 struct CFoundItem;
 
 // Attribute types the reader looks at.
@@ -110,7 +111,9 @@ public:
     // Reads the data attribute's value: count bytes at offset. Returns the bytes copied (sparse
     // runs and the part past the initialised size read as zeros; an unmapped cluster or a failed
     // read ends the copy).
-    int64_t ReadData(int64_t offset, int64_t count, uint8_t* buffer);
+    // With unreadable given, sectors the disk would not give are zeros, listed there, and the read
+    // goes on past them; without, the read ends at the first of them.
+    int64_t ReadData(int64_t offset, int64_t count, uint8_t* buffer, CUnreadableSectors* unreadable = 0);
 
     // Fills times, parent, size and name of a found item; 1 on success, 0 when the record has no
     // usable file name or is not parsed. Sets DataAttributeCount.

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/Atomic64.h"
+#include "engine/base/CLog.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/device/CFileSystem.h"
@@ -18,6 +20,8 @@
 
 BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                      LPOVERLAPPED overlapped) = WriteFile;
+HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                         DWORD disposition, DWORD attributes, HANDLE model) = CreateFileW;
 
 namespace
 {
@@ -66,6 +70,16 @@ std::vector<std::wstring> SafeComponents(const std::wstring& folderPath)
         pos = slash + 1;
     }
     return parts;
+}
+
+// An error line of the copy loop: the failure's own text, where in which file it happened, and why.
+void LogCopyError(UINT kind, const std::wstring& failure, const std::wstring& path, int64_t offset,
+                  const std::wstring& why = std::wstring())
+{
+    std::wstring line = failure + L" - " + FormatLangText(IDS_LOG_FILE_AT_OFFSET, L"file '%s', offset %I64d", path.c_str(), offset);
+    if (!why.empty())
+        line += L" - " + why;
+    LogVolumeErrorText(kind, line);
 }
 
 } // namespace
@@ -125,8 +139,14 @@ int64_t CRecovery::ComputeTotalSize()
         if (item)
             total += item->Size;
     }
-    TotalSize = total;
+    // The progress dialog reads it on its own thread.
+    AtomicWrite64(&TotalSize, total);
     return total;
+}
+
+int64_t CRecovery::GetTotalSize() const
+{
+    return AtomicRead64(&TotalSize);
 }
 
 std::wstring CRecovery::GetTargetPath()
@@ -190,6 +210,9 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     m_targetPath.clear();
     LeaveCriticalSection(&m_lock);
     m_folders.clear();
+    // A new job reports its own failures, however many the last one had.
+    if (g_pLog)
+        g_pLog->ResetErrorBudgets();
 
     // Both questions are asked here, on the caller's (user-interface) thread: the warning before
     // the first file, and the size of every open scan find in list order, so that an answer kept
@@ -217,14 +240,19 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     if (m_buffer.size() != RECOVERY_CHUNK_BYTES)
         m_buffer.assign(RECOVERY_CHUNK_BYTES, 0);
     InterlockedExchange(&Running, 1);
-    // The volume list keeps a volume in use through a rebuild.
+    // The volume list keeps a volume in use through a rebuild, and its store keeps the listed
+    // records through a new analysis of it.
     if (Volume)
+    {
         Volume->AddUse();
+        if (Volume->FoundItems)
+            Volume->FoundItems->HoldRecords();
+    }
     HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
     if (!thread)
     {
         if (Volume)
-            Volume->ReleaseUse();
+            ReleaseVolume(Volume);
         InterlockedExchange(&Running, 0);
         return INVALID_HANDLE_VALUE;
     }
@@ -245,8 +273,15 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
         LogVolumeError(0, L"Recovery_Thread.except0");
     }
     if (volume)
-        volume->ReleaseUse();
+        ReleaseVolume(volume);
     return 0;
+}
+
+void CRecovery::ReleaseVolume(CVolume* volume)
+{
+    if (volume->FoundItems)
+        volume->FoundItems->ReleaseRecords();
+    volume->ReleaseUse();
 }
 
 void CRecovery::RunJob()
@@ -332,7 +367,7 @@ int CRecovery::RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlann
     std::wstring target;
     if (!folder || !NormalizeFolder(folder, target))
     {
-        LogVolumeLine(210, L"Can't create folder: %s", folder ? folder : L"");
+        LogVolumeError(210, L"Can't create folder: %s", folder ? folder : L"");
         AddResult(result);
         return 0;
     }
@@ -498,16 +533,8 @@ int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId
     if (!store)
         return -1;
     CFoundItemsLock lock(store);
-    for (CFoundItemMap::iterator it = store->ByOffset.upper_bound(offset); it != store->ByOffset.end(); ++it)
-    {
-        const CFoundItem* next = it->second;
-        if (!next || (next->Flags & FIF_VOLUME))
-            continue;
-        if (sameFormat && next->FormatId != formatId)
-            continue;
-        return it->first;
-    }
-    return -1;
+    CFoundItem* next = store->FindAfterOffset(offset, sameFormat, formatId);
+    return next ? next->StartOffset : -1;
 }
 
 // --- where the file goes -------------------------------------------------------------------------
@@ -532,12 +559,13 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
             continue;
         }
         std::wstring made;
+        DWORD error = ERROR_BAD_PATHNAME;
         for (int n = 1; n <= kMaxDistinctNames; n++)
         {
             std::wstring candidate = directory + (n == 1 ? parts[i] : MakeDistinctName(parts[i], n)) + L'\\';
             if (!IsPathInside(target, candidate))
                 break;
-            if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str()))
+            if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str(), &error))
             {
                 made = candidate;
                 break;
@@ -548,15 +576,18 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
         }
         if (made.empty())
         {
-            LogVolumeLine(210, L"Can't create folder: %s", (directory + parts[i]).c_str());
+            LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", (directory + parts[i]).c_str()) +
+                                        L" - " + CLog::SystemErrorText(error));
             return false;
         }
         m_folders[key] = made;
         directory = made;
     }
-    if (!IsDirectory(directory.c_str()) && !CreateFolderPath(directory.c_str()))
+    DWORD error = 0;
+    if (!IsDirectory(directory.c_str()) && !CreateFolderPath(directory.c_str(), &error))
     {
-        LogVolumeLine(210, L"Can't create folder: %s", directory.c_str());
+        LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", directory.c_str()) + L" - " +
+                                    CLog::SystemErrorText(error));
         return false;
     }
     return true;
@@ -565,22 +596,27 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
 // Creates the file under a name not yet taken: a deleted and a live file of the same name in one
 // folder both survive, and an earlier recovery into the same folder is never overwritten.
 HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstring& directory,
-                                   const std::wstring& name, std::wstring& path)
+                                   const std::wstring& name, std::wstring& path, DWORD* error)
 {
+    // Every name taken, unless a failure says otherwise.
+    *error = ERROR_FILE_EXISTS;
     for (int n = 1; n <= kMaxDistinctNames; n++)
     {
         path = directory + (n == 1 ? name : MakeDistinctName(name, n));
         if (!IsPathInside(target, path))
+        {
+            *error = ERROR_BAD_PATHNAME;
             break;
+        }
         if (IsSourceFile(Volume, path))
             continue;
-        HANDLE file = CreateFileW(ToExtendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, 0);
+        HANDLE file = g_pfnRecoveryCreateFileW(ToExtendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, CREATE_NEW,
+                                               FILE_ATTRIBUTE_NORMAL, 0);
         if (file != INVALID_HANDLE_VALUE)
             return file;
-        DWORD error = GetLastError();
-        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        *error = GetLastError();
+        bool taken = *error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS ||
                      GetFileAttributesW(ToExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
         if (!taken)
             break;
@@ -591,68 +627,32 @@ HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstrin
 
 // --- the copy loop -------------------------------------------------------------------------------
 
-// Reads bytes of the item at offset into the buffer (zeros where nothing could be read). A chunk
-// that does not come whole is read again sector by sector, so one bad sector costs 512 bytes, not
-// the rest of the file. Returns the bytes that came from the disk; *badSectors counts the others.
+// Reads bytes of the item at offset into the buffer. A read that fails is split down to the
+// sectors that cannot be read (CVolume::ReadSectorsSplit, through the file system that places the
+// item's data or along the one run from its start), so one bad sector costs 512 bytes, not the
+// chunk or the rest of the file; those sectors are zeros. Returns the bytes that came from the
+// disk; *badSectors counts the others.
 uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors)
 {
     uint8_t* buffer = &m_buffer[0];
     // Whole sectors only: a small read cannot tell a failed sector from zeros.
     uint32_t whole = (uint32_t)(((int64_t)bytes + kSector - 1) / kSector * kSector);
     memset(buffer, 0, whole);
-    // A file system that knows the item's data (an NTFS file kept inside its record, a file in
-    // pieces along its runs or its FAT chain) gives it itself; any other item is one run from its
-    // start offset (E_FAIL: the file system does not place it elsewhere).
-    CFileSystem* fs = Volume->FileSystem;
-    HRESULT placed = fs ? fs->FileRead(&copy, buffer, offset, whole) : E_FAIL;
-    if (placed == S_OK)
-        return bytes;
-    if (placed != E_FAIL)
-    {
-        // Its data lies elsewhere but part of it could not be read: sector by sector through the
-        // file system, never from the one run, which would put other data in the file.
-        uint32_t readable = 0;
-        memset(buffer, 0, whole);
-        for (uint32_t at = 0; at < bytes; at += (uint32_t)kSector)
-        {
-            if (!Running)
-                break;
-            uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
-            if (fs->FileRead(&copy, buffer + at, offset + at, (uint32_t)kSector) == S_OK)
-            {
-                readable += want;
-            }
-            else
-            {
-                memset(buffer + at, 0, (size_t)kSector);
-                (*badSectors)++;
-            }
-        }
-        return readable;
-    }
+    CUnreadableSectors unreadable;
     copy.SetPosition(offset);
-    int got = copy.Read(buffer, (int)whole);
-    if (got >= (int)bytes)
-        return bytes;
-    uint32_t good = got > 0 ? (uint32_t)got / (uint32_t)kSector * (uint32_t)kSector : 0;
-    uint32_t readable = good;
-    for (uint32_t at = good; at < bytes; at += (uint32_t)kSector)
+    int got = copy.Read(buffer, (int)whole, &unreadable);
+    if (got < 0)
+        got = 0;
+    int64_t bad = unreadable.SectorCount();
+    if ((uint32_t)got < whole)
     {
-        if (!Running)
-            break;
-        copy.SetPosition(offset + at);
-        uint32_t want = bytes - at < (uint32_t)kSector ? bytes - at : (uint32_t)kSector;
-        if (copy.Read(buffer + at, (int)kSector) >= (int)kSector)
-        {
-            readable += want;
-        }
-        else
-        {
-            memset(buffer + at, 0, (size_t)kSector);
-            (*badSectors)++;
-        }
+        // A read that could not even say which sectors failed: nothing after what it gave counts.
+        memset(buffer + got, 0, whole - (uint32_t)got);
+        bad += ((int64_t)whole - got + kSector - 1) / kSector;
     }
-    return readable;
+    *badSectors = bad;
+    int64_t lost = bad * kSector;
+    return lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
 }
 
 void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
@@ -666,9 +666,10 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     }
     std::wstring path;
     HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD createError = 0;
     try
     {
-        file = CreateTargetFile(target, directory, name, path);
+        file = CreateTargetFile(target, directory, name, path, &createError);
     }
     catch (...)
     {
@@ -677,7 +678,9 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     }
     if (file == INVALID_HANDLE_VALUE)
     {
-        LogVolumeError(196, L"CRecovery::FileRecovery.CreateFile '%s' failed", (directory + name).c_str());
+        LogVolumeErrorText(196, FormatLangText(196, L"CRecovery::FileRecovery.CreateFile '%s' failed",
+                                               (directory + name).c_str()) +
+                                    L" - " + CLog::SystemErrorText(createError));
         return;
     }
     SetTargetPath(path);
@@ -694,17 +697,14 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         {
             uint32_t n = size - done > RECOVERY_CHUNK_BYTES ? RECOVERY_CHUNK_BYTES : (uint32_t)(size - done);
             int64_t badHere = 0;
+            // A chunk of which nothing could be read is written as zeros all the same: the
+            // readable data after it keeps its place in the file.
             uint32_t readable = ReadChunk(copy, done, n, &badHere);
-            if (readable == 0)
-            {
-                // Nothing of this chunk could be read: the device is gone or the data ends here.
-                LogVolumeError(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d", 0, (int)n);
-                cut = true;
-                break;
-            }
             if (readable < n)
-                LogVolumeError(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
-                               (int)readable, (int)n);
+                LogCopyError(197,
+                             FormatLangText(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
+                                            (int)readable, (int)n),
+                             path, done);
             DWORD written = 0;
             BOOL ok = g_pfnRecoveryWriteFile(file, &m_buffer[0], n, &written, 0);
             if (written > n)
@@ -712,7 +712,9 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             if (!ok)
             {
                 // A full target or a failing one: the file keeps what was written before.
-                LogVolumeError(211, L"FileRecovery: Write system error %d", (int)GetLastError());
+                DWORD error = GetLastError();
+                LogCopyError(211, FormatLangText(211, L"FileRecovery: Write system error %d", (int)error), path, done,
+                             CLog::SystemErrorText(error));
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;
@@ -721,8 +723,10 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             if (written < n)
             {
                 // Going on would put every later byte at the wrong place in the file.
-                LogVolumeError(198, L"CRecovery::FileRecovery.WriteError: WritedSize = %d, ReqSize = %d", (int)written,
-                               (int)n);
+                LogCopyError(198,
+                             FormatLangText(198, L"CRecovery::FileRecovery.WriteError: WritedSize = %d, ReqSize = %d",
+                                            (int)written, (int)n),
+                             path, done);
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;
@@ -758,12 +762,14 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     result.Written = done;
     result.Saved = saved;
     result.BadSectors = bad;
-    if (done == 0)
+    // A file of nothing but zeros where the disk gave nothing is no recovered file.
+    if (done == 0 || saved == 0)
     {
         if (size == 0)
             LogVolumeError(215, L"CRecovery::FileRecovery of '%s' failed because file size == 0", path.c_str());
         DeleteFileW(ToExtendedPath(path).c_str());
         result.Outcome = size == 0 ? RECOVERY_EMPTY : RECOVERY_FAILED;
+        result.Written = 0;
         return;
     }
     result.Path = path;

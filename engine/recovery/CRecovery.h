@@ -43,6 +43,10 @@ struct CRecoveryResult
 // Writes of the copy loop; tests make them fail or come back short.
 extern BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                             LPOVERLAPPED overlapped);
+// Creation of each recovered file; tests make it fail as a target that takes no files would.
+extern HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share,
+                                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
+                                                HANDLE model);
 
 class CRecovery
 {
@@ -57,7 +61,7 @@ public:
     volatile LONG Running;          // 1 while the job may go on; Cancel clears it
     CFoundItemArray Files;          // the items to recover; not changed while the job runs
     volatile LONG Current;          // index in Files of the item being recovered
-    int64_t TotalSize;
+    volatile int64_t TotalSize;     // written whole by ComputeTotalSize; read it with GetTotalSize
     volatile LONG Recovered;        // complete files written
     volatile LONG Partial;          // files written incomplete
     volatile LONG Progress;         // percent of the current file
@@ -71,6 +75,7 @@ public:
     HANDLE Start(CVolume* volume = 0);
     void Cancel();
     int64_t ComputeTotalSize();
+    int64_t GetTotalSize() const;
 
     // Recovers one item into folder (null: the target folder) on the calling thread; questions
     // are asked there. Returns non-zero when the whole file was written.
@@ -104,6 +109,8 @@ private:
     };
 
     static DWORD WINAPI ThreadProc(LPVOID job);
+    // Gives back what a started job took of its volume (its use and the hold on its records).
+    static void ReleaseVolume(CVolume* volume);
     void RunJob();
     int SettleSize(CFoundItemReader& copy, bool mayAsk);
     int64_t ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format);
@@ -111,8 +118,9 @@ private:
     int64_t UsableSize(const CFoundItemReader& copy, int64_t size, bool clip);
     int RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result);
     bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory);
+    // The file under a name not yet taken, or INVALID_HANDLE_VALUE with the system's reason in *error.
     HANDLE CreateTargetFile(const std::wstring& target, const std::wstring& directory, const std::wstring& name,
-                            std::wstring& path);
+                            std::wstring& path, DWORD* error);
     void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
                       const std::wstring& name, CRecoveryResult& result);
     uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/base/CLog.h"
 #include "engine/device/CVolume.h"
 
 bool (*g_pfnQueryPathDrive)(const wchar_t* path, CDriveIdentity* out) = QueryPathDrive;
@@ -290,8 +291,10 @@ int IsDirectory(const wchar_t* path)
     return (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) ? 1 : 0;
 }
 
-int CreateFolderPath(const wchar_t* path)
+int CreateFolderPath(const wchar_t* path, DWORD* error)
 {
+    if (error)
+        *error = ERROR_INVALID_NAME;
     if (!path || !*path)
         return 0;
     std::wstring full;
@@ -304,12 +307,25 @@ int CreateFolderPath(const wchar_t* path)
         std::wstring prefix = full.substr(0, pos);
         if (prefix.size() <= root || IsDirectory(prefix.c_str()))
             continue;
-        if (!CreateDirectoryW(prefix.c_str(), 0) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (CreateDirectoryW(prefix.c_str(), 0))
+            continue;
+        // "Already exists" and still no folder: a file of that name is in the way.
+        DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS && IsDirectory(prefix.c_str()))
+            continue;
+        if (error)
         {
-            LogVolumeError(210, L"Can't create folder: %s", PlainForm(prefix).c_str());
-            return 0;
+            *error = code;
         }
+        else
+        {
+            LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", PlainForm(prefix).c_str()) + L" - " +
+                                        CLog::SystemErrorText(code));
+        }
+        return 0;
     }
+    if (error)
+        *error = ERROR_PATH_NOT_FOUND;
     return IsDirectory(full.c_str());
 }
 

@@ -42,7 +42,9 @@ int IsDirectory(const wchar_t* path);
 
 // Makes every missing folder along the path (a drive prefix, a "\\?\" prefix and the
 // "\\server\share" part of a UNC path are skipped). 1 when the whole path is a folder at the end.
-int CreateFolderPath(const wchar_t* path);
+// A failure is logged with the system's reason, or, when error is given, only reported there
+// (a caller that tries another name when a file is in the way logs only if it gives up).
+int CreateFolderPath(const wchar_t* path, DWORD* error = 0);
 
 // What a drive is, as far as "could a write there land on the source?" needs to know.
 struct CDriveIdentity

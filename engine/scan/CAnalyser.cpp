@@ -36,6 +36,8 @@ const int64_t kMinSplitSectors = 2048;
 const int64_t kHelperCheckSectors = 64;
 // Kept hits the parts of a block make room for before the first block (more are added as they come).
 const size_t kReservedHits = 1024;
+// The buffer is touched a page at a time before its first block.
+const size_t kPageBytes = 4096;
 
 // A sector of a part that matched: Count records from Hits[FirstHit] on, or, when Count is
 // kMaxHitsPerSector, more than were collected (the worker tests it record by record).
@@ -47,6 +49,9 @@ struct CPartHit
 };
 
 } // namespace
+
+int g_AnalyserHelperCount = -1;
+void (*g_pfnAnalyserHelperPart)(CAnalyser* worker, int part) = 0;
 
 // One part of a block. Set up by the worker before the helpers are woken; filled by whoever took
 // it (Found, Hits, then Reached = the first sector not recorded), which then sets Done. The
@@ -62,35 +67,41 @@ struct CAnalyserPart
     std::vector<CSignature*> Hits;
 };
 
-// A helper thread: woken once per block (GoEvent), it takes parts until none is left and then
-// counts itself out (CAnalyser::m_helpersOut). The worker hands the block back only when every
-// helper has counted itself out.
+// A helper thread: woken once per block (a new CAnalyser::m_helperRound), it takes parts until none
+// is left and then counts itself out (CAnalyser::m_helpersOut). The worker hands the block back
+// only when every helper has counted itself out.
 struct CAnalyserHelper
 {
     CAnalyser* Worker;
     HANDLE Thread;
-    HANDLE GoEvent;    // auto reset
-    volatile LONG Quit;
+    LONG Round;        // the last round it took part in
 };
 
 CAnalyser::CAnalyser(CSectorScan* owner, CVolume* volume, bool startThread, volatile LONG* stopFlag)
-    : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), DoneEvent(0), WorkEvent(0),
-      SectorCount(0), FirstSector(0), Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
-      m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0), m_helpersOut(0), m_stopFlag(stopFlag), m_quit(0), m_refs(1)
+    : Volume(volume), BufferSize(ANALYSER_BUFFER_SIZE), Owner(owner), Thread(0), SectorCount(0), FirstSector(0),
+      Progress(0), Signatures(g_pSignatures), HitSink(0), HitSinkContext(0),
+      m_blockSectors(0), m_hasUnreadable(false), m_helperCount(0), m_parts(0), m_partCount(0), m_nextPart(0),
+      m_helpersOut(0), m_posted(0), m_blockDone(1), m_helperRound(0), m_helpersQuit(0), m_workerWaiting(0),
+      m_stopFlag(stopFlag), m_quit(0), m_refs(1)
 {
     for (int h = 0; h < ANALYSER_MAX_HELPERS; h++)
         m_helpers[h] = 0;
-    DoneEvent = CreateEventW(0, TRUE, TRUE, 0);
-    WorkEvent = CreateEventW(0, TRUE, FALSE, 0);
-    if (!startThread || !DoneEvent || !WorkEvent)
+    InitializeSRWLock(&m_lock);
+    InitializeConditionVariable(&m_workPosted);
+    InitializeConditionVariable(&m_blockEnded);
+    InitializeConditionVariable(&m_helpersGo);
+    InitializeConditionVariable(&m_helperDone);
+    if (!startThread)
         return;
+    InterlockedExchange(&m_blockDone, 0);
     if (Owner)
-        InterlockedIncrement(&Owner->LiveThreads);
+        Owner->ThreadStarted();
     Thread = CreateThread(0, 0, ThreadProc, this, CREATE_SUSPENDED, 0);
     if (!Thread)
     {
+        InterlockedExchange(&m_blockDone, 1);
         if (Owner)
-            InterlockedDecrement(&Owner->LiveThreads);
+            Owner->ThreadEnded();
         return;
     }
     // The thread holds its own reference: a worker stuck in a device read outlives its release.
@@ -105,15 +116,11 @@ CAnalyser::~CAnalyser()
     StopHelpers();
     if (Thread)
         CloseHandle(Thread);
-    if (DoneEvent)
-        CloseHandle(DoneEvent);
-    if (WorkEvent)
-        CloseHandle(WorkEvent);
 }
 
 bool CAnalyser::IsValid() const
 {
-    return DoneEvent && WorkEvent && (Thread || m_refs == 1);
+    return Thread || m_refs == 1;
 }
 
 void CAnalyser::Release(CAnalyser* worker, DWORD waitMs)
@@ -123,7 +130,7 @@ void CAnalyser::Release(CAnalyser* worker, DWORD waitMs)
     InterlockedExchange(&worker->m_quit, 1);
     if (worker->Thread)
     {
-        SetEvent(worker->WorkEvent);
+        worker->Signal(&worker->m_workPosted);
         WaitForSingleObject(worker->Thread, waitMs);
     }
     if (InterlockedDecrement(&worker->m_refs) == 0)
@@ -149,15 +156,39 @@ DWORD WINAPI CAnalyser::ThreadProc(LPVOID parameter)
     if (InterlockedDecrement(&worker->m_refs) == 0)
         delete worker;
     if (owner)
-        InterlockedDecrement(&owner->LiveThreads);
+        owner->ThreadEnded();
     return 0;
+}
+
+void CAnalyser::Signal(CONDITION_VARIABLE* condition)
+{
+    // Taking the lock once orders this wake after the waiter's look at its flag: a waiter either
+    // saw the change or is asleep on the condition by now.
+    AcquireSRWLockExclusive(&m_lock);
+    ReleaseSRWLockExclusive(&m_lock);
+    WakeAllConditionVariable(condition);
+}
+
+void CAnalyser::EndBlock()
+{
+    InterlockedExchange(&m_blockDone, 1);
+    Signal(&m_blockEnded);
+    if (Owner)
+        Owner->SignalChange();
 }
 
 void CAnalyser::WorkLoop()
 {
+    for (size_t at = 0; at < BufferSize && !m_quit; at += kPageBytes)
+        Buffer[at] = 0;
+    EndBlock();
     for (;;)
     {
-        WaitForSingleObject(WorkEvent, INFINITE);
+        AcquireSRWLockExclusive(&m_lock);
+        while (!m_posted && !m_quit)
+            SleepConditionVariableSRW(&m_workPosted, &m_lock, INFINITE, 0);
+        InterlockedExchange(&m_posted, 0);
+        ReleaseSRWLockExclusive(&m_lock);
         if (m_quit)
             return;
         try
@@ -168,11 +199,7 @@ void CAnalyser::WorkLoop()
         {
             // A fault ends the block only; the reader goes on with the next one.
         }
-        ResetEvent(WorkEvent);
-        SetEvent(DoneEvent);
-        // A quit request that came while the block was parsed may have had its wake-up reset.
-        if (m_quit)
-            return;
+        EndBlock();
     }
 }
 
@@ -180,13 +207,28 @@ void CAnalyser::PostBlock(int64_t firstSector, int64_t sectorCount)
 {
     FirstSector = firstSector;
     SectorCount = sectorCount;
-    ResetEvent(DoneEvent);
-    SetEvent(WorkEvent);
+    InterlockedExchange(&m_blockDone, 0);
+    InterlockedExchange(&m_posted, 1);
+    Signal(&m_workPosted);
 }
 
 DWORD CAnalyser::WaitDone(DWORD ms)
 {
-    return WaitForSingleObject(DoneEvent, ms);
+    DWORD start = GetTickCount();
+    DWORD result = WAIT_OBJECT_0;
+    AcquireSRWLockExclusive(&m_lock);
+    while (!m_blockDone)
+    {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms)
+        {
+            result = WAIT_TIMEOUT;
+            break;
+        }
+        SleepConditionVariableSRW(&m_blockEnded, &m_lock, ms == INFINITE ? INFINITE : ms - spent, 0);
+    }
+    ReleaseSRWLockExclusive(&m_lock);
+    return result;
 }
 
 bool CAnalyser::Running() const
@@ -204,7 +246,7 @@ void CAnalyser::StartHelpers()
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     // One core stays for the reader and one is the worker's own.
-    int wanted = (int)info.dwNumberOfProcessors - 2;
+    int wanted = g_AnalyserHelperCount >= 0 ? g_AnalyserHelperCount : (int)info.dwNumberOfProcessors - 2;
     if (wanted > ANALYSER_MAX_HELPERS)
         wanted = ANALYSER_MAX_HELPERS;
     if (wanted <= 0)
@@ -232,15 +274,10 @@ void CAnalyser::StartHelpers()
         if (!helper)
             break;
         helper->Worker = this;
-        helper->Thread = 0;
-        helper->Quit = 0;
-        helper->GoEvent = CreateEventW(0, FALSE, FALSE, 0);
-        if (helper->GoEvent)
-            helper->Thread = CreateThread(0, 0, HelperProc, helper, CREATE_SUSPENDED, 0);
+        helper->Round = m_helperRound;
+        helper->Thread = CreateThread(0, 0, HelperProc, helper, CREATE_SUSPENDED, 0);
         if (!helper->Thread)
         {
-            if (helper->GoEvent)
-                CloseHandle(helper->GoEvent);
             delete helper;
             break;
         }
@@ -252,18 +289,14 @@ void CAnalyser::StartHelpers()
 
 void CAnalyser::StopHelpers()
 {
-    // Helpers never wait for anything but their go signal, so they end as soon as they see Quit.
-    for (int h = 0; h < m_helperCount; h++)
-    {
-        InterlockedExchange(&m_helpers[h]->Quit, 1);
-        SetEvent(m_helpers[h]->GoEvent);
-    }
+    // Helpers never wait for anything but the next round, so they end as soon as they see the quit.
+    InterlockedExchange(&m_helpersQuit, 1);
+    Signal(&m_helpersGo);
     for (int h = 0; h < m_helperCount; h++)
     {
         CAnalyserHelper* helper = m_helpers[h];
         WaitForSingleObject(helper->Thread, INFINITE);
         CloseHandle(helper->Thread);
-        CloseHandle(helper->GoEvent);
         delete helper;
         m_helpers[h] = 0;
     }
@@ -275,14 +308,39 @@ void CAnalyser::StopHelpers()
 DWORD WINAPI CAnalyser::HelperProc(LPVOID parameter)
 {
     CAnalyserHelper* helper = (CAnalyserHelper*)parameter;
+    CAnalyser* worker = helper->Worker;
     for (;;)
     {
-        WaitForSingleObject(helper->GoEvent, INFINITE);
-        if (helper->Quit)
+        AcquireSRWLockExclusive(&worker->m_lock);
+        while (helper->Round == worker->m_helperRound && !worker->m_helpersQuit)
+            SleepConditionVariableSRW(&worker->m_helpersGo, &worker->m_lock, INFINITE, 0);
+        helper->Round = worker->m_helperRound;
+        ReleaseSRWLockExclusive(&worker->m_lock);
+        if (worker->m_helpersQuit)
             return 0;
-        helper->Worker->MatchParts();
-        InterlockedIncrement(&helper->Worker->m_helpersOut);
+        worker->MatchParts();
+        InterlockedIncrement(&worker->m_helpersOut);
+        worker->WakeWorker();
     }
+}
+
+void CAnalyser::WakeWorker()
+{
+    // The flag is read after the helper's own interlocked write, and the worker sets it before it
+    // looks at what it waits for: either the worker sees the change, or the helper sees it waiting
+    // (and then a wake-up costs no system call when nobody waits).
+    if (m_workerWaiting)
+        Signal(&m_helperDone);
+}
+
+void CAnalyser::WaitForHelpers(const volatile LONG* value, LONG target)
+{
+    AcquireSRWLockExclusive(&m_lock);
+    InterlockedExchange(&m_workerWaiting, 1);
+    while (*value < target)
+        SleepConditionVariableSRW(&m_helperDone, &m_lock, INFINITE, 0);
+    InterlockedExchange(&m_workerWaiting, 0);
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
 void CAnalyser::MatchParts()
@@ -292,6 +350,8 @@ void CAnalyser::MatchParts()
         LONG p = InterlockedIncrement(&m_nextPart) - 1;
         if (p >= m_partCount)
             return;
+        if (g_pfnAnalyserHelperPart)
+            g_pfnAnalyserHelperPart(this, (int)p);
         try
         {
             MatchPart(&m_parts[p]);
@@ -301,6 +361,7 @@ void CAnalyser::MatchParts()
             // What was not recorded (from Reached on) is tested by the worker.
         }
         InterlockedExchange(&m_parts[p].Done, 1);
+        WakeWorker();
     }
 }
 
@@ -315,9 +376,13 @@ void CAnalyser::MatchPart(CAnalyserPart* part)
                 return;
             InterlockedExchangeAdd(&Progress, (LONG)kHelperCheckSectors);
         }
+        if (IsUnreadable(i))
+        {
+            part->Reached = i + 1;
+            continue;
+        }
         const uint8_t* sector = Buffer + (size_t)i * 512;
-        size_t available = BufferSize - (size_t)i * 512;
-        int n = Signatures->MatchSector(sector, available, hits, kMaxHitsPerSector);
+        int n = Signatures->MatchSector(sector, AvailableAt(i), hits, kMaxHitsPerSector);
         if (n > 0)
         {
             CPartHit found;
@@ -341,7 +406,7 @@ bool CAnalyser::DeliverPart(CAnalyserPart* part)
         if (!Running())
             return false;
         const uint8_t* sector = Buffer + (size_t)found.Sector * 512;
-        size_t available = BufferSize - (size_t)found.Sector * 512;
+        size_t available = AvailableAt(found.Sector);
         int64_t offset = (first + found.Sector) * 512;
         if (found.Count >= kMaxHitsPerSector)
         {
@@ -367,6 +432,10 @@ void CAnalyser::ParseBlock()
     int64_t count = SectorCount;
     if (count > (int64_t)(BufferSize / 512))
         count = BufferSize / 512;
+    if (count < 0)
+        count = 0;
+    m_blockSectors = count;
+    m_hasUnreadable = !Unreadable.IsEmpty();
     if (m_helperCount == 0 || count < kMinSplitSectors)
     {
         TestSectors(0, count);
@@ -388,8 +457,8 @@ void CAnalyser::ParseBlock()
     m_partCount = parts;
     m_helpersOut = 0;
     InterlockedExchange(&m_nextPart, 0);
-    for (int h = 0; h < m_helperCount; h++)
-        SetEvent(m_helpers[h]->GoEvent);
+    InterlockedIncrement(&m_helperRound);
+    Signal(&m_helpersGo);
 
     // Parts are handed over in order; while the next one is still being matched elsewhere the
     // worker matches one of those not yet taken, and waits only when every part is taken.
@@ -401,9 +470,8 @@ void CAnalyser::ParseBlock()
             LONG take = InterlockedIncrement(&m_nextPart) - 1;
             if (take >= parts)
             {
-                // Taken by a helper, which never waits for anything: its part is done shortly.
-                while (!m_parts[p].Done)
-                    SwitchToThread();
+                // Taken by a helper: the worker sleeps until the helper says it is done.
+                WaitForHelpers(&m_parts[p].Done, 1);
                 break;
             }
             try
@@ -419,8 +487,7 @@ void CAnalyser::ParseBlock()
             going = DeliverPart(&m_parts[p]);
     }
     // Every helper is waited for, stopped or not: the reader refills this buffer once the block is done.
-    while (m_helpersOut < m_helperCount)
-        SwitchToThread();
+    WaitForHelpers(&m_helpersOut, m_helperCount);
 }
 
 bool CAnalyser::TestSectors(int64_t from, int64_t to)
@@ -433,8 +500,10 @@ bool CAnalyser::TestSectors(int64_t from, int64_t to)
         if (!Running())
             return false;
         InterlockedIncrement(&Progress);
+        if (IsUnreadable(i))
+            continue;
         const uint8_t* sector = Buffer + (size_t)i * 512;
-        size_t available = BufferSize - (size_t)i * 512;
+        size_t available = AvailableAt(i);
         int64_t offset = (first + i) * 512;
         int n = Signatures->MatchSector(sector, available, hits, kMaxHitsPerSector);
         if (n < kMaxHitsPerSector)
@@ -532,7 +601,11 @@ bool CAnalyser::Refine(CFoundItem* hit, const uint8_t* sector)
     switch (hit->FormatId)
     {
     case FORMAT_COMPOUND_DOCUMENT:
-        CSectorScan::IdentifyCompoundDocument(Volume, hit, sector);
+        // A block with unreadable sectors leaves the directory to the volume read, as before.
+        if (m_hasUnreadable)
+            CSectorScan::IdentifyCompoundDocument(Volume, hit, sector);
+        else
+            CSectorScan::IdentifyCompoundDocument(Volume, hit, sector, Buffer, FirstSector * 512, m_blockSectors * 512);
         break;
     case FORMAT_SIZE_AT_2:
         hit->Size = (int64_t)Get32(sector + kSizeAt2);

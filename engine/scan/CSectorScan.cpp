@@ -10,7 +10,10 @@
 #include "engine/scan/CAnalyser.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
+#include "engine/device/CUnreadableSectors.h"
 #include "engine/device/CVolume.h"
 
 namespace
@@ -21,8 +24,6 @@ uint32_t RealScanReadSectors(CVolume* volume, void* buffer, int64_t first, int64
     return volume ? volume->ReadSectors(buffer, first, count) : 0;
 }
 
-// How long a stop waits for the reader before it reports back; the reader ends at its next check.
-const DWORD kStopPause = 100;
 // How long the reader waits for its worker to see the quit request at the end of a scan.
 const DWORD kWorkerQuitWait = 2000;
 // How long the controller's end waits for threads of stopped scans.
@@ -81,7 +82,7 @@ struct CSectorScanRun
 {
     CSectorScan* Scan;
     HANDLE FinishedEvent;   // set by the reader at its end
-    HANDLE StopEvent;       // set by Stop: releases the driver and the reader's waits at once
+    HANDLE StopEvent;       // set by Stop: releases the driver's wait at once (the reader's too, through SignalChange)
     HANDLE Thread;          // the reader
     volatile LONG Stopped;  // this scan was stopped (the worker checks it too)
     volatile LONG Refs;
@@ -94,14 +95,20 @@ CSectorScan::CSectorScan(CVolume* volume)
       m_current(0)
 {
     InitializeCriticalSection(&m_lock);
+    InitializeSRWLock(&m_changeLock);
+    InitializeConditionVariable(&m_changed);
+    m_idleEvent = CreateEventW(0, TRUE, TRUE, 0);
 }
 
 CSectorScan::~CSectorScan()
 {
     // Threads are never terminated: a scan still winding down is told to stop and waited for.
     ReleaseRun(StopRun());
-    WaitIdle(kIdleWaitAtDestroy);
+    bool idle = WaitIdle(kIdleWaitAtDestroy);
     DeleteCriticalSection(&m_lock);
+    // A thread still stuck in a device read signals the event when it ends: it stays open then.
+    if (idle && m_idleEvent)
+        CloseHandle(m_idleEvent);
 }
 
 bool CSectorScan::IsBusy()
@@ -109,16 +116,36 @@ bool CSectorScan::IsBusy()
     return LiveThreads > 0;
 }
 
+void CSectorScan::ThreadStarted()
+{
+    if (InterlockedIncrement(&LiveThreads) == 1 && m_idleEvent)
+        ResetEvent(m_idleEvent);
+}
+
+void CSectorScan::ThreadEnded()
+{
+    if (InterlockedDecrement(&LiveThreads) == 0 && m_idleEvent)
+        SetEvent(m_idleEvent);
+}
+
 bool CSectorScan::WaitIdle(DWORD ms)
 {
     DWORD start = GetTickCount();
-    while (LiveThreads > 0)
+    for (;;)
     {
-        if (GetTickCount() - start >= ms)
+        if (LiveThreads <= 0)
+            return true;
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms || !m_idleEvent)
             return false;
-        Sleep(5);
+        if (WaitForSingleObject(m_idleEvent, ms - spent) != WAIT_OBJECT_0 || LiveThreads <= 0)
+            continue;
+        // Set by a thread that ended just as a new one started: wait for the next end instead,
+        // and catch an end that came between the look and the reset.
+        ResetEvent(m_idleEvent);
+        if (LiveThreads <= 0)
+            return true;
     }
-    return true;
 }
 
 void CSectorScan::ReleaseRun(CSectorScanRun* run)
@@ -191,11 +218,11 @@ int CSectorScan::ScanRanges()
     LeaveCriticalSection(&m_lock);
 
     InterlockedIncrement(&run->Refs);
-    InterlockedIncrement(&LiveThreads);
+    ThreadStarted();
     run->Thread = CreateThread(0, 0, ReaderThreadProc, run, 0, 0);
     if (!run->Thread)
     {
-        InterlockedDecrement(&LiveThreads);
+        ThreadEnded();
         InterlockedDecrement(&run->Refs);
         if (g_pLog)
             g_pLog->AddError(L"CSectorScan: the reader thread did not start");
@@ -214,6 +241,7 @@ int CSectorScan::ScanRanges()
             CancelIo(Volume->Device);
         InterlockedExchange(&run->Stopped, 1);
         SetEvent(run->StopEvent);
+        SignalChange();
     }
 
     EnterCriticalSection(&m_lock);
@@ -246,7 +274,7 @@ DWORD WINAPI CSectorScan::ReaderThreadProc(LPVOID parameter)
     }
     SetEvent(run->FinishedEvent);
     ReleaseRun(run);
-    InterlockedDecrement(&scan->LiveThreads);
+    scan->ThreadEnded();
     return 0;
 }
 
@@ -273,6 +301,33 @@ CAnalyser* CSectorScan::MakeWorker(CSectorScanRun* run)
     return worker;
 }
 
+bool CSectorScan::WaitForChange(CSectorScanRun* run, CAnalyser* worker, DWORD ms)
+{
+    DWORD start = GetTickCount();
+    bool ended = true;
+    AcquireSRWLockExclusive(&m_changeLock);
+    while (!worker->IsDone() && !run->Stopped)
+    {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms)
+        {
+            ended = false;
+            break;
+        }
+        SleepConditionVariableSRW(&m_changed, &m_changeLock, ms - spent, 0);
+    }
+    ReleaseSRWLockExclusive(&m_changeLock);
+    return ended;
+}
+
+void CSectorScan::SignalChange()
+{
+    // Taking the lock once orders the wake after the reader's look at what it waits for.
+    AcquireSRWLockExclusive(&m_changeLock);
+    ReleaseSRWLockExclusive(&m_changeLock);
+    WakeAllConditionVariable(&m_changed);
+}
+
 // Waits until the worker in slot has finished its block, the scan is stopped, or the worker made
 // no progress for a whole deadline; in the last case the worker is given up (it ends by itself
 // when its call returns) and a fresh one takes the slot, and the rest of its block is lost.
@@ -282,23 +337,66 @@ void CSectorScan::WaitForWorker(CSectorScanRun* run, CAnalyser** slot)
     LONG seen = worker->Progress;
     for (;;)
     {
-        HANDLE waits[2] = {worker->DoneEvent, run->StopEvent};
-        DWORD result = WaitForMultipleObjects(2, waits, FALSE, WorkerDeadline);
-        if (result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1)
+        if (WaitForChange(run, worker, WorkerDeadline))
             return;
-        if (result == WAIT_TIMEOUT && worker->Progress != seen)
+        if (worker->Progress != seen)
         {
             // Busy, but moving: a slow block is not a hung worker.
             seen = worker->Progress;
             continue;
         }
         if (g_pLog)
-            g_pLog->AddError(L"CSectorScan: worker did not finish its block, replaced");
+        {
+            wchar_t text[400];
+            _snwprintf(text, 399, GetLangString(IDS_LOG_SCAN_WORKER_REPLACED), worker->FirstSector,
+                       worker->FirstSector + worker->SectorCount - 1);
+            text[399] = 0;
+            g_pLog->AddError(text);
+        }
         CAnalyser::Release(worker, 0);
         *slot = run->Stopped ? 0 : MakeWorker(run);
         return;
     }
 }
+
+namespace
+{
+
+// Unreadable sectors of consecutive blocks, logged as one run when the run ends.
+class CUnreadableLog
+{
+public:
+    explicit CUnreadableLog(CVolume* volume) : m_volume(volume), m_first(0), m_end(0) {}
+    ~CUnreadableLog() { Flush(); }
+    void Add(const CUnreadableSectors& unreadable)
+    {
+        const std::vector<CUnreadableRun>& runs = unreadable.Runs();
+        for (size_t i = 0; i < runs.size(); i++)
+        {
+            if (m_end > m_first && runs[i].First == m_end)
+            {
+                m_end += runs[i].Count;
+                continue;
+            }
+            Flush();
+            m_first = runs[i].First;
+            m_end = runs[i].First + runs[i].Count;
+        }
+    }
+    void Flush()
+    {
+        if (m_end > m_first && m_volume)
+            m_volume->LogUnreadableRun(m_first, m_end - m_first, UNREADABLE_NOT_SEARCHED);
+        m_first = m_end = 0;
+    }
+
+private:
+    CVolume* m_volume;
+    int64_t m_first;
+    int64_t m_end;
+};
+
+} // namespace
 
 void CSectorScan::ReadRanges(CSectorScanRun* run)
 {
@@ -315,6 +413,10 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
         if (run->Stopped)
             SetHostScanRunning(0);
     }
+    // A failed read is split down to the sectors that cannot be read; the rest of the block is
+    // tested. A stop (which clears the host's running flag) ends the splitting at once.
+    CSplitReadOptions split = {g_pfnScanReadSectors, HostScanRunning(), true};
+    CUnreadableLog unreadableLog(Volume);
 
     while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty())
     {
@@ -323,13 +425,17 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
         int64_t done = 0;
         while (range.Count - done > 0 && !run->Stopped)
         {
+            // A new worker readies its buffer first (see CAnalyser::IsDone).
+            if (workers[next] && !workers[next]->IsDone())
+                WaitForWorker(run, &workers[next]);
             CAnalyser* worker = workers[next];
-            if (!worker)
+            if (!worker || run->Stopped)
                 break;
             int64_t chunk = range.Count - done;
             if (chunk > (int64_t)(worker->BufferSize / 512))
                 chunk = worker->BufferSize / 512;
-            uint32_t bytes = g_pfnScanReadSectors(Volume, worker->Buffer, range.First + done, chunk);
+            uint32_t bytes =
+                Volume->ReadSectorsSplit(worker->Buffer, range.First + done, chunk, &worker->Unreadable, &split);
             if (busy >= 0)
             {
                 WaitForWorker(run, &workers[busy]);
@@ -337,13 +443,10 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             }
             if (run->Stopped)
                 break;
-            // Fewer bytes than one sector is a failed read: the chunk is skipped like an
-            // unreadable one (a zero count here would never move on).
-            int64_t delivered = bytes / 512;
-            if (delivered > 0)
+            unreadableLog.Add(worker->Unreadable);
+            // A block of which nothing could be read is not handed over at all.
+            if (bytes > 0)
             {
-                if (delivered < chunk)
-                    chunk = delivered;
                 worker->PostBlock(range.First + done, chunk);
                 busy = next;
                 next ^= 1;
@@ -356,6 +459,7 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
     }
     if (busy >= 0 && !run->Stopped)
         WaitForWorker(run, &workers[busy]);
+    unreadableLog.Flush();
 
     if (!run->Stopped)
         SetHostScanRunning(0);
@@ -377,25 +481,17 @@ CSectorScanRun* CSectorScan::StopRun()
         SetEvent(run->StopEvent);
     }
     LeaveCriticalSection(&m_lock);
+    SignalChange();
     return run;
 }
 
 int CSectorScan::Stop()
 {
-    CSectorScanRun* run = StopRun();
+    // Every wait of the reader and of the driver's thread includes the run's stop event, and the
+    // reader releases its workers as it leaves; a file-system walker sees the cleared flag at its
+    // next check (its caller waits for the work thread). Nothing here waits.
+    ReleaseRun(StopRun());
     SetHostScanRunning(0);
-    if (run)
-    {
-        // The reader ends at its next check; the driver's thread is already released.
-        if (run->Thread)
-            WaitForSingleObject(run->Thread, kStopPause);
-        ReleaseRun(run);
-    }
-    else
-    {
-        // No scan: the pause gives a stopping file-system walker the time to see the flag.
-        Sleep(kStopPause);
-    }
     if (Volume)
         InterlockedExchange(&Volume->Status, VOL_STATUS_READY);
     return 1;
@@ -422,7 +518,8 @@ int CSectorScan::CompoundStreamFormat(const uint8_t* entries, size_t bytes)
     return 100;
 }
 
-void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector)
+void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector,
+                                           const uint8_t* block, int64_t blockStart, int64_t blockBytes)
 {
     if (!hit || !sector)
         return;
@@ -452,7 +549,17 @@ void CSectorScan::IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, con
             if (left < sectors)
                 sectors = left;
         }
-        if (sectors <= 0 || !volume)
+        if (sectors <= 0)
+            return;
+        // Mostly the directory follows the header closely: the block in hand holds it, and the
+        // worker need not wait for the volume (which the reader is reading the next block from).
+        int64_t first = position / 512 * 512;
+        if (block && first >= blockStart && first - blockStart <= blockBytes - sectors * 512)
+        {
+            hit->FormatId = (int16_t)CompoundStreamFormat(block + (first - blockStart), (size_t)(sectors * 512));
+            return;
+        }
+        if (!volume)
             return;
         uint8_t directory[kDirectorySectors * 512];
         uint32_t read = g_pfnScanReadSectors(volume, directory, position / 512, sectors);

@@ -58,24 +58,34 @@ public:
     // Reads the queued ranges through the reader thread; returns 0 when this scan was stopped.
     int ScanRanges();
     // Stops the running scan: the driver's thread is released at once and the reader and worker
-    // end at their next check. Returns 1.
+    // are woken from their waits and end at once (a reader inside a device read, when the read
+    // returns). Returns 1 without waiting for them.
     int Stop();
 
     // Reader and worker threads of this controller's scans still alive (a stopped scan's threads
     // end at their next check; a worker given up as hung ends when its device read returns).
+    // Counted through ThreadStarted and ThreadEnded.
     volatile LONG LiveThreads;
+    void ThreadStarted();
+    void ThreadEnded();
 
     // True while a reader or worker thread of any scan of this controller is still alive.
     bool IsBusy();
-    // Waits until no thread of any scan of this controller is left (for the volume's end and
-    // tests); true when none is left within the time.
+    // Waits, blocked, until no thread of any scan of this controller is left (for the volume's end
+    // and tests); true when none is left within the time.
     bool WaitIdle(DWORD ms);
 
     static DWORD WINAPI ReaderThreadProc(LPVOID run);
 
+    // A worker finished its block (or the scan was stopped): wakes the reader if it waits for that.
+    void SignalChange();
+
     // The compound-document check of a format-100 hit: its size from the header and its format
-    // id from the directory's stream names (read from the volume). Never trusts the header.
-    static void IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector);
+    // id from the directory's stream names. Never trusts the header. The directory is taken from
+    // the block in hand when it lies inside it (block: its bytes, from byte blockStart of the
+    // volume, blockBytes long), else read from the volume.
+    static void IdentifyCompoundDocument(CVolume* volume, CFoundItem* hit, const uint8_t* sector,
+                                         const uint8_t* block = 0, int64_t blockStart = 0, int64_t blockBytes = 0);
     // Format id of a compound document from its directory entries (128 bytes each).
     static int CompoundStreamFormat(const uint8_t* entries, size_t bytes);
 
@@ -86,11 +96,16 @@ private:
     void ReadRanges(CSectorScanRun* run);
     CAnalyser* MakeWorker(CSectorScanRun* run);
     void WaitForWorker(CSectorScanRun* run, CAnalyser** slot);
+    // Waits, blocked, until the worker's block is done or the run is stopped (true), at most ms.
+    bool WaitForChange(CSectorScanRun* run, CAnalyser* worker, DWORD ms);
     static void ReleaseRun(CSectorScanRun* run);
     // Marks the current scan stopped and releases its waits; returns it with a reference held
     // (or null when no scan runs).
     CSectorScanRun* StopRun();
 
     CRITICAL_SECTION m_lock;   // m_current, FinishedEvent and the hand-over of Ranges
+    HANDLE m_idleEvent;        // manual reset: set when the last live thread ended
+    SRWLOCK m_changeLock;      // the reader's sleep on m_changed
+    CONDITION_VARIABLE m_changed; // a worker's block ended or a scan was stopped
     CSectorScanRun* m_current; // the scan in progress, 0 between scans
 };

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/base/CLanguages.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
@@ -37,3 +40,8 @@ public:
 private:
     IEngineQuestions* m_old;
 };
+
+// The error lines ("ERR: ") the program log received from line index first on.
+std::vector<std::wstring> LogErrorLinesSince(size_t first);
+// True when one of the lines holds every one of the parts.
+bool AnyLineHasAll(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& parts);

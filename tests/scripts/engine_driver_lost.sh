@@ -1,7 +1,9 @@
 #!/bin/bash
 # End to end: an MBR disk whose partition table was wiped gives back its FAT32, FAT16 and NTFS
 # partitions in EngineDriver's lost-partition mode, and with --partitions their files are listed
-# as items of those volumes; the intact disk lists the same partitions from its table.
+# as items of those volumes; the intact disk lists the same partitions from its table. The backup
+# boot sectors of FAT32 and NTFS add no partition of their own, and when the main boot sectors are
+# wiped as well, those backups give the same partitions back.
 # Usage: engine_driver_lost.sh BUILD SRC
 set -euo pipefail
 build=$(cd "$1" && pwd); src=$(cd "$2" && pwd)
@@ -31,17 +33,22 @@ mcopy -i "$disk@@$((83968 * 512))" "$work/lost.txt" ::/SECOND.TXT
 cp "$disk" "$work/wiped.img"
 # Table entries and signature gone: nothing but the boot sectors tells where the volumes were.
 dd if=/dev/zero of="$work/wiped.img" bs=1 seek=446 count=66 conv=notrunc status=none
+cp "$work/wiped.img" "$work/noboot.img"
+dd if=/dev/zero of="$work/noboot.img" bs=512 seek=2048 count=1 conv=notrunc status=none
+dd if=/dev/zero of="$work/noboot.img" bs=512 seek=116736 count=1 conv=notrunc status=none
 
 run() { "$src/tests/wine.sh" "$build/EngineDriver.exe" "$@" 2>/dev/null; }
 run --lost-partitions --partitions "Z:${work//\//\\}\\wiped.img" > "$work/wiped.out"
+run --lost-partitions --partitions "Z:${work//\//\\}\\noboot.img" > "$work/noboot.out"
 run --fs-only --partitions "Z:${work//\//\\}\\disk.img" > "$work/disk.out"
 
-python3 - "$work/wiped.out" "$work/disk.out" <<'PY'
+python3 - "$work/wiped.out" "$work/disk.out" "$work/noboot.out" <<'PY'
 import sys
 want = {2048 * 512: "FAT32", 83968 * 512: "FAT16", 116736 * 512: "NTFS"}
 files = {(2048 * 512, "LOST.TXT"), (83968 * 512, "SECOND.TXT")}
 status = 0
-for out, mode in ((sys.argv[1], "wiped, lost-partition mode"), (sys.argv[2], "intact, table walk")):
+for out, mode in ((sys.argv[1], "wiped, lost-partition mode"), (sys.argv[2], "intact, table walk"),
+                  (sys.argv[3], "table and main boot sectors wiped, lost-partition mode")):
     parts, items, summary = {}, set(), None
     for line in open(out, encoding="utf-8"):
         f = line.rstrip("\n").split("\t")
@@ -52,6 +59,7 @@ for out, mode in ((sys.argv[1], "wiped, lost-partition mode"), (sys.argv[2], "in
         elif line.startswith("folders "):
             summary = line.strip()
     bad = ["%d:%s got %r" % (o, n, parts.get(o)) for o, n in sorted(want.items()) if parts.get(o) != n]
+    bad += ["%d:%s is no partition of the disk" % (o, n) for o, n in sorted(parts.items()) if o not in want]
     missing = sorted(files - items)
     if bad or missing or summary is None:
         print("FAIL %s: partitions %s, files missing %s, summary %r" % (mode, bad, missing, summary))

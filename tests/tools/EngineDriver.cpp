@@ -1,14 +1,17 @@
 // EngineDriver: runs the real engine on one drive or image and prints what it found, for end-to-end checks and benchmarks.
 //
 //   EngineDriver.exe [--fs-only | --scan-only | --lost-partitions] [--partitions]
-//                    [--recover DIR] [--image OUT.dsk] SOURCE
+//                    [--recover DIR] [--image OUT.dsk] [--no-window] SOURCE
+// --no-window gives the engine no main window, so the store posts no change notifications (the
+// benchmark's measure of what storing a hit costs beside them).
 //
 // Output (UTF-8, tab-separated): one line per item of each analysed volume's store
 //   <volume offset> file|folder live|deleted fs|scan <start> <size> <format id> <path>
 // one line per partition found on SOURCE
 //   partition <offset> <size> <file-system name>
 // and last the summary "folders N files N scanfiles N partitions N ms N".
-// The process's peak working set goes to stderr ("peak_memory_kib N") for the benchmark.
+// The process's peak working set goes to stderr ("peak_memory_kib N") for the benchmark, and so
+// do the sector scan's hits and the time the volume took to store them ("scan_hits N store_us N").
 // Exit code: 0 whenever the analysis ran; 2 when SOURCE cannot be opened; 1 for bad arguments
 // or a fault of the program itself.
 #include <windows.h>
@@ -48,6 +51,7 @@ struct COptions
 {
     int Passes = PASSES_BOTH;
     bool Partitions = false;
+    bool NoWindow = false;
     const wchar_t* Source = 0;
     const wchar_t* RecoverDir = 0;
     const wchar_t* ImagePath = 0;
@@ -109,6 +113,21 @@ void PumpUntil(HANDLE thread)
 // When the last analysis pass ended: the wizard's stop after a finished pass is not part of it.
 DWORD g_PassesEnd = 0;
 
+// Every scan hit goes to its volume's hook as in the program; the driver only times the hook.
+// Hits come from one worker at a time, in order.
+LONG g_ScanHits = 0;
+LONGLONG g_StoreTicks = 0;
+
+void TimedScanHit(void* context, CFoundItem* hit)
+{
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    ((CVolume*)context)->OnScanHit(hit);
+    QueryPerformanceCounter(&after);
+    g_StoreTicks += after.QuadPart - before.QuadPart;
+    g_ScanHits++;
+}
+
 void RunPass(CVolume* volume, HANDLE thread)
 {
     PumpUntil(thread);
@@ -120,6 +139,8 @@ void RunPass(CVolume* volume, HANDLE thread)
 // then the sector scan and its stop on completion.
 void RunPasses(CVolume* volume, int passes)
 {
+    volume->SectorScan->HitSink = TimedScanHit;
+    volume->SectorScan->HitSinkContext = volume;
     if (passes == PASSES_BOTH || passes == PASSES_FS)
         RunPass(volume, volume->StartFileSystemAnalysis());
     if (passes == PASSES_BOTH || passes == PASSES_SCAN)
@@ -282,6 +303,8 @@ bool ParseArguments(int argc, wchar_t** argv, COptions& options)
             options.Passes = PASSES_LOST_PARTITIONS;
         else if (!wcscmp(a, L"--partitions"))
             options.Partitions = true;
+        else if (!wcscmp(a, L"--no-window"))
+            options.NoWindow = true;
         else if (!wcscmp(a, L"--recover") && i + 1 < argc)
             options.RecoverDir = argv[++i];
         else if (!wcscmp(a, L"--image") && i + 1 < argc)
@@ -305,7 +328,7 @@ int Drive(const COptions& options)
     g_pLog = &g_pComputer->Log;
     g_pSignatures = &g_pComputer->Signatures;
     g_pSignatures->LoadAll();
-    host->MainWindow = MakeMessageWindow();
+    host->MainWindow = options.NoWindow ? 0 : MakeMessageWindow();
 
     CVolume* source = OpenSource(options.Source);
     if (!source)
@@ -359,6 +382,10 @@ int Drive(const COptions& options)
     memory.cb = sizeof(memory);
     if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
         fwprintf(stderr, L"peak_memory_kib %lu\n", (unsigned long)(memory.PeakWorkingSetSize / 1024));
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    fwprintf(stderr, L"scan_hits %ld store_us %I64d\n", g_ScanHits,
+             frequency.QuadPart ? g_StoreTicks * 1000000 / frequency.QuadPart : 0);
     return 0;
 }
 
@@ -370,7 +397,7 @@ int wmain(int argc, wchar_t** argv)
     COptions options;
     if (!ParseArguments(argc, argv, options))
     {
-        fwprintf(stderr, L"usage: EngineDriver.exe [--fs-only | --scan-only | --lost-partitions] [--partitions] "
+        fwprintf(stderr, L"usage: EngineDriver.exe [--fs-only | --scan-only | --lost-partitions] [--partitions] [--no-window] "
                          L"[--recover DIR] [--image OUT.dsk] SOURCE\n");
         return 1;
     }

@@ -1,8 +1,8 @@
 // The bar down the left side of both wizard sheets: a child dialog whose browser shows media/WizardBar.html.
 #include "ui/wizards/CWizardMode_LeftBar.h"
+#include "winlib/CDHtmlDialogImpl.h"
 #include "winlib/WindowPlacement.h"
 #include <mshtmhst.h>
-#include <shlwapi.h>
 #include <wchar.h>
 
 namespace
@@ -36,17 +36,7 @@ CWebBrowserHost* CWizardMode_LeftBar::BrowserHost() const
 
 std::wstring CWizardMode_LeftBar::StartAddress(const wchar_t* programPath)
 {
-    if (!programPath || !*programPath)
-        return std::wstring();
-    wchar_t folder[MAX_PATH];
-    wcsncpy(folder, programPath, MAX_PATH - 1);
-    folder[MAX_PATH - 1] = 0;
-    if (!::PathRemoveFileSpecW(folder) || !folder[0])
-        return std::wstring();
-    wchar_t address[MAX_PATH + 64];
-    _snwprintf(address, MAX_PATH + 64, L"file://%s/media/WizardBar.html", folder);
-    address[MAX_PATH + 63] = 0;
-    return address;
+    return winlib::PageBesideProgram(programPath, L"media/WizardBar.html");
 }
 
 RECT CWizardMode_LeftBar::LayoutRect(const RECT& bar, const RECT& headerLine, const RECT& buttonLine)

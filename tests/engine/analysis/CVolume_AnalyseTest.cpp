@@ -143,7 +143,7 @@ TEST(CVolume_Analyse, FileSystemPassGivesTheRootTheIdOfTheWalkedRootDirectory)
         SCOPED_TRACE(i);
         CVolume* volume = OpenFixture(cases[i].Image);
         if (!volume)
-            GTEST_SKIP() << "fixture missing";
+            GTEST_FAIL() << "fixture missing";
         MessageRecorder recorder;
         HANDLE thread = volume->StartFileSystemAnalysis();
         WaitThread(thread);
@@ -166,7 +166,7 @@ TEST(CVolume_Analyse, AFullAnalysisPostsItsMessagesInOrderAndFreesTheQueue)
 {
     CVolume* volume = OpenFixture(L"disk_images/fat16.img");
     if (!volume)
-        GTEST_SKIP() << "fixture missing";
+        GTEST_FAIL() << "fixture missing";
     MessageRecorder recorder;
     g_pTestHost->ScanRunning = 0;
     LONG savedSetting = g_pTestHost->Settings.ScanSectorsAfterAnalysis;
@@ -217,7 +217,7 @@ TEST(CVolume_Analyse, AStoppedScanPostsNoCompletionAndARescanPostsExactlyOne)
 {
     CVolume* volume = OpenFixture(L"disk_images/fat16.img");
     if (!volume)
-        GTEST_SKIP() << "fixture missing";
+        GTEST_FAIL() << "fixture missing";
     int baseline = CountThreads();
     MessageRecorder recorder;
     uint32_t (*savedRead)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
@@ -269,7 +269,7 @@ TEST(CVolume_Analyse, ScanHitsAreKeptOrFreedByFormatAndMode)
 {
     CVolume* volume = OpenFixture(L"disk_images/fat16.img");
     if (!volume)
-        GTEST_SKIP() << "fixture missing";
+        GTEST_FAIL() << "fixture missing";
     volume->FoundItems->ActivateOffsetIndex();
     g_realFree = g_pfnFoundItemHeapFree;
     g_pfnFoundItemHeapFree = RecordingFree;
@@ -325,7 +325,7 @@ TEST(CVolume_Analyse, FoundStructuresGoOnlyToTheReaderOfTheirFamily)
 {
     CVolume* volume = OpenFixture(L"disk_images/fat16.img");
     if (!volume)
-        GTEST_SKIP() << "fixture missing";
+        GTEST_FAIL() << "fixture missing";
     struct Case
     {
         uint32_t Type;

@@ -10,6 +10,8 @@
 #include "TestHost.h"
 #include "engine/base/CLog.h"
 #include "engine/base/Messages.h"
+#include "engine/base/StringIds.h"
+#include "engine/base/CLanguages.h"
 #include "engine/base/Utilities.h"
 #include "base/CLanguagesTestFolder.h"
 
@@ -87,8 +89,63 @@ TEST(CLogLines, LongFileNamesAreBoundedNotOverrun)
     log.Timestamps = 1;
     log.AddLine(huge.c_str(), LOG_CRITICAL);
     EXPECT_EQ(CLog::MAX_LINE_CHARS, wcslen(log.GetLine(2)));
-    EXPECT_EQ(0, log.AddError(L"dropped"));
-    EXPECT_EQ(3u, log.GetCount()) << "the error channel records nothing";
+}
+
+TEST(CLogLines, ErrorsAreErrorLinesWithTheirText)
+{
+    CLog log;
+    log.Timestamps = 0;
+    EXPECT_EQ(1, log.AddError(L"Can't read boot sector on [X]"));
+    ASSERT_EQ(1u, log.GetCount()) << "an error reaches the log";
+    EXPECT_STREQ(L"ERR: Can't read boot sector on [X]", log.GetLine(0));
+    log.Timestamps = 1;
+    log.AddError(L"second");
+    wchar_t time[202];
+    FileTimeToText(&log.LastTime, time);
+    EXPECT_EQ(std::wstring(time) + L" - ERR: second", log.GetLine(1));
+}
+
+TEST(CLogLines, AnErrorRepeatedForEverySectorIsCutAfterItsBudgetUntilTheNextJob)
+{
+    CLog log;
+    log.Timestamps = 0;
+    const unsigned limit = CLog::MAX_ERRORS_PER_KIND;
+    for (unsigned i = 0; i < limit + 500; i++)
+    {
+        wchar_t text[64];
+        _snwprintf(text, 63, L"sector %u not read", i);
+        text[63] = 0;
+        log.AddErrorOfKind(172, text);
+        if (i % 100 == 0)
+            log.AddErrorOfKind(197, L"other kind");
+    }
+    // Every line of kind 172 up to the limit, one notice, and the other kind untouched.
+    size_t of172 = 0, notices = 0, others = 0;
+    for (size_t i = 0; i < log.GetCount(); i++)
+    {
+        std::wstring line = log.GetLine(i);
+        of172 += line.find(L"not read") != std::wstring::npos;
+        notices += line == std::wstring(L"ERR: ") + GetLangString(IDS_LOG_ERRORS_CUT);
+        others += line == L"ERR: other kind";
+    }
+    EXPECT_EQ(limit, of172);
+    EXPECT_EQ(1u, notices);
+    EXPECT_EQ(15u, others);
+    EXPECT_STREQ(L"ERR: sector 999 not read", log.GetLine(limit + 10 - 1)) << "the first ones are kept, in order";
+
+    log.ResetErrorBudgets();
+    size_t before = log.GetCount();
+    log.AddErrorOfKind(172, L"sector 5 not read");
+    ASSERT_EQ(before + 1, log.GetCount()) << "a new job reports again";
+}
+
+TEST(CLogLines, SystemErrorTextNamesTheCodeAndTheSystemsWords)
+{
+    std::wstring text = CLog::SystemErrorText(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(0u, text.find(L"system error 5: ")) << text.c_str();
+    EXPECT_GT(text.size(), wcslen(L"system error 5: ")) << "the system's own text follows";
+    EXPECT_NE(L'\n', text.back());
+    EXPECT_NE(L'\r', text.back());
 }
 
 // A window that records the log lines posted to it.
@@ -290,7 +347,31 @@ TEST(CLogSave, AFolderThatCannotTakeTheFileReportsFailure)
     log.Add(L"line");
     EXPECT_EQ(0, log.SaveAndShow());
     EXPECT_TRUE(g_OpenedPath.empty());
-    EXPECT_EQ(1u, log.GetCount()) << "the failure goes to the error channel only";
+    ASSERT_EQ(2u, log.GetCount());
+    EXPECT_NE(nullptr, wcsstr(log.GetLine(1), L"ERR: Can't create temporary file")) << "the failure is an error line";
+    EXPECT_EQ(0, log.Save());
+}
+
+TEST(CLogSave, SaveWritesTheFileWithoutOpeningItAndTellsWhere)
+{
+    CLanguageFolder folder;
+    std::wstring dir = folder.Root() + L"\\";
+    CSaveSeams seams(dir);
+    CLog log;
+    log.Timestamps = 0;
+    log.Add(L"one");
+    log.AddError(L"two");
+    std::wstring path;
+    EXPECT_EQ(1, log.Save(&path, 1000));
+    EXPECT_EQ(dir + L"Recovery log file.txt", path);
+    EXPECT_TRUE(g_OpenedPath.empty()) << "nothing is opened";
+    const wchar_t expected[] = L"one\r\nERR: two\r\n";
+    EXPECT_EQ(std::string((const char*)expected, (sizeof(expected) / sizeof(wchar_t) - 1) * 2), ReadWholeFile(path));
+    std::vector<const wchar_t*> last;
+    ASSERT_TRUE(log.GetLastLines(1, last, 0));
+    ASSERT_EQ(1u, last.size());
+    EXPECT_STREQ(L"ERR: two", last[0]);
+    ::DeleteFileW(path.c_str());
 }
 
 struct StatusArgs

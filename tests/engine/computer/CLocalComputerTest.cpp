@@ -19,11 +19,17 @@
 namespace
 {
 
+// The last line that is not an error: the test drives have no device, so reading their boot
+// sectors logs errors after the line a test looks for.
 std::wstring LastLogLine()
 {
-    size_t n = g_pLog->GetCount();
-    const wchar_t* line = n ? g_pLog->GetLine(n - 1) : 0;
-    return line ? line : L"";
+    for (size_t n = g_pLog->GetCount(); n > 0; n--)
+    {
+        const wchar_t* line = g_pLog->GetLine(n - 1);
+        if (line && !wcsstr(line, L"ERR: "))
+            return line;
+    }
+    return L"";
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail)

@@ -217,6 +217,37 @@ TEST(CVolumeReadTest, SynchronousHandleReadsLikeAnOverlappedOne)
     EXPECT_EQ(0, memcmp(&buffer[0], &disk.Bytes[5 * 512], 1536));
     EXPECT_EQ(512u, disk.Volume.ReadSectors(&buffer[0], 1, 1)) << "a second read after one that completed at once";
     EXPECT_EQ(0, memcmp(&buffer[0], &disk.Bytes[512], 512));
+
+    // Its failures and short reads count as on an overlapped handle.
+    struct Case
+    {
+        ReadScript::Mode Default;
+        LONG Retries;
+        uint32_t Expected;
+        int Attempts;
+    };
+    const Case cases[] = {{ReadScript::FAIL, 10, 0, 1}, {ReadScript::SHORT, 2, 1024, 3}, {ReadScript::REAL, 10, 2048, 1}};
+    for (const Case& c : cases)
+    {
+        ReadScript script;
+        script.Default = c.Default;
+        ScopedReadScript seam(script);
+        ScopedRetries retries(c.Retries);
+        std::vector<uint8_t> four(2048, 0xCC);
+        EXPECT_EQ(c.Expected, disk.Volume.ReadSectors(&four[0], 8, 4));
+        EXPECT_EQ(c.Attempts, script.Count);
+        for (size_t i = 0; i < four.size(); i++)
+        {
+            uint8_t want = i < c.Expected ? disk.Bytes[8 * 512 + i] : 0;
+            if (four[i] != want)
+            {
+                ADD_FAILURE() << "byte " << i;
+                break;
+            }
+        }
+    }
+    // A device past its end: a failed read, not data.
+    EXPECT_EQ(0u, disk.Volume.ReadSectors(&buffer[0], 16, 1));
 }
 
 TEST(CVolumeReadTest, DeviceOffsetShiftsEveryRead)
@@ -337,4 +368,279 @@ TEST(CVolumeReadTest, OnlyOneReadOfAVolumeIsInFlight)
     }
     EXPECT_EQ(100, script.Count);
     EXPECT_EQ(1, script.MostInside) << "two reads shared the volume's one overlapped block";
+}
+
+// --- the split read ---------------------------------------------------------------------------------
+
+namespace
+{
+
+struct BadRun
+{
+    int64_t First;
+    int64_t Count;
+};
+
+std::vector<BadRun> RunsOf(const CUnreadableSectors& unreadable)
+{
+    std::vector<BadRun> runs;
+    for (size_t i = 0; i < unreadable.Runs().size(); i++)
+    {
+        BadRun run = {unreadable.Runs()[i].First, unreadable.Runs()[i].Count};
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+bool operator==(const BadRun& a, const BadRun& b)
+{
+    return a.First == b.First && a.Count == b.Count;
+}
+
+// Every byte of the read is the disk's, except the unreadable sectors, which are zeros.
+void ExpectDiskBytesAroundTheBadOnes(const std::vector<uint8_t>& disk, const std::vector<uint8_t>& buffer, int64_t first,
+                                     const CUnreadableSectors& unreadable, const char* what)
+{
+    for (size_t i = 0; i < buffer.size(); i++)
+    {
+        int64_t sector = first + (int64_t)(i / 512);
+        uint8_t want = unreadable.Overlaps(sector, 1) ? 0 : disk[(size_t)(first * 512) + i];
+        if (buffer[i] != want)
+        {
+            ADD_FAILURE() << what << ": byte " << i << " (sector " << sector << ") is " << (int)buffer[i] << ", not "
+                          << (int)want;
+            return;
+        }
+    }
+}
+
+// Restores the split read's bounds and clock at the end of a scope.
+class ScopedSplitBudget
+{
+public:
+    ScopedSplitBudget(uint32_t reads, DWORD ms) : m_saved(g_SplitReadBudget), m_clock(g_pfnSplitReadClock)
+    {
+        g_SplitReadBudget.MaxReads = reads;
+        g_SplitReadBudget.MaxMs = ms;
+    }
+    ~ScopedSplitBudget()
+    {
+        g_SplitReadBudget = m_saved;
+        g_pfnSplitReadClock = m_clock;
+    }
+
+private:
+    CSplitReadBudget m_saved;
+    DWORD(WINAPI* m_clock)();
+};
+
+// A clock that moves ten seconds at every look.
+DWORD g_steppedNow = 0;
+DWORD WINAPI SteppedClock()
+{
+    g_steppedNow += 10000;
+    return g_steppedNow;
+}
+
+size_t LogLinesWith(size_t from, const wchar_t* text)
+{
+    size_t n = 0;
+    for (size_t i = from; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), text))
+            n++;
+    return n;
+}
+
+} // namespace
+
+TEST(CVolumeSplitReadTest, OnlyTheUnreadableSectorsAreLost)
+{
+    struct Case
+    {
+        const char* What;
+        std::vector<BadRun> Bad;        // on the device
+        std::vector<BadRun> Expected;   // as reported
+        int MostReads;                  // device reads the split may take
+    };
+    const Case cases[] = {
+        {"no bad sector", {}, {}, 1},
+        {"one in the middle", {{100, 1}}, {{100, 1}}, 1 + 2 * 8},
+        {"the first", {{0, 1}}, {{0, 1}}, 1 + 2 * 8},
+        {"the last", {{255, 1}}, {{255, 1}}, 1 + 2 * 8},
+        {"a run across the middle", {{125, 7}}, {{125, 7}}, 1 + 6 * 8},
+        {"two far apart", {{3, 1}, {200, 2}}, {{3, 1}, {200, 2}}, 1 + 4 * 8 + 2},
+        {"every sector", {{0, 256}}, {{0, 256}}, 511},
+        {"outside the read", {{300, 4}}, {}, 1},
+    };
+    DiskVolume disk(320);
+    ScopedRetries retries(0);
+    for (int shortReads = 0; shortReads < 2; shortReads++)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(shortReads ? "reads end short before a bad sector" : "reads over a bad sector fail");
+            FaultyReads faults;
+            faults.Short = shortReads != 0;
+            int64_t bad = 0;
+            for (const BadRun& run : c.Bad)
+            {
+                faults.Fail(run.First, run.Count);
+                if (run.First < 256)
+                    bad += run.Count;
+            }
+            std::vector<uint8_t> buffer(256 * 512, 0xCC);
+            CUnreadableSectors unreadable;
+            uint32_t got = disk.Volume.ReadSectorsSplit(&buffer[0], 0, 256, &unreadable);
+            EXPECT_EQ((uint32_t)(256 - bad) * 512, got) << c.What;
+            EXPECT_TRUE(c.Expected == RunsOf(unreadable)) << c.What;
+            EXPECT_EQ(bad, unreadable.SectorCount()) << c.What;
+            EXPECT_FALSE(unreadable.GaveUp) << c.What;
+            EXPECT_LE(faults.Reads, c.MostReads) << c.What;
+            ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, c.What);
+        }
+    }
+}
+
+TEST(CVolumeSplitReadTest, EveryPieceIsAReadWithItsRetries)
+{
+    // Sixteen sectors, the ninth bad, reads over it short: the first read is tried three times
+    // (RetryAttempts 2) and ends at the bad sector; the rest is read as it stands (that fails at
+    // once, as a read that starts on a bad sector does), then in halves.
+    DiskVolume disk(64);
+    ScopedRetries retries(2);
+    FaultyReads faults;
+    faults.Short = true;
+    faults.Fail(8);
+    std::vector<uint8_t> buffer(16 * 512);
+    CUnreadableSectors unreadable;
+    EXPECT_EQ(15u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 16, &unreadable));
+    std::vector<BadRun> expected = {{8, 1}};
+    EXPECT_TRUE(expected == RunsOf(unreadable));
+    // 3 short attempts, [8,16) fails, [8,12) fails and [12,16) reads, [8,10) and [10,12),
+    // [8,9) and [9,10).
+    EXPECT_EQ(3 + 1 + 2 + 2 + 2, faults.Reads);
+    ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, "retries");
+}
+
+TEST(CVolumeSplitReadTest, ABudgetBoundsTheReadsOfADyingDisk)
+{
+    DiskVolume disk(20480);
+    ScopedRetries retries(10);
+    std::vector<uint8_t> buffer(20480 * 512, 0xCC);
+    {
+        SCOPED_TRACE("every read fails");
+        ScopedSplitBudget budget(32, 30000);
+        FaultyReads faults;
+        faults.Fail(0, 20480);
+        CUnreadableSectors unreadable;
+        EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
+        EXPECT_EQ(1 + 32, faults.Reads);
+        EXPECT_TRUE(unreadable.GaveUp);
+        EXPECT_EQ(20480, unreadable.SectorCount());
+        for (size_t i = 0; i < buffer.size(); i++)
+            ASSERT_EQ(0, buffer[i]) << "byte " << i;
+    }
+    {
+        SCOPED_TRACE("the wider ranges are read first");
+        ScopedSplitBudget budget(2, 30000);
+        FaultyReads faults;
+        faults.Fail(5);
+        CUnreadableSectors unreadable;
+        // The whole read fails, then its halves: the second reads, the first fails and is all
+        // that is left when the budget runs out.
+        EXPECT_EQ(10240u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
+        std::vector<BadRun> expected = {{0, 10240}};
+        EXPECT_TRUE(expected == RunsOf(unreadable));
+        EXPECT_TRUE(unreadable.GaveUp);
+        ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, "budget");
+    }
+    {
+        SCOPED_TRACE("time runs out");
+        ScopedSplitBudget budget(100000, 30000);
+        g_steppedNow = 0;
+        g_pfnSplitReadClock = SteppedClock;
+        FaultyReads faults;
+        faults.Fail(0, 20480);
+        CUnreadableSectors unreadable;
+        EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
+        EXPECT_TRUE(unreadable.GaveUp);
+        // The start and two looks at the clock before the third pass the thirty seconds.
+        EXPECT_EQ(1 + 2, faults.Reads);
+    }
+    {
+        SCOPED_TRACE("the caller stops");
+        FaultyReads faults;
+        faults.Fail(7);
+        volatile LONG keepGoing = 0;
+        CSplitReadOptions options = {0, &keepGoing, false};
+        CUnreadableSectors unreadable;
+        EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 64, &unreadable, &options));
+        EXPECT_EQ(1, faults.Reads);
+        EXPECT_TRUE(unreadable.GaveUp);
+        EXPECT_EQ(64, unreadable.SectorCount());
+    }
+}
+
+TEST(CVolumeSplitReadTest, EachUnreadableRunIsLoggedOnce)
+{
+    DiskVolume disk(128);
+    FaultyReads faults;
+    faults.Fail(10, 3);
+    faults.Fail(40);
+    size_t lines = g_pLog->GetCount();
+    std::vector<uint8_t> buffer(128 * 512);
+    CUnreadableSectors unreadable;
+    EXPECT_EQ(124u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 128, &unreadable));
+    EXPECT_EQ(2u, LogLinesWith(lines, L"could not be read"));
+    EXPECT_EQ(1u, LogLinesWith(lines, L"sectors 10 to 12 "));
+    EXPECT_EQ(1u, LogLinesWith(lines, L"sectors 40 to 40 "));
+
+    // A caller that logs itself gets the runs and no line.
+    lines = g_pLog->GetCount();
+    CSplitReadOptions quiet = {0, 0, true};
+    EXPECT_EQ(124u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 128, &unreadable, &quiet));
+    EXPECT_EQ(0u, LogLinesWith(lines, L"could not be read"));
+    EXPECT_EQ(4, unreadable.SectorCount());
+
+    // Past the volume's end there is nothing to read: listed, but neither split nor logged.
+    lines = g_pLog->GetCount();
+    ScopedRetries once(0);
+    LONG reads = faults.Reads;
+    EXPECT_EQ(8u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 120, 16, &unreadable));
+    std::vector<BadRun> past = {{128, 8}};
+    EXPECT_TRUE(past == RunsOf(unreadable));
+    EXPECT_EQ(0u, LogLinesWith(lines, L"could not be read"));
+    EXPECT_EQ(1, faults.Reads - reads) << "the first read, short at the end of the file";
+
+    // Nor is anything read or logged when the device does not open.
+    CVolume missing;
+    missing.Kind = VOL_IMAGE;
+    missing.Size = 1 << 20;
+    wcscpy(missing.DevicePath, L"Z:\\nonexistent\\vantrell-split.img");
+    lines = g_pLog->GetCount();
+    EXPECT_EQ(0u, missing.ReadSectorsSplit(&buffer[0], 0, 64, &unreadable));
+    EXPECT_EQ(64, unreadable.SectorCount());
+    EXPECT_EQ(0u, LogLinesWith(lines, L"could not be read"));
+}
+
+TEST(CUnreadableSectorsTest, RunsMergeAndAnswerRangeQuestions)
+{
+    CUnreadableSectors u;
+    u.Add(10, 2);
+    u.Add(20, 1);
+    u.Add(12, 3);   // touches the first
+    u.Add(5, 1);
+    u.Add(19, 3);   // covers the third
+    std::vector<BadRun> expected = {{5, 1}, {10, 5}, {19, 3}};
+    EXPECT_TRUE(expected == RunsOf(u));
+    EXPECT_EQ(9, u.SectorCount());
+    EXPECT_FALSE(u.Overlaps(6, 4));
+    EXPECT_TRUE(u.Overlaps(0, 6));
+    EXPECT_TRUE(u.Overlaps(14, 1));
+    EXPECT_FALSE(u.Overlaps(15, 4));
+    EXPECT_EQ(4, u.CountIn(13, 8));
+    u.Add(4, 20);
+    expected = {{4, 20}};
+    EXPECT_TRUE(expected == RunsOf(u));
+    EXPECT_EQ(20, u.SectorCount());
 }

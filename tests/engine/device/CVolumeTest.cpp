@@ -428,3 +428,52 @@ TEST(CVolumeTest, QueryThreadRecordsItselfAndClearsAtTheEnd)
     EXPECT_EQ(4096, v.Size);
     EXPECT_EQ(8, v.TotalClusters);
 }
+
+namespace
+{
+// Two values that differ in both 32-bit halves: a read that takes one half of each is neither.
+const int64_t kLowValue = 0x00000000FFFFFFFFLL;
+const int64_t kHighValue = 0x0000000100000000LL;
+
+struct PositionWriter
+{
+    CVolume* Volume;
+    volatile LONG Stop;
+};
+
+DWORD WINAPI WritePositions(LPVOID argument)
+{
+    PositionWriter* writer = (PositionWriter*)argument;
+    for (unsigned i = 0; !writer->Stop; i++)
+    {
+        int64_t value = (i & 1) ? kHighValue : kLowValue;
+        writer->Volume->ProgressPosition(value);
+        writer->Volume->ProgressEnd(value);
+    }
+    return 0;
+}
+}
+
+TEST(CVolumeTest, ProgressPositionsAreNeverSeenHalfWritten)
+{
+    // The work thread moves the positions while the user interface reads them; on 32-bit x86 a
+    // plain 64-bit access is two moves, so a reader could see 0 or 0x1FFFFFFFF here.
+    CVolume v;
+    v.ProgressPosition(kLowValue);
+    v.ProgressEnd(kLowValue);
+    PositionWriter writer = {&v, 0};
+    HANDLE thread = CreateThread(0, 0, WritePositions, &writer, 0, 0);
+    ASSERT_TRUE(thread != 0);
+    int torn = 0;
+    for (int i = 0; i < 2000000 && torn == 0; i++)
+    {
+        int64_t position = v.ProgressPosition(-1);
+        int64_t end = v.ProgressEnd(-1);
+        if ((position != kLowValue && position != kHighValue) || (end != kLowValue && end != kHighValue))
+            torn++;
+    }
+    InterlockedExchange(&writer.Stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(0, torn);
+}

@@ -63,6 +63,75 @@ ScopedRetries::~ScopedRetries()
     g_pTestHost->Settings.RetryAttempts = m_old;
 }
 
+FaultyReads* FaultyReads::Current = 0;
+
+static BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    FaultyReads* faults = FaultyReads::Current;
+    uint64_t position = overlapped ? ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset : 0;
+    DWORD before = 0;
+    if (!faults || !faults->Meets(position, bytes, &before))
+        return ReadFile(file, buffer, bytes, read, overlapped);
+    if (!faults->Short || before == 0)
+    {
+        if (read)
+            *read = 0;
+        SetLastError(ERROR_CRC);
+        return FALSE;
+    }
+    // What lies ahead of the bad sector, as a read that completed at once.
+    return ReadFile(file, buffer, before, read, overlapped);
+}
+
+FaultyReads::FaultyReads() : Short(false), Reads(0), Faulted(0)
+{
+    InitializeCriticalSection(&m_lock);
+    Current = this;
+    g_pfnVolumeReadFile = FaultyReadFile;
+}
+
+FaultyReads::~FaultyReads()
+{
+    g_pfnVolumeReadFile = ReadFile;
+    Current = 0;
+    DeleteCriticalSection(&m_lock);
+}
+
+void FaultyReads::Fail(int64_t deviceSector, int64_t count)
+{
+    EnterCriticalSection(&m_lock);
+    m_bad[deviceSector] = count;
+    LeaveCriticalSection(&m_lock);
+}
+
+void FaultyReads::Clear()
+{
+    EnterCriticalSection(&m_lock);
+    m_bad.clear();
+    LeaveCriticalSection(&m_lock);
+}
+
+bool FaultyReads::Meets(uint64_t position, DWORD bytes, DWORD* before)
+{
+    InterlockedIncrement(&Reads);
+    int64_t first = (int64_t)(position / 512);
+    int64_t end = (int64_t)((position + bytes + 511) / 512);
+    int64_t hit = -1;
+    EnterCriticalSection(&m_lock);
+    for (std::map<int64_t, int64_t>::const_iterator it = m_bad.begin(); it != m_bad.end(); ++it)
+    {
+        int64_t a = it->first > first ? it->first : first;
+        if (a < it->first + it->second && a < end && (hit < 0 || a < hit))
+            hit = a;
+    }
+    LeaveCriticalSection(&m_lock);
+    if (hit < 0)
+        return false;
+    InterlockedIncrement(&Faulted);
+    *before = (DWORD)((uint64_t)hit * 512 > position ? (uint64_t)hit * 512 - position : 0);
+    return true;
+}
+
 FakeDevice* FakeDevice::Current = 0;
 
 static BOOL WINAPI FakeDeviceIoControl(HANDLE, DWORD code, LPVOID, DWORD, LPVOID out, DWORD outSize, LPDWORD returned,

@@ -52,6 +52,31 @@ private:
     LONG m_old;
 };
 
+// The read-fault seam: every device read (g_pfnVolumeReadFile) that touches one of the chosen
+// sectors of the device file fails as a bad sector does (ERROR_CRC), or, in Short mode, delivers
+// only what lies before the first of them; any other read is the real one. Sectors count from the
+// start of the file the volume reads (a found partition's sectors lie DeviceOffset further on).
+// Every read is counted, and one that a fault answered is counted again.
+class FaultyReads
+{
+public:
+    FaultyReads();
+    ~FaultyReads();
+    void Fail(int64_t deviceSector, int64_t count = 1);
+    void Clear();
+    bool Short;              // a read over a bad sector comes back short instead of failing
+    volatile LONG Reads;     // device reads asked for
+    volatile LONG Faulted;   // of them, reads that met a bad sector
+
+    static FaultyReads* Current;
+    // True when a read of bytes at position touches a bad sector; *before gets the bytes ahead of it.
+    bool Meets(uint64_t position, DWORD bytes, DWORD* before);
+
+private:
+    CRITICAL_SECTION m_lock;
+    std::map<int64_t, int64_t> m_bad;   // first sector -> count
+};
+
 // Canned answers for g_pfnDeviceIoControl, by control code; every call is recorded.
 class FakeDevice
 {

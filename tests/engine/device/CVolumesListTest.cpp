@@ -350,91 +350,6 @@ TEST(CVolumesListTest, RemovedMediumHoldsTheAnalysisAtItsNextRead)
     g_pTestHost->ScanRunning = oldRunning;
 }
 
-namespace
-{
-
-// Starts a Unix command from inside Wine (Wine runs native programs). Its exit code is not
-// reported reliably there, so callers check the command's effect instead.
-bool RunUnix(const std::wstring& program, const std::wstring& arguments)
-{
-    std::wstring command = program + L" " + arguments;
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(0);
-    std::wstring exe = L"Z:" + program;
-    for (size_t i = 0; i < exe.size(); i++)
-        if (exe[i] == L'/')
-            exe[i] = L'\\';
-    STARTUPINFOW si;
-    memset(&si, 0, sizeof(si));
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessW(exe.c_str(), &line[0], 0, 0, FALSE, 0, 0, 0, &si, &pi))
-        return false;
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return true;
-}
-
-// Waits until a Unix path exists (or no longer exists), as seen through Wine's Z: drive.
-bool WaitForPath(const std::wstring& unixPath, bool present)
-{
-    std::wstring path = L"Z:" + unixPath;
-    for (size_t i = 0; i < path.size(); i++)
-        if (path[i] == L'/')
-            path[i] = L'\\';
-    for (int i = 0; i < 100; i++)
-    {
-        bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (exists == present)
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
-
-std::wstring Env(const wchar_t* name)
-{
-    wchar_t value[2048];
-    DWORD n = GetEnvironmentVariableW(name, value, 2048);
-    return n && n < 2048 ? std::wstring(value) : std::wstring();
-}
-
-// Maps a drive letter of the test's Wine prefix to an image: "x:" links to a folder, "x::" to
-// the image, so "\\.\X:" opens the image. Removed at the end.
-class MappedLetter
-{
-public:
-    MappedLetter(char letter, const std::wstring& folder, const std::wstring& image) : m_ok(false)
-    {
-        std::wstring prefix = Env(L"WINEPREFIX");
-        if (prefix.empty())
-            return;
-        wchar_t lower = (wchar_t)tolower(letter);
-        m_folderLink = prefix + L"/dosdevices/" + lower + L":";
-        m_deviceLink = m_folderLink + L":";
-        m_ok = RunUnix(L"/bin/ln", L"-sfn \"" + folder + L"\" \"" + m_folderLink + L"\"") &&
-               RunUnix(L"/bin/ln", L"-sfn \"" + image + L"\" \"" + m_deviceLink + L"\"") &&
-               WaitForPath(m_folderLink, true) && WaitForPath(m_deviceLink, true);
-    }
-    ~MappedLetter()
-    {
-        if (!m_folderLink.empty())
-        {
-            RunUnix(L"/bin/rm", L"-f \"" + m_folderLink + L"\" \"" + m_deviceLink + L"\"");
-            WaitForPath(m_deviceLink, false);
-        }
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    bool m_ok;
-    std::wstring m_folderLink;
-    std::wstring m_deviceLink;
-};
-
-} // namespace
-
 // The letter of the mapped image, added to what GetLogicalDrives reports: Wine opens and types a
 // drive link made while the program runs, but its drive mask keeps the letters it started with.
 char g_mappedLetter = 0;
@@ -447,28 +362,13 @@ TEST(CVolumesListTest, LetterMappedToAnImageIsListedQueriedAndReadable)
 {
     DiskManifest m;
     ASSERT_TRUE(m.Loaded());
-    std::wstring fixtures = Env(L"VANTRELL_FIXTURES");
+    std::wstring fixtures = EnvironmentValue(L"VANTRELL_FIXTURES");
     ASSERT_FALSE(fixtures.empty());
-    DWORD used = GetLogicalDrives();
-    char letter = 0;
-    for (char l = 'W'; l >= 'K' && !letter; l--)
-        if (!(used & (1u << (l - 'A'))) && GetDriveTypeA((std::string(1, l) + ":\\").c_str()) == DRIVE_NO_ROOT_DIR)
-            letter = l;
+    char letter = CMappedLetter::FreeLetter();
     ASSERT_NE(0, letter);
-    MappedLetter mapped(letter, fixtures + L"/disk_images", fixtures + L"/disk_images/fat16.img");
+    CMappedLetter mapped(letter, fixtures + L"/disk_images", fixtures + L"/disk_images/fat16.img");
     ASSERT_TRUE(mapped.Ok()) << "could not link the letter in the Wine prefix";
-    std::wstring device = std::wstring(L"\\\\.\\") + (wchar_t)letter + L":";
-    bool opens = false;
-    for (int i = 0; i < 50 && !opens; i++)
-    {
-        HANDLE h = CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
-        opens = h != INVALID_HANDLE_VALUE;
-        if (opens)
-            CloseHandle(h);
-        else
-            Sleep(100);
-    }
-    ASSERT_TRUE(opens) << "the mapped letter does not open";
+    ASSERT_TRUE(mapped.WaitUntilOpens()) << "the mapped letter does not open";
 
     ScopedComputer computer;
     // Only the letters, no physical drives or ports (Wine's are fakes).

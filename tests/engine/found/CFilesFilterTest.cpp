@@ -160,6 +160,39 @@ TEST(CFilesFilter, ItemTestTable)
     }
 }
 
+TEST(CFilesFilter, RootsGroupFoldersAndVolumesShowWhateverIsSetButEmptyFilesDoNot)
+{
+    // Only built-in nodes carry negative ids; an empty file's id lies above every cluster.
+    FakeFormats formats;
+    CFoundItem volume = Item(-65536, FIF_VOLUME, 0);
+    volume.Name = (wchar_t*)&volume;
+    struct Case
+    {
+        const char* what;
+        CFoundItem item;
+        int hidden;
+    } cases[] = {
+        { "lost fragments root", Item(ITEM_ID_LOST_FRAGMENTS, FIF_DELETED | FIF_FOLDER | FIF_CONTAINS_DELETED, L"Filesystem (lost fragments)"), 0 },
+        { "lost files root", Item(ITEM_ID_LOST_FILES, FIF_DELETED | FIF_FOLDER | FIF_CONTAINS_DELETED, L"Lost files"), 0 },
+        { "a group folder", Item(-65537, FIF_FOLDER | FIF_CONTAINS_DELETED, L"Pictures"), 0 },
+        { "the computer node", Item(ITEM_ID_COMPUTER, FIF_FOLDER, L"My Computer"), 0 },
+        { "a volume node", volume, 0 },
+        { "a live empty file", Item(ITEM_ID_EMPTY_ENTRY_FIRST + 12345, 0, L"x.txt"), 1 },
+        { "a deleted empty file of another name", Item(ITEM_ID_EMPTY_ENTRY_FIRST + 12346, FIF_DELETED, L"y.txt"), 1 },
+        { "a deleted empty file of the name", Item(ITEM_ID_EMPTY_ENTRY_FIRST + 12347, FIF_DELETED, L"x.jpg"), 0 },
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        CFilesFilter filter;
+        filter.ShowDeletedOnly = 1;
+        filter.NameMaskEnabled = 1;
+        wcscpy(filter.NameMask, L"*.jpg");
+        if (cases[i].item.Flags & FIF_VOLUME)
+            cases[i].item.Name = (wchar_t*)&cases[i].item;
+        EXPECT_EQ(cases[i].hidden, filter.IsFilteredOut(&cases[i].item, &formats)) << cases[i].what;
+    }
+}
+
 TEST(CFilesFilter, ByDayComparesTheLocalTimeEvenWithoutTheDateSwitch)
 {
     FakeFormats formats;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestHost.h"
 #include "found/FoundItemsTestUtil.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/scan/CAnalyser.h"
@@ -638,4 +639,158 @@ TEST_F(FoundItemsTest, NotificationsBeyondTheRateLimitAreDroppedAndCounted)
     EXPECT_EQ(3u, recorder->Changes.size());
     EXPECT_EQ(2u, store->GetDroppedNotifications());
     EXPECT_EQ(5 + 2, store->GetCount());  // nothing is lost from the store itself
+}
+
+TEST_F(FoundItemsTest, HeldRecordsOutliveNewAnalysesUntilTheHoldEnds)
+{
+    CountedFoundItemHeap heap;
+    CFoundItem* kept = Walk(1200, 0, 0, L"kept.txt", 4096, 10);
+    store->HoldRecords();
+    long live = heap.Live();
+    // Two new analyses: without the hold the first record would be gone after the second.
+    store->RemoveAll();
+    Walk(1201, 0, 0, L"second.txt");
+    store->RemoveAll();
+    store->FreeRetired();
+    EXPECT_LE(live, heap.Live()) << "nothing held is released";
+    EXPECT_STREQ(L"kept.txt", kept->Name);
+    EXPECT_EQ(10, kept->Size);
+    store->ReleaseRecords();
+    // The generation retired last stays for the views until the next analysis; then all goes.
+    store->RemoveAll();
+    EXPECT_EQ(0, heap.Live());
+}
+
+namespace
+{
+// A view on a thread of its own, too slow for the notifications: its window sleeps in the handler
+// of each one, and at idle it asks the store what changed since its last look.
+struct SlowView
+{
+    CFoundItems* Store;
+    HWND Window;
+    HANDLE Ready;
+    volatile LONG WalkDone;
+    uint64_t FinalGeneration;   // set before WalkDone
+    uint32_t Notified;          // kinds that came as notifications
+    uint32_t Known;             // kinds known in all, the idle looks included
+    uint64_t Seen;
+    int Messages;
+};
+
+LRESULT CALLBACK SlowViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SlowView* view = (SlowView*)GetWindowLongPtrW(window, GWLP_USERDATA);
+    if (message == WM_FOUND_ITEM_CHANGED && view)
+    {
+        view->Notified |= (uint32_t)lParam;
+        view->Known |= (uint32_t)lParam;
+        view->Messages++;
+        Sleep(1);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+unsigned __stdcall SlowViewThread(void* argument)
+{
+    SlowView* view = (SlowView*)argument;
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = SlowViewProc;
+    wc.hInstance = GetModuleHandleW(0);
+    wc.lpszClassName = L"VantrellSlowStoreView";
+    RegisterClassW(&wc);
+    view->Window = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, wc.hInstance, 0);
+    SetWindowLongPtrW(view->Window, GWLP_USERDATA, (LONG_PTR)view);
+    SetEvent(view->Ready);
+    for (;;)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        // Idle: what came since the last look.
+        bool done = view->WalkDone != 0;
+        if (view->Store->GetChangeGeneration() != view->Seen)
+            view->Known |= view->Store->GetChangesSince(view->Seen, &view->Seen);
+        if (done && view->Seen == view->FinalGeneration)
+            break;
+        MsgWaitForMultipleObjects(0, 0, FALSE, INFINITE, QS_ALLINPUT);
+    }
+    DestroyWindow(view->Window);
+    return 0;
+}
+}
+
+TEST(FoundItemsNotifications, ASlowViewLearnsEveryKindOfChangeAndTheLastGeneration)
+{
+    // A million walk entries and a short scan: the store lets 2,000 notifications a second
+    // through, so the take-over of a placeholder, the scan's finds and the sizes they set come
+    // when the view hears of nothing. It must learn of them all the same.
+    CVolume volume;
+    volume.Id = -100;
+    FakeFormats formats;
+    formats.AddFormat(1001, -65537, 1, L"IMG", L"jpg");
+    CFoundItems store(&volume);
+    store.Formats = &formats;
+    ASSERT_EQ(2000u, store.NotificationsPerSecond) << "the user interface's limit stays";
+
+    SlowView view = {};
+    view.Store = &store;
+    view.Ready = CreateEventW(0, TRUE, FALSE, 0);
+    HANDLE thread = (HANDLE)_beginthreadex(0, 0, SlowViewThread, &view, 0, 0);
+    ASSERT_TRUE(thread != 0);
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(view.Ready, 60000));
+    HWND saved = g_pTestHost->MainWindow;
+    g_pTestHost->MainWindow = view.Window;
+
+    // As the analysis driver begins a pass.
+    store.RemoveAll(&volume);
+    store.Add(&volume, 1);
+    store.Root->ParentId = volume.Id;
+    store.Add(store.Root, 1);
+    const int kEntries = 1000000;
+    for (int i = 0; i < kEntries; i++)
+    {
+        bool folder = i % 100 == 0;
+        CFoundItem entry = MakeWalkEntry(100 + i, folder ? 0 : 100 + i / 100 * 100, folder ? FIF_FOLDER : 0,
+                                         L"entry.bin", (int64_t)(i + 1) * 65536, 1000);
+        store.AddFromWalk(&entry);
+        if (i == 2500 || i == kEntries - 10)
+        {
+            // A child before its folder, then the folder: a placeholder made and taken over.
+            int64_t folderId = 5000000 + i;
+            CFoundItem child = MakeWalkEntry(folderId + 1, folderId, 0, L"early.txt");
+            store.AddFromWalk(&child);
+            CFoundItem late = MakeWalkEntry(folderId, 0, FIF_FOLDER, L"late");
+            store.AddFromWalk(&late);
+        }
+    }
+    store.ActivateOffsetIndex();
+    for (int i = 0; i < 3; i++)
+    {
+        // Between two entries: a find sized by the one after it, then one after it that cuts it.
+        store.TakeScanHit(CAnalyser::NewHit(1001, (int64_t)(i + 1) * 65536 + 4096), 0);
+        store.TakeScanHit(CAnalyser::NewHit(1001, (int64_t)(i + 1) * 65536 + 8192), 0);
+        // Where an entry lies: it is found again.
+        store.TakeScanHit(CAnalyser::NewHit(1001, (int64_t)(i + 1) * 65536), 0);
+    }
+    view.FinalGeneration = store.GetChangeGeneration();
+    InterlockedExchange(&view.WalkDone, 1);
+    PostMessageW(view.Window, WM_NULL, 0, 0);
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(thread, 10 * 60 * 1000)) << "the view never caught up";
+    CloseHandle(thread);
+    CloseHandle(view.Ready);
+    g_pTestHost->MainWindow = saved;
+
+    const uint32_t all = FIC_RESET | FIC_ADDED | FIC_LOST_FOLDER_ADDED | FIC_PLACEHOLDER_TAKEN | FIC_SCAN_ADDED |
+                         FIC_SCAN_CONFIRMED | FIC_SIZES_CHANGED;
+    EXPECT_EQ(all, view.Known);
+    EXPECT_EQ(view.FinalGeneration, view.Seen);
+    EXPECT_GT(store.GetDroppedNotifications(), 0u) << "the limit held";
+    EXPECT_NE(all, view.Notified) << "some kinds came only through the idle look";
+    EXPECT_LT(view.Messages, kEntries / 10);
+    // Nothing new: the next look reports nothing and keeps the generation.
+    uint64_t again = view.Seen;
+    EXPECT_EQ(0u, store.GetChangesSince(again, &again));
+    EXPECT_EQ(view.Seen, again);
 }

@@ -3,11 +3,14 @@
 
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TestHost.h"
 #include "engine/fs/CFileSystem_FAT.h"
+#include "engine/found/CFilesFilter.h"
+#include "found/FoundItemsTestUtil.h"
 
 namespace
 {
@@ -410,6 +413,62 @@ TEST(CFatDirectoryTest, EntryValidity)
     EXPECT_FALSE(CFatDirectory::IsValidEntry(&piece[0]));
 }
 
+// The 11 name bytes of a short entry, from the parts in the system's OEM code page; false when
+// the code page cannot hold them.
+bool OemName11(const std::wstring& base, const std::wstring& extension, char* name11)
+{
+    memset(name11, ' ', 11);
+    const std::wstring* parts[2] = {&base, &extension};
+    const int room[2] = {8, 3};
+    for (int p = 0; p < 2; p++)
+    {
+        char bytes[16];
+        BOOL lossy = FALSE;
+        int n = WideCharToMultiByte(CP_OEMCP, 0, parts[p]->c_str(), (int)parts[p]->size(), bytes, 16, 0, &lossy);
+        if (lossy || n < 0 || n > room[p])
+            return false;
+        memcpy(name11 + (p ? 8 : 0), bytes, (size_t)n);
+    }
+    return true;
+}
+
+TEST(CFatDirectoryTest, CaseFlagsLowercaseEveryLetterOfThePartAsWindowsShowsIt)
+{
+    struct Case
+    {
+        const wchar_t* Base;
+        const wchar_t* Extension;
+        uint8_t Flags;          // 0x08 base, 0x10 extension
+        const wchar_t* Shown;
+    };
+    const Case cases[] = {
+        {L"CAF\x00C9", L"PDF", 0x18, L"caf\x00E9.pdf"},           // CAFÉ.PDF -> café.pdf
+        {L"CAF\x00C9", L"PDF", 0x00, L"CAF\x00C9.PDF"},
+        {L"CAF\x00C9", L"PDF", 0x08, L"caf\x00E9.PDF"},
+        {L"\x00C4PFEL", L"TXT", 0x08, L"\x00E4pfel.TXT"},         // ÄPFEL -> äpfel
+        {L"NI\x00D1O", L"\x00C7" L"A", 0x10, L"NI\x00D1O.\x00E7" L"a"}, // NIÑO.ÇA -> NIÑO.ça
+        {L"\x00C9T\x00C9", L"", 0x18, L"\x00E9t\x00E9"},            // ÉTÉ -> été
+        {L"IMAGE", L"", 0x10, L"IMAGE"},
+        {L"MY FILE", L"TX", 0x18, L"my file.tx"},
+        {L"A~1", L"JPG", 0x18, L"a~1.jpg"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << (int)(&c - cases));
+        char name11[11];
+        ASSERT_TRUE(OemName11(c.Base, c.Extension, name11)) << "code page " << GetOEMCP();
+        std::string bytes(name11, 11);
+        std::vector<uint8_t> e = ShortEntry(bytes.c_str(), 0x20, 3, 1, c.Flags);
+        EXPECT_TRUE(CFatDirectory::IsValidEntry(&e[0]));
+        EXPECT_EQ(std::wstring(c.Shown), ShortNameOf(e)) << (int)c.Flags;
+    }
+    // A deleted entry keeps its mark in place of the first letter and lowercases the rest.
+    char name11[11];
+    ASSERT_TRUE(OemName11(L"XAF\x00C9", L"PDF", name11));
+    name11[0] = (char)0xE5;
+    EXPECT_EQ(L"_af\x00E9.pdf", ShortNameOf(ShortEntry(std::string(name11, 11).c_str(), 0x20, 3, 1, 0x18)));
+}
+
 TEST(CFatDirectoryTest, ShortNames)
 {
     std::vector<uint8_t> e = ShortEntry("\xE5" "REPORT TXT", 0x20, 3, 1);
@@ -619,9 +678,9 @@ TEST(CFileSystemFATDirTest, RecordsOfADirectoryBuffer)
     EXPECT_EQ(L"_ELSHORT.TXT", fx.Items[1].Name);
     EXPECT_TRUE(fx.Items[1].Item.Flags & FIF_DELETED);
 
-    // No first cluster: no id, and not the root's id 0.
+    // No first cluster: not the root's id 0 nor any cluster's, but an id of its own.
     EXPECT_EQ(L"EMPTY.DAT", fx.Items[2].Name);
-    EXPECT_EQ(-1, fx.Items[2].Item.Id);
+    EXPECT_EQ(ITEM_ID_EMPTY_ENTRY_UNPLACED, fx.Items[2].Item.Id);
     EXPECT_EQ(7, fx.Items[2].Item.ParentId);
     EXPECT_EQ(l.DataStart * 512 - 2 * (int64_t)l.ClusterSize, fx.Items[2].Item.StartOffset);
 
@@ -646,7 +705,56 @@ TEST(CFileSystemFATDirTest, RootEntriesOfFat16HaveParentZero)
     ASSERT_EQ(1u, fx.Items.size());
     // An empty file of the root stays in the root (not under a placeholder folder).
     EXPECT_EQ(0, fx.Items[0].Item.ParentId);
-    EXPECT_EQ(-1, fx.Items[0].Item.Id);
+    EXPECT_GE(fx.Items[0].Item.Id, ITEM_ID_EMPTY_ENTRY_FIRST);
+}
+
+TEST(CFileSystemFATDirTest, EntriesWithoutAClusterGetIdsFromTheirPlace)
+{
+    DirFixture fx;
+    std::vector<uint8_t> dir;
+    Append(dir, ShortEntry("EMPTY1  DAT", 0x20, 0, 0));
+    Append(dir, ShortEntry("\xE5" "MPTY2  DAT", 0x20, 0, 0));
+    Append(dir, ShortEntry("DATA    BIN", 0x20, 9, 100));
+    Append(dir, ShortEntry("NOCLUSTR   ", 0x10, 0, 0));   // a folder entry without a cluster
+    const int64_t start = 3 * 4096;
+
+    // In one run (a FAT12/FAT16 root, a cluster the scan found): the entry's byte offset / 32.
+    CFatDirectoryPlace run = { start, 0 };
+    fx.Fs.ParseDirectory(&dir[0], dir.size(), 7, false, &run);
+    ASSERT_EQ(4u, fx.Items.size());
+    EXPECT_EQ(ITEM_ID_EMPTY_ENTRY_FIRST + start / 32, fx.Items[0].Item.Id);
+    EXPECT_EQ(ITEM_ID_EMPTY_ENTRY_FIRST + start / 32 + 1, fx.Items[1].Item.Id);
+    EXPECT_TRUE(fx.Items[1].Item.Flags & FIF_DELETED);
+    EXPECT_EQ(9, fx.Items[2].Item.Id);
+    EXPECT_EQ(ITEM_ID_EMPTY_ENTRY_FIRST + start / 32 + 3, fx.Items[3].Item.Id);
+    EXPECT_TRUE(fx.Items[3].Item.Flags & FIF_FOLDER);
+    EXPECT_TRUE(fx.Fs.FolderQueue.empty()) << "a folder without a cluster is not walked";
+
+    // Along a chain: the entry's own cluster decides, so the second cluster's entries follow it.
+    const CFatLayout& l = fx.Fs.Layout;
+    std::vector<uint8_t> two((size_t)l.ClusterSize * 2, 0);
+    memcpy(&two[0], &dir[0], 32);
+    memcpy(&two[(size_t)l.ClusterSize], &dir[32], 32);
+    std::vector<uint32_t> chain = { 40, 12 };
+    CFatDirectoryPlace chained = { -1, &chain };
+    fx.Items.clear();
+    fx.Fs.ParseDirectory(&two[0], two.size(), 7, false, &chained);
+    ASSERT_EQ(2u, fx.Items.size());
+    EXPECT_EQ(ITEM_ID_EMPTY_ENTRY_FIRST + l.ClusterOffset(40) / 32, fx.Items[0].Item.Id);
+    EXPECT_EQ(ITEM_ID_EMPTY_ENTRY_FIRST + l.ClusterOffset(12) / 32, fx.Items[1].Item.Id);
+
+    // Without a place each still gets an id of its own, above every placed one.
+    fx.Items.clear();
+    fx.Fs.ParseDirectory(&dir[0], dir.size(), 7, false);
+    fx.Fs.ParseDirectory(&dir[0], dir.size(), 7, false);
+    std::set<int64_t> ids;
+    for (const Collected& c : fx.Items)
+        if (c.Item.Id != 9)
+        {
+            EXPECT_GE(c.Item.Id, ITEM_ID_EMPTY_ENTRY_UNPLACED);
+            ids.insert(c.Item.Id);
+        }
+    EXPECT_EQ(6u, ids.size());
 }
 
 TEST(CFileSystemFATDirTest, GarbageBuffersEndCleanly)
@@ -669,5 +777,67 @@ TEST(CFileSystemFATDirTest, GarbageBuffersEndCleanly)
     {
         EXPECT_LT(c.Name.size(), (size_t)FAT_NAME_BUFFER_LENGTH);
         EXPECT_EQ(std::wstring::npos, c.Name.find_first_of(L"\\/:"));
+    }
+}
+
+TEST(CFileSystemFATDirTest, TheFilterJudgesEmptyEntriesLikeAnyOtherItem)
+{
+    // Empty files used to share the id -1, and the filter shows every item with a negative id,
+    // so "deleted only", the mask and the dates let every empty file through.
+    DirFixture fx;
+    std::vector<uint8_t> dir;
+    Append(dir, ShortEntry("LIVE    TXT", 0x20, 0, 0));
+    Append(dir, ShortEntry("\xE5" "ONE    TXT", 0x20, 0, 0));
+    Append(dir, ShortEntry("PHOTO   JPG", 0x20, 0, 0));
+    Append(dir, ShortEntry("\xE5" "ICTURE JPG", 0x20, 0, 0));
+    CFatDirectoryPlace place = { 5 * 4096, 0 };
+    fx.Fs.ParseDirectory(&dir[0], dir.size(), 7, false, &place);
+    ASSERT_EQ(4u, fx.Items.size());
+    for (size_t i = 0; i < fx.Items.size(); i++)
+        fx.Items[i].Item.Name = (wchar_t*)fx.Items[i].Name.c_str();
+    CFoundItem& live = fx.Items[0].Item;
+    CFoundItem& gone = fx.Items[1].Item;
+    CFoundItem& photo = fx.Items[2].Item;
+    CFoundItem& lostPhoto = fx.Items[3].Item;
+    FakeFormats formats;
+    formats.AddFormat(1001, 1, 1, L"IMG", L"jpg", 1);
+
+    FILETIME written = live.CreationTime;
+    int64_t created = (int64_t)(((uint64_t)written.dwHighDateTime << 32) | written.dwLowDateTime);
+    ASSERT_GT(created, 0);
+    struct Case
+    {
+        const char* what;
+        uint32_t deletedOnly, maskEnabled, dateEnabled, typeMode;
+        const wchar_t* mask;
+        int64_t from, to;
+        CFoundItem* item;
+        int hidden;
+    } cases[] = {
+        { "defaults show a live empty file", 0, 0, 0, 0, L"*", 0, -1, &live, 0 },
+        { "deleted only hides a live empty file", 1, 0, 0, 0, L"*", 0, -1, &live, 1 },
+        { "deleted only shows a deleted empty file", 1, 0, 0, 0, L"*", 0, -1, &gone, 0 },
+        { "deleted only hides a live empty photo", 1, 0, 0, 0, L"*", 0, -1, &photo, 1 },
+        { "the mask hides an empty file of another name", 0, 1, 0, 0, L"*.JPG", 0, -1, &gone, 1 },
+        { "the mask shows a matching empty file", 0, 1, 0, 0, L"*.JPG", 0, -1, &lostPhoto, 0 },
+        { "dates before its creation hide it", 0, 0, 1, 0, L"*", created + 1, created + 2, &live, 1 },
+        { "dates around its creation show it", 0, 0, 1, 0, L"*", created - 1, created + 1, &gone, 0 },
+        { "known formats only hides an unknown empty file", 0, 0, 0, 1, L"*", 0, -1, &live, 1 },
+        { "known formats only shows an empty photo", 0, 0, 0, 1, L"*", 0, -1, &photo, 0 },
+        { "every test at once on a deleted empty photo", 1, 1, 1, 1, L"*.JPG", created - 1, created + 1, &lostPhoto, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        CFilesFilter filter;
+        filter.ShowDeletedOnly = c.deletedOnly;
+        filter.NameMaskEnabled = c.maskEnabled;
+        filter.DateEnabled = c.dateEnabled;
+        filter.TypeMode = c.typeMode;
+        wcscpy(filter.NameMask, c.mask);
+        filter.DateFrom.dwLowDateTime = (DWORD)c.from;
+        filter.DateFrom.dwHighDateTime = (DWORD)((uint64_t)c.from >> 32);
+        filter.DateTo.dwLowDateTime = (DWORD)c.to;
+        filter.DateTo.dwHighDateTime = (DWORD)((uint64_t)c.to >> 32);
+        EXPECT_EQ(c.hidden, filter.IsFilteredOut(c.item, &formats)) << c.what;
     }
 }

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
+#include "device/CVolumeTestUtil.h"
 #include "fs/CFileSystem_FAT_TestImage.h"
 #include "engine/fs/CFoundItemReader.h"
+#include "TestHost.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
 
 using namespace fat_test;
 
@@ -104,7 +110,7 @@ protected:
     void SetUp()
     {
         if (!FixturesAvailable() || !FileExists(FixturePath(L"fat_images/manifest.txt")))
-            GTEST_SKIP() << "FAT fixtures not made";
+            GTEST_FAIL() << "FAT fixtures missing (tests/fixtures/fat_images.sh)";
     }
     CScanRunning m_running;
 };
@@ -142,6 +148,21 @@ TEST_F(CFileSystemFATImageTest, EveryListedEntryIsFoundWithItsPathStateAndSize)
         CFoundItem* empty = FindPath(ours, L"EMPTY.DAT");
         ASSERT_TRUE(empty != 0);
         EXPECT_EQ(0, empty->Size);
+    }
+}
+
+TEST_F(CFileSystemFATImageTest, ShortNamesWithCaseFlagsShowAsWindowsShowsThem)
+{
+    // mtools stores "café.jpg" and "readme2.txt" as short names with both case flags set.
+    for (const std::wstring& name : ImagesOfKind("good"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage image;
+        std::vector<Ours> ours;
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        EXPECT_TRUE(FindPath(ours, L"caf\x00E9.jpg") != 0);
+        EXPECT_TRUE(FindPath(ours, L"readme2.txt") != 0);
+        EXPECT_TRUE(FindPath(ours, L"caf\x00C9.jpg") == 0);
     }
 }
 
@@ -212,6 +233,12 @@ TEST_F(CFileSystemFATImageTest, ScanHitsOnWalkedFoldersMergeInsteadOfAddingCopie
         CFoundItem* inTrash = FindPath(ours, L"trash_dir/in trash.txt");
         ASSERT_TRUE(inTrash != 0);
         EXPECT_TRUE(inTrash->Flags & FIF_SCAN_FOUND);
+        // An empty file is found again by the id its place gives it, walk and scan alike.
+        CFoundItem* empty = FindPath(ours, L"EMPTY.DAT");
+        ASSERT_TRUE(empty != 0);
+        EXPECT_GE(empty->Id, ITEM_ID_EMPTY_ENTRY_FIRST);
+        EXPECT_LT(empty->Id, ITEM_ID_EMPTY_ENTRY_UNPLACED);
+        EXPECT_TRUE(empty->Flags & FIF_SCAN_FOUND);
     }
 }
 
@@ -308,6 +335,43 @@ TEST_F(CFileSystemFATImageTest, ClustersPastTheEndGiveRecordsButNoWalk)
     EXPECT_EQ(3, images);
 }
 
+TEST_F(CFileSystemFATImageTest, ACorruptWalkLogsItsDamageAndASoundOneLogsNone)
+{
+    for (const std::wstring& name : ImagesOfKind("good"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage image;
+        std::vector<Ours> ours;
+        size_t before = g_pLog->GetCount();
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        EXPECT_TRUE(LogErrorLinesSince(before).empty());
+    }
+    int images = 0;
+    for (const std::wstring& name : ImagesOfKind("corrupt"))
+    {
+        SCOPED_TRACE(Narrow(name));
+        images++;
+        CFatImage image;
+        std::vector<Ours> ours;
+        size_t before = g_pLog->GetCount();
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        std::vector<std::wstring> errors = LogErrorLinesSince(before);
+        // docs/many's chain loops or leaves the volume: named with the folder's first cluster.
+        CFoundItem* many = FindPath(ours, L"docs/many");
+        ASSERT_TRUE(many != 0);
+        std::wstring manyAt = L"(folder at cluster " + std::to_wstring((uint32_t)many->Id) + L")";
+        EXPECT_TRUE(AnyLineHasAll(errors, {L"FAT: ", GetLangString(IDS_FAT_BROKEN_CHAIN), manyAt}));
+        if (name.find(L"_pastend") != std::wstring::npos)
+        {
+            CFoundItem* sub1 = FindPath(ours, L"docs/sub1");
+            ASSERT_TRUE(sub1 != 0);
+            std::wstring sub1At = L"(folder at cluster " + std::to_wstring((uint32_t)sub1->Id) + L")";
+            EXPECT_TRUE(AnyLineHasAll(errors, {GetLangString(IDS_FAT_FOLDER_OUTSIDE), sub1At}));
+        }
+    }
+    EXPECT_EQ(6, images);
+}
+
 TEST_F(CFileSystemFATImageTest, StoppedAnalysisEndsTheWalkAtOnce)
 {
     CFatImage image;
@@ -323,4 +387,74 @@ TEST_F(CFileSystemFATImageTest, AVolumeOfAnotherTypeIsNotRead)
     image.Volume->FileSystem->Type = 7;
     EXPECT_EQ(0, image.Walk());
     EXPECT_TRUE(image.Entries().empty());
+}
+
+TEST_F(CFileSystemFATImageTest, AnUnreadableSectorOfAFolderLosesOnlyTheEntriesItHolds)
+{
+    // docs/many holds 80 files with long names (about 15 sectors of entries); its second sector
+    // is made unreadable.
+    for (const wchar_t* name : {L"fat16_4k", L"fat32_512"})
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage clean;
+        std::vector<Ours> cleanOurs;
+        ASSERT_TRUE(WalkImage(name, clean, cleanOurs));
+        CFoundItem* many = FindPath(cleanOurs, L"docs/many");
+        ASSERT_TRUE(many != 0);
+        // The folder's second sector: in its first cluster, or the first of its second one.
+        const CFatLayout& layout = clean.Fs->Layout;
+        uint32_t next = 0;
+        ASSERT_TRUE(clean.Fs->Table.Get((uint32_t)many->Id, &next));
+        int64_t second =
+            layout.ClusterSectors > 1 ? layout.ClusterSector((uint32_t)many->Id) + 1 : layout.ClusterSector(next);
+        std::set<std::wstring> inMany, elsewhere;
+        for (const Ours& o : cleanOurs)
+            (o.Path.compare(0, 10, L"docs/many/") == 0 ? inMany : elsewhere).insert(o.Path);
+        ASSERT_EQ(80u, inMany.size());
+
+        FaultyReads faults;
+        faults.Fail(second);
+        CFatImage image;
+        std::vector<Ours> ours;
+        ASSERT_TRUE(WalkImage(name, image, ours));
+        std::set<std::wstring> found;
+        for (const Ours& o : ours)
+            found.insert(o.Path);
+        for (const std::wstring& path : elsewhere)
+            EXPECT_TRUE(found.count(path)) << "lost outside the bad sector: " << Narrow(path);
+        // A sector holds 16 entry slots, and each of these files takes three.
+        size_t kept = 0;
+        for (const std::wstring& path : inMany)
+            kept += found.count(path);
+        EXPECT_GE(kept, 80u - 6u);
+        EXPECT_TRUE(found.count(L"docs/many/entry number 80.txt")) << "an entry after the bad sector";
+        EXPECT_GT(faults.Faulted, 0);
+    }
+}
+
+TEST_F(CFileSystemFATImageTest, SectorsOfTheFatThatOneCopyCannotGiveComeFromTheOther)
+{
+    for (const wchar_t* name : {L"fat16_4k", L"fat12_512", L"fat32_4k"})
+    {
+        SCOPED_TRACE(Narrow(name));
+        CFatImage clean;
+        std::vector<Ours> cleanOurs;
+        ASSERT_TRUE(WalkImage(name, clean, cleanOurs));
+        const CFatLayout& layout = clean.Fs->Layout;
+        ASSERT_EQ(2u, (unsigned)layout.NumberOfFats);
+
+        // A bad sector in each copy, at different places of the same read.
+        FaultyReads faults;
+        faults.Fail(layout.FatStart);
+        faults.Fail(layout.FatStart + layout.FatSectors + 1);
+        CFatImage image;
+        ASSERT_TRUE(image.Open(ImagePath(name, L".img")));
+        image.Walk();
+        EXPECT_TRUE(image.Fs->Fat == clean.Fs->Fat);
+        std::vector<CListed> listed = ReadListing(ImagePath(name, L".fls"));
+        std::vector<Ours> ours;
+        std::vector<std::wstring> extra;
+        std::vector<CListed> missing = Compare(image, listed, ours, extra);
+        EXPECT_TRUE(missing.empty() && extra.empty()) << Describe(missing, extra);
+    }
 }

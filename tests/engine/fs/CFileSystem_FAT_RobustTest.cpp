@@ -133,7 +133,7 @@ const DWORD kRunLimitMs = 60000;
 TEST(CFileSystemFATRobustTest, MutatedImagesEndWithoutCrashOrHang)
 {
     if (!FixturesAvailable() || !FileExists(FixturePath(L"fat_images/manifest.txt")))
-        GTEST_SKIP() << "FAT fixtures not made";
+        GTEST_FAIL() << "FAT fixtures missing (tests/fixtures/fat_images.sh)";
 
     CScanRunning running;
     const wchar_t* images[] = {L"fat12_512", L"fat12_4k", L"fat16_4k", L"fat16_s4096", L"fat32_512"};

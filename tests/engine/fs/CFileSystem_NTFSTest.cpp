@@ -409,3 +409,32 @@ TEST(CFileSystem_NTFSWalk, AnUnreadableClusterOfAFileIsAFailedReadNotZeros)
     // Through the item reader the read fails too, instead of handing out zeros or another file's bytes.
     EXPECT_EQ(0, reader.Read(&chunk[0], 4096));
 }
+
+TEST(CFileSystem_NTFSScan, RunsOfAFoundRecordStayInsideAVolumeWithoutClusterCount)
+{
+    // The boot sector is gone, so the scan's parse knows the volume only by its size. A run whose
+    // cluster times the cluster size passes 2^64 would wrap to a place inside the volume (here
+    // cluster 100 of the image) and hand out another file's bytes as this one's.
+    Sample s;
+    memset(&s.v.Image[0], 0, 512);
+    s.v.SetCluster(100, 0x5A);
+    const int64_t clusterSize = 512;   // what the reader falls back to without a boot sector
+    const int64_t wrapped = 100 * 4096;
+    std::vector<uint8_t> runs;
+    AppendRun(runs, 1, (int64_t)(1ULL << 55) + wrapped / clusterSize);
+    RecordBuilder distant(1024, 40, 1);
+    distant.StandardInformation(1, 2, 3).FileName(5, L"far.bin", 1).NonResident(0x80, runs, 300);
+    std::vector<uint8_t> bytes = distant.Finish();
+    memcpy(&s.v.Image[450 * 4096], &bytes[0], 1024);
+
+    NtfsTestVolume t(s.v.Image);
+    ASSERT_TRUE(t.Open());
+    ASSERT_EQ(clusterSize, (int64_t)t.Volume.ClusterSize);
+    t.Fs->ParseAtOffset(450 * 4096);
+    auto items = t.ByPath();
+    ASSERT_EQ(1u, items.count(L"far.bin"));
+    const CFoundItem* found = items[L"far.bin"];
+    EXPECT_NE(wrapped, found->StartOffset) << found->StartOffset;
+    EXPECT_EQ(0, found->Size) << "no data of it lies on the volume";
+    EXPECT_LE(found->StartOffset, (int64_t)s.v.Image.size());
+}

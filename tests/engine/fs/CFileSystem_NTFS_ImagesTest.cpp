@@ -7,6 +7,11 @@
 #include <sstream>
 
 #include "TestHost.h"
+#include "engine/base/ByteReader.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
+#include "device/CVolumeTestUtil.h"
 #include "engine/fs/CFileSystem_NTFS.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "TestUtil.h"
@@ -126,7 +131,7 @@ std::string ReadItem(CVolume* volume, const CFoundItem* item)
 #define REQUIRE_FIXTURE(path)                                                   \
     if (!FixturesAvailable() || !FileExists(path))                             \
     {                                                                           \
-        GTEST_SKIP() << "fixture missing: " << Narrow(path);                   \
+        GTEST_FAIL() << "fixture missing: " << Narrow(path);                   \
     }
 
 // Compares the walk with the listing: every live entry with its path, kind and size, every
@@ -229,6 +234,73 @@ TEST(CFileSystem_NTFSImages, CorruptedCopiesEndCleanlyAndKeepTheRest)
             }
         }
     }
+}
+
+TEST(CFileSystem_NTFSImages, DamagedRecordsAreLoggedByNumberAndASoundWalkLogsNoDamage)
+{
+    std::wstring dir = FixturePath(L"ntfs_images/");
+    ASSERT_TRUE(FileExists(dir + L"ntfs_c4096.fls")) << "NTFS fixtures missing (tests/fixtures/ntfs_images.sh)";
+    std::vector<FlsEntry> fls = ReadFls(dir + L"ntfs_c4096.fls");
+    int64_t smallRecord = -1;
+    for (const FlsEntry& e : fls)
+        if (e.path == L"small.txt")
+            smallRecord = e.inode;
+    ASSERT_GT(smallRecord, 0);
+    struct Case
+    {
+        const wchar_t* Name;
+        bool Damaged;
+    };
+    // Both corrupted copies break small.txt's record: its fix-up array, its first attribute's length.
+    const Case cases[] = {{L"ntfs_c4096", false}, {L"ntfs_c512", false}, {L"ntfs_badfixup", true}, {L"ntfs_attrlen", true}};
+    for (const Case& c : cases)
+    {
+        std::string image = Narrow(c.Name);
+        ASSERT_TRUE(FileExists(dir + c.Name + L".img")) << image;
+        NtfsTestVolume t(dir + c.Name + L".img");
+        ASSERT_TRUE(t.Open()) << image;
+        size_t before = g_pLog->GetCount();
+        t.Load();
+        std::vector<std::wstring> errors = LogErrorLinesSince(before);
+        std::wstring all;
+        for (const std::wstring& e : errors)
+            all += e + L"\n";
+        if (!c.Damaged)
+        {
+            EXPECT_TRUE(errors.empty()) << image << ":\n" << Narrow(all);
+            EXPECT_EQ(0, t.Fs->DamagedRecords + t.Fs->UnreadableRecords) << image;
+            continue;
+        }
+        EXPECT_GE(t.Fs->DamagedRecords, 1) << image;
+        std::wstring record = L"MFT record " + std::to_wstring(smallRecord) + L" (byte ";
+        EXPECT_TRUE(AnyLineHasAll(errors, {L"NTFS: ", record, L"damaged"})) << image << ":\n" << Narrow(all);
+        EXPECT_TRUE(AnyLineHasAll(errors, {L"NTFS: " + std::to_wstring(t.Fs->DamagedRecords) + L" damaged and 0 unreadable"}))
+            << image << ":\n" << Narrow(all);
+    }
+}
+
+TEST(CFileSystem_NTFSImages, AnMftThatCannotBeLoadedIsLoggedWithWhereBothCopiesFailed)
+{
+    std::wstring source = FixturePath(L"ntfs_images/ntfs_c4096.img");
+    ASSERT_TRUE(FileExists(source)) << "NTFS fixtures missing (tests/fixtures/ntfs_images.sh)";
+    std::string bytes = ReadWholeFile(source);
+    ASSERT_GT(bytes.size(), 1u << 20);
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    // Both the MFT's first record and its mirror lose their signature.
+    uint32_t cluster = Get16(&image[11]) * image[13];
+    int64_t mft = (int64_t)Get64(&image[0x30]) * cluster;
+    int64_t mirror = (int64_t)Get64(&image[0x38]) * cluster;
+    memcpy(&image[(size_t)mft], "XXXX", 4);
+    memcpy(&image[(size_t)mirror], "XXXX", 4);
+    NtfsTestVolume t(image);
+    ASSERT_TRUE(t.Open());
+    size_t before = g_pLog->GetCount();
+    EXPECT_EQ(0, t.Load());
+    std::vector<std::wstring> errors = LogErrorLinesSince(before);
+    std::wstring mftAt = L"cluster " + std::to_wstring(mft / cluster) + L" ";
+    std::wstring mirrorAt = L"cluster " + std::to_wstring(mirror / cluster) + L" ";
+    EXPECT_TRUE(AnyLineHasAll(errors, {L"NTFS: the MFT could not be loaded", mftAt, mirrorAt,
+                                       GetLangString(IDS_MFT_COPY_NO_RECORD)}));
 }
 
 TEST(CFileSystem_NTFSImages, MutatedBootSectorAndMftEndWithinBounds)
@@ -352,4 +424,88 @@ TEST(CFileSystem_NTFSImages, TheAnalysisDriverWalksAnNtfsImage)
     }
     EXPECT_TRUE(found);
     volume.Close();
+}
+
+TEST(CFileSystem_NTFSImages, AnUnreadableSectorCostsOnlyTheRecordOrTheBytesItHolds)
+{
+    std::wstring base = FixturePath(L"ntfs_images/ntfs_c4096");
+    ASSERT_TRUE(FileExists(base + L".img") && FileExists(base + L".fls")) << "fixture missing";
+    std::vector<FlsEntry> fls = ReadFls(base + L".fls");
+
+    // The clean walk, and the reads it takes.
+    int64_t recordOffset = -1;
+    LONG cleanReads = 0;
+    {
+        FaultyReads counting;
+        NtfsTestVolume clean(base + L".img");
+        ASSERT_TRUE(clean.Open());
+        clean.Load();
+        cleanReads = counting.Reads;
+        recordOffset = clean.Fs->RecordOffset(120);
+    }
+    ASSERT_GE(recordOffset, 0);
+    std::set<std::wstring> inRecord;
+    for (const FlsEntry& e : fls)
+        if (e.inode == 120)
+            inRecord.insert(e.path);
+    ASSERT_FALSE(inRecord.empty());
+
+    {
+        SCOPED_TRACE("a record of the MFT");
+        FaultyReads faults;
+        faults.Fail(recordOffset / 512);
+        NtfsTestVolume t(base + L".img");
+        ASSERT_TRUE(t.Open());
+        t.Load();
+        // Its neighbours (119 and 121 among them) and everything else are found; it is not.
+        CompareWithFls(t, fls, inRecord, "one bad record");
+        std::map<std::wstring, const CFoundItem*> byPath = t.ByPath();
+        for (const std::wstring& path : inRecord)
+            EXPECT_EQ(0u, byPath.count(path)) << Narrow(path);
+        // Found by splitting the failed read, not by reading every record of it again alone.
+        EXPECT_LE(faults.Reads, cleanReads + 64);
+    }
+
+    {
+        SCOPED_TRACE("a sector of a file's data");
+        NtfsTestVolume t(base + L".img");
+        ASSERT_TRUE(t.Open());
+        t.Load();
+        std::map<std::wstring, const CFoundItem*> byPath = t.ByPath();
+        ASSERT_TRUE(byPath.count(L"one_meg.bin"));
+        const CFoundItem* item = byPath[L"one_meg.bin"];
+        std::string expected = ReadWholeFile(base + L".contents\\69-128-2");
+        ASSERT_EQ(1048577u, expected.size());
+
+        // Where byte 300,000 of the file lies on the volume, through its record's runs.
+        std::vector<uint8_t> bytes(t.Fs->RecordSize);
+        ASSERT_TRUE(t.Fs->ReadRecord(69, &bytes[0]));
+        CMftRecord record(t.Fs, t.Fs->RecordSize);
+        ASSERT_TRUE(record.Load(&bytes[0], t.Fs->RecordSize));
+        const int64_t inFile = 300000 / 512 * 512;
+        int64_t lcn = 0, left = 0;
+        bool sparse = false;
+        ASSERT_TRUE(record.MapVcn(inFile / t.Fs->ClusterSize, lcn, left, sparse));
+        int64_t badSector = (lcn * t.Fs->ClusterSize + inFile % t.Fs->ClusterSize) / 512;
+
+        FaultyReads faults;
+        faults.Fail(badSector);
+        CFoundItemReader reader;
+        reader.Attach(&t.Volume, item);
+        std::string got;
+        CUnreadableSectors unreadable;
+        std::vector<char> chunk(256 * 1024);
+        while ((int64_t)got.size() < item->Size)
+        {
+            int n = reader.Read(&chunk[0], (int)chunk.size(), &unreadable);
+            ASSERT_EQ((int)chunk.size(), n);
+            got.append(&chunk[0], (size_t)n);
+        }
+        got.resize(expected.size());
+        std::string want = expected;
+        memset(&want[(size_t)inFile], 0, 512);
+        EXPECT_TRUE(want == got) << "every byte but the bad sector's";
+        EXPECT_EQ(1, unreadable.SectorCount());
+        EXPECT_TRUE(unreadable.Overlaps(badSector, 1));
+    }
 }

@@ -288,9 +288,14 @@ TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
     };
     const Case cases[] = {
         {"whole", -1, -1, 0, 0, 0, 0, RECOVERY_DONE, size, 0},
-        {"chunk 2 unreadable", chunk / 512, 2 * chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, chunk, 0},
+        // Whatever cannot be read becomes zeros at its place; every readable byte after it is copied.
+        {"chunk 2 unreadable", chunk / 512, 2 * chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, size, chunk / 512},
+        {"chunk 1 unreadable", 0, chunk / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, size, chunk / 512},
         {"one bad sector in chunk 2", chunk / 512 + 7, chunk / 512 + 8, 0, 0, 0, 0, RECOVERY_PARTIAL, size, 1},
-        {"first sector unreadable", 0, size / 512, 0, 0, 0, 0, RECOVERY_FAILED, -1, 0},
+        {"a bad run across chunks 2 and 3", 2 * chunk / 512 - 3, 2 * chunk / 512 + 2, 0, 0, 0, 0, RECOVERY_PARTIAL,
+         size, 5},
+        {"the last sector", size / 512 - 1, size / 512, 0, 0, 0, 0, RECOVERY_PARTIAL, size, 1},
+        {"nothing readable", 0, size / 512, 0, 0, 0, 0, RECOVERY_FAILED, -1, size / 512},
         {"short read once", -1, -1, chunk, 0, 0, 0, RECOVERY_DONE, size, 0},
         {"write fails in chunk 2", -1, -1, 0, 2, 0, ERROR_WRITE_FAULT, RECOVERY_PARTIAL, chunk, 0},
         {"target full in chunk 3", -1, -1, 0, 3, 4096, ERROR_DISK_FULL, RECOVERY_PARTIAL, 2 * chunk + 4096, 0},
@@ -339,6 +344,87 @@ TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
         }
         fake.FailFrom = fake.FailTo = -1;
     }
+}
+
+DWORD g_CreateError = 0;
+
+HANDLE WINAPI FailingCreate(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)
+{
+    SetLastError(g_CreateError);
+    return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(RecoveryJobTest, AFailedRecoveryLeavesItsReasonInTheLog)
+{
+    const int64_t start = 1024 * 1024;
+    const int64_t size = 5 * 1024 * 1024;
+    const int64_t chunk = RECOVERY_CHUNK_BYTES;
+    struct Case
+    {
+        const char* Name;
+        DWORD CreateError;          // the target refuses the file with this error; 0: it takes it
+        bool TargetIsAFile;         // the target folder's path is taken by a file
+        int64_t FailFrom, FailTo;   // sectors of the item whose reads fail
+        int WriteFailCall;
+        DWORD WriteFailBytes, WriteError;
+        // What the error line must say: the failure, the file, where in it, and why.
+        std::vector<std::wstring> Says;
+    };
+    const std::wstring file = L"movie.mov";
+    const Case cases[] = {
+        {"target takes no file", ERROR_ACCESS_DENIED, false, -1, -1, 0, 0, 0,
+         {L"CreateFile '", file + L"' failed", L"system error 5: "}},
+        {"target folder cannot be made", 0, true, -1, -1, 0, 0, 0, {L"Can't create folder: ", L"system error "}},
+        {"source unreadable", 0, false, 0, size / 512, 0, 0, 0,
+         {L"ReadedSize = 0, ReqSize = 2097152", file + L"', offset 0"}},
+        {"one bad sector in chunk 2", 0, false, chunk / 512 + 3, chunk / 512 + 4, 0, 0, 0,
+         {L"ReadedSize = 2096640, ReqSize = 2097152", file + L"', offset 2097152"}},
+        {"target full in chunk 3", 0, false, -1, -1, 3, 4096, ERROR_DISK_FULL,
+         {L"Write system error 112", file + L"', offset 4194304", L"system error 112: "}},
+        {"short write", 0, false, -1, -1, 2, 1000, 0, {L"WritedSize = 1000, ReqSize = 2097152", file + L"', offset 2097152"}},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        TempFolder out;
+        std::wstring target = out.Path();
+        if (c.TargetIsAFile)
+        {
+            target += L"blocked\\";
+            WriteFileBytes(out.Path() + L"blocked", "x", 1);
+        }
+        CRecovery local;
+        local.Volume = disk.Volume();
+        CFoundItem* item = disk.AddFile(700 + (int64_t)i, 0, file.c_str(), start, size);
+        fake.FailFrom = c.FailFrom < 0 ? -1 : start / 512 + c.FailFrom;
+        fake.FailTo = c.FailTo < 0 ? -1 : start / 512 + c.FailTo;
+        WriteSeams::Reset();
+        WriteSeams::FailCall = c.WriteFailCall;
+        WriteSeams::FailBytes = c.WriteFailBytes;
+        WriteSeams::FailError = c.WriteError;
+        g_CreateError = c.CreateError;
+        if (c.CreateError)
+            g_pfnRecoveryCreateFileW = FailingCreate;
+        size_t before = g_pLog->GetCount();
+        EXPECT_EQ(0, local.RecoverFile(item, target.c_str()));
+        g_pfnRecoveryCreateFileW = CreateFileW;
+        fake.FailFrom = fake.FailTo = -1;
+
+        std::vector<std::wstring> errors = LogErrorLinesSince(before);
+        std::wstring all;
+        for (const std::wstring& e : errors)
+            all += e + L"\n";
+        EXPECT_TRUE(AnyLineHasAll(errors, c.Says)) << "error lines:\n" << std::string(all.begin(), all.end());
+    }
+}
+
+TEST_F(RecoveryJobTest, AWholeRecoveryLogsNoError)
+{
+    CFoundItem* item = disk.AddFile(800, 0, L"fine.bin", 1024 * 1024, 3 * 1024 * 1024);
+    size_t before = g_pLog->GetCount();
+    EXPECT_EQ(RECOVERY_DONE, Recover(item).Outcome);
+    EXPECT_TRUE(LogErrorLinesSince(before).empty());
 }
 
 TEST_F(RecoveryJobTest, FourGibibyteFileIsNoFailure)

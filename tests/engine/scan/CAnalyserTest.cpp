@@ -223,3 +223,107 @@ TEST(CAnalyser, AFailedAllocationEndsTheBlockWithoutAHit)
     g_pfnFoundItemHeapAlloc = saved;
     EXPECT_TRUE(bench.Hits.empty());
 }
+
+namespace
+{
+
+// Holds the first helper thread that takes a part of a block until it is released.
+struct HelperGate
+{
+    HANDLE Entered;
+    HANDLE Release;
+    volatile LONG Held;
+    DWORD HelperId;
+};
+HelperGate* g_gate = 0;
+
+void HoldFirstHelper(CAnalyser*, int)
+{
+    if (InterlockedExchange(&g_gate->Held, 1) != 0)
+        return;
+    g_gate->HelperId = GetCurrentThreadId();
+    SetEvent(g_gate->Entered);
+    WaitForSingleObject(g_gate->Release, 30000);
+}
+
+// Two helpers and the hold for the scope of a test.
+class ScopedHelpers
+{
+public:
+    ScopedHelpers(HelperGate* gate) : m_count(g_AnalyserHelperCount)
+    {
+        gate->Entered = CreateEventW(0, TRUE, FALSE, 0);
+        gate->Release = CreateEventW(0, TRUE, FALSE, 0);
+        gate->Held = 0;
+        gate->HelperId = 0;
+        g_gate = gate;
+        g_AnalyserHelperCount = 2;
+        g_pfnAnalyserHelperPart = HoldFirstHelper;
+    }
+    ~ScopedHelpers()
+    {
+        SetEvent(g_gate->Release);
+        g_pfnAnalyserHelperPart = 0;
+        g_AnalyserHelperCount = m_count;
+        CloseHandle(g_gate->Entered);
+        CloseHandle(g_gate->Release);
+        g_gate = 0;
+    }
+
+private:
+    int m_count;
+};
+
+// How long the threads are watched while they wait; a thread that spins takes about all of it.
+const DWORD kWatchMs = 500;
+
+} // namespace
+
+TEST(CAnalyser, AWorkerWaitingForAHelperOrForItsNextBlockTakesNoProcessorAndAStopEndsIt)
+{
+    HelperGate gate;
+    ScopedHelpers helpers(&gate);
+    LONG saved = g_pTestHost->ScanRunning;
+    g_pTestHost->ScanRunning = 1;
+    CSignatureList list;
+    list.Add(NewScanRecord(40, L"0='HIT'"));
+    std::vector<CHitRecord> hits;
+    CAnalyser* worker = new CAnalyser(0, 0, true);
+    ASSERT_TRUE(worker->IsValid());
+    worker->Signatures = &list;
+    worker->HitSink = CollectHit;
+    worker->HitSinkContext = &hits;
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(10000)) << "the buffer is ready";
+    memset(worker->Buffer, 0, ANALYSER_BUFFER_SIZE);
+    for (int s = 0; s < (int)ANALYSER_BLOCK_SECTORS; s += 1000)
+        memcpy(worker->Buffer + 512 * s, "HIT", 3);
+    HANDLE thread = 0;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), worker->Thread, GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+
+    // A helper is held inside its part: the worker matches what is left and then waits for it.
+    worker->PostBlock(0, ANALYSER_BLOCK_SECTORS);
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(gate.Entered, 10000));
+    double before = ThreadCpuMs(thread);
+    Sleep(kWatchMs);
+    double waiting = ThreadCpuMs(thread) - before;
+    EXPECT_LT(waiting, kWatchMs / 4.0) << "the worker kept the processor while it waited for its helper";
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, worker->WaitDone(0));
+
+    SetEvent(gate.Release);
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(10000));
+    EXPECT_EQ(21u, hits.size());
+
+    // Between blocks the worker and its helpers sleep.
+    std::vector<DWORD> ids(1, GetThreadId(thread));
+    ids.push_back(gate.HelperId);
+    before = ThreadsCpuMs(ids);
+    Sleep(kWatchMs);
+    EXPECT_LT(ThreadsCpuMs(ids) - before, kWatchMs / 4.0) << "an idle worker or helper kept the processor";
+
+    // A stop wakes the worker from its wait, and it ends with its helpers.
+    CAnalyser::Release(worker, 10000);
+    EXPECT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
+    CloseHandle(thread);
+    g_pTestHost->ScanRunning = saved;
+}

@@ -3,17 +3,22 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestUtil.h"
 #include "TestHost.h"
+#include "engine/base/CLog.h"
 #include "engine/scan/CAnalyser.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/scan/CSectorScan.h"
+#include "engine/scan/CSignature.h"
 #include "engine/scan/CSignatureList.h"
+#include "engine/scan/CSignatureStamp.h"
 #include "scan/CSectorScanTestUtil.h"
 #include "engine/device/CVolume.h"
 
@@ -29,7 +34,11 @@ struct CFakeDisk
     std::vector<std::pair<int64_t, int64_t>> Reads;
     int64_t FirstReadDelivers = -1;                       // sectors the first read gives, -1 all
     uint32_t FirstReadBytes = 0xFFFFFFFFu;                // raw byte count of the first read
+    std::set<int64_t> Bad;                                // a read that touches one of them fails
     DWORD DelayMs = 0;
+    size_t HoldRead = 0;                                  // this read (1-based) waits for ReleaseRead
+    HANDLE ReadHeld = 0;                                  // set when it does
+    HANDLE ReleaseRead = 0;
 };
 
 CFakeDisk* g_disk = 0;
@@ -40,8 +49,16 @@ uint32_t FakeRead(CVolume*, void* buffer, int64_t first, int64_t count)
     d.Reads.push_back(std::make_pair(first, count));
     if (d.DelayMs)
         Sleep(d.DelayMs);
+    if (d.HoldRead && d.Reads.size() == d.HoldRead)
+    {
+        SetEvent(d.ReadHeld);
+        WaitForSingleObject(d.ReleaseRead, 30000);
+    }
     memset(buffer, 0, (size_t)count * 512);
     if (first >= d.Sectors)
+        return 0;
+    std::set<int64_t>::const_iterator bad = d.Bad.lower_bound(first);
+    if (bad != d.Bad.end() && *bad < first + count)
         return 0;
     if (first + count > d.Sectors)
         count = d.Sectors - first;
@@ -185,41 +202,103 @@ TEST(CSectorScan, AVolumeOf20481SectorsIsReadAsTwoBlocksAndItsLastSectorHits)
     EXPECT_EQ(0, g_pTestHost->ScanRunning);
 }
 
-TEST(CSectorScan, AShortReadHandsOverWhatCameAndTheNextReadStartsRightAfterIt)
+TEST(CSectorScan, AShortReadIsCompletedBeforeTheBlockIsHandedOver)
 {
     ScanBench bench(30000);
     bench.Disk.FirstReadDelivers = 1000;
     bench.Mark(999);
     bench.Mark(1000);
     EXPECT_EQ(1, bench.Scan->Run());
-    ReadList expected = {{0, 20480}, {1000, 20480}, {21480, 8520}};
+    // The rest of the block is asked for at once, and the next block starts where it always does.
+    ReadList expected = {{0, 20480}, {1000, 19480}, {20480, 9520}};
     EXPECT_EQ(expected, bench.Disk.Reads);
     std::vector<int64_t> hits = bench.Hits.Get();
     std::vector<int64_t> expectedHits = {999ll * 512, 1000ll * 512};
     EXPECT_EQ(expectedHits, hits);
 }
 
-TEST(CSectorScan, UnreadableAndPartSectorReadsSkipTheChunkAndTheScanGoesOn)
+TEST(CSectorScan, AFailedReadLosesOnlyItsUnreadableSectors)
 {
     struct Case
     {
-        uint32_t FirstBytes;
+        const char* What;
+        uint32_t FirstBytes;      // what the first read of the block says it gave
     };
-    const Case cases[] = {{0}, {100}, {511}};
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    const Case cases[] = {{"the block's read fails", 0}, {"it gives part of a sector", 100},
+                          {"it gives all but a byte of one", 511}};
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(c.What);
         ScanBench bench(20480 + 10);
-        bench.Disk.FirstReadBytes = cases[i].FirstBytes;
-        bench.Mark(5);       // in the chunk that is skipped
-        bench.Mark(20482);   // in the next one
+        bench.Disk.FirstReadBytes = c.FirstBytes;
+        bench.Mark(5);
+        bench.Mark(20482);   // in the next block
         EXPECT_EQ(1, bench.Scan->Run());
-        ReadList expected = {{0, 20480}, {20480, 10}};
-        EXPECT_EQ(expected, bench.Disk.Reads);
         std::vector<int64_t> hits = bench.Hits.Get();
-        ASSERT_EQ(1u, hits.size());
-        EXPECT_EQ(20482ll * 512, hits[0]);
+        std::vector<int64_t> expected = {5ll * 512, 20482ll * 512};
+        EXPECT_EQ(expected, hits);
     }
+}
+
+TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
+{
+    ScanBench bench(3 * 20480);
+    // A bad sector inside the first block, with finds right before and right after it; a bad run
+    // across the boundary of the second and third blocks.
+    bench.Disk.Bad = {700, 40958, 40959, 40960, 40961};
+    bench.Mark(699);
+    bench.Mark(700);     // unreadable: never seen
+    bench.Mark(701);
+    bench.Mark(40957);
+    bench.Mark(40962);
+    size_t lines = g_pLog->GetCount();
+    EXPECT_EQ(1, bench.Scan->Run());
+    std::vector<int64_t> hits = bench.Hits.Get();
+    std::vector<int64_t> expected = {699ll * 512, 701ll * 512, 40957ll * 512, 40962ll * 512};
+    EXPECT_EQ(expected, hits);
+    std::vector<std::wstring> logged;
+    for (size_t i = lines; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), L"were not searched"))
+            logged.push_back(g_pLog->GetLine(i));
+    ASSERT_EQ(2u, logged.size());
+    EXPECT_NE(std::wstring::npos, logged[0].find(L"sectors 700 to 700 "));
+    EXPECT_NE(std::wstring::npos, logged[1].find(L"sectors 40958 to 40961 "));
+    EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
+}
+
+TEST(CSectorScan, APatternPastTheSectorSeesOnlyItsOwnBlock)
+{
+    // A record that wants "TOP" at the start of a sector and "END" 600 bytes on, in the next one.
+    ScanBench bench(2 * 20480 + 10);
+    CSignature* record = new CSignature();
+    record->Id = 41;
+    uint8_t head[SIGRULE_BUFFER_BYTES] = {0};
+    uint8_t tail[SIGRULE_BUFFER_BYTES] = {0};
+    memcpy(head, "TOP", 3);
+    memcpy(tail, "END", 3);
+    memset(head + SIGRULE_SECTOR_BYTES, 0xFF, 3);
+    memset(tail + SIGRULE_SECTOR_BYTES, 0xFF, 3);
+    CSignatureStamp* stamp = new CSignatureStamp();
+    stamp->AddRule(SIGRULE_MASKED, head, 0, 3, 0);
+    stamp->AddRule(SIGRULE_MASKED, tail, 600, 3, 0);
+    record->AppendStamp(stamp);
+    bench.List.Add(record);
+
+    // The short last block (sectors 40960 to 40969) goes into the buffer the first block used;
+    // that block left "END" where sector 9 of the short block would reach past its end.
+    const int64_t last = 2 * 20480;
+    bench.Disk.Marks[last + 9] = "TOP";
+    bench.Disk.Blobs[10] = std::vector<uint8_t>(100, 0);
+    memcpy(&bench.Disk.Blobs[10][88], "END", 3);
+    // Inside the block the same record matches.
+    bench.Disk.Marks[last + 3] = "TOP";
+    bench.Disk.Blobs[last + 4] = std::vector<uint8_t>(100, 0);
+    memcpy(&bench.Disk.Blobs[last + 4][88], "END", 3);
+
+    EXPECT_EQ(1, bench.Scan->Run());
+    std::vector<int64_t> hits = bench.Hits.Get();
+    std::vector<int64_t> expected = {(last + 3) * 512};
+    EXPECT_EQ(expected, hits);
 }
 
 TEST(CSectorScan, ABusyWorkerThatMakesProgressIsNotReplacedAtTheDeadline)
@@ -288,6 +367,47 @@ TEST(CSectorScan, StopReleasesTheDriverAtOnceLeavesNoThreadAndANewScanCompletes)
     ASSERT_EQ(3u, hits.size());
     EXPECT_EQ(30000ll * 512, hits[2]);
     EXPECT_TRUE(bench.Scan->WaitIdle(5000));
+}
+
+TEST(CSectorScan, AScanWaitingForAReadTakesNoProcessorAndAStopLetsEveryThreadEnd)
+{
+    int baseline = CountThreads();
+    std::vector<DWORD> before = ThreadIds();
+    ScanBench bench(4 * 20480);
+    bench.Mark(7);
+    // The third read hangs: the first two blocks are tested, and the workers wait for the next.
+    bench.Disk.HoldRead = 3;
+    bench.Disk.ReadHeld = CreateEventW(0, TRUE, FALSE, 0);
+    bench.Disk.ReleaseRead = CreateEventW(0, TRUE, FALSE, 0);
+    int result = -1;
+    std::thread driver([&] { result = bench.Scan->Run(); });
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(bench.Disk.ReadHeld, 10000));
+    // Once the block before it is done, the reader is inside the held read and nothing else has work.
+    for (int i = 0; i < 1000 && bench.Hits.Get().empty(); i++)
+        Sleep(10);
+    ASSERT_EQ(1u, bench.Hits.Get().size());
+
+    std::vector<DWORD> scanThreads;
+    for (DWORD id : ThreadIds())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            scanThreads.push_back(id);
+    ASSERT_GE(scanThreads.size(), 4u) << "the driver, the reader and two workers at least";
+    double cpu = ThreadsCpuMs(scanThreads);
+    Sleep(500);
+    EXPECT_LT(ThreadsCpuMs(scanThreads) - cpu, 125.0) << "a waiting scan kept the processor";
+
+    // The stop releases the driver at once; when the read returns, the reader, the workers and
+    // their helpers end by themselves.
+    EXPECT_EQ(1, bench.Scan->Stop());
+    driver.join();
+    EXPECT_EQ(0, result);
+    SetEvent(bench.Disk.ReleaseRead);
+    EXPECT_TRUE(bench.Scan->WaitIdle(10000));
+    EXPECT_EQ(0, bench.Scan->LiveThreads);
+    EXPECT_TRUE(ThreadsBackTo(baseline));
+    EXPECT_EQ(3u, bench.Disk.Reads.size()) << "nothing is read after the stop";
+    CloseHandle(bench.Disk.ReadHeld);
+    CloseHandle(bench.Disk.ReleaseRead);
 }
 
 // --- compound documents ---------------------------------------------------------------------------
@@ -446,6 +566,53 @@ TEST(CSectorScan, CompoundDocumentHeaderIsCheckedBeforeAnythingIsRead)
         }
         EXPECT_EQ(cases[i].Size, hit.Size);
         EXPECT_EQ(cases[i].Format, hit.FormatId);
+    }
+}
+
+TEST(CSectorScan, ACompoundDirectoryInsideTheBlockIsTakenFromItWithoutAReadOfTheVolume)
+{
+    // A header at sector 4 of a block of 64 sectors whose directory starts at sector 6 (sector 1
+    // of the document, after the header's own sector).
+    std::vector<uint8_t> block(64 * 512, 0);
+    uint8_t* header = &block[4 * 512];
+    header[30] = 9;
+    header[44] = 1;
+    header[48] = 1;
+    std::vector<uint8_t> dir = Directory({L"Root Entry", L"WordDocument"});
+    struct Case
+    {
+        const char* What;
+        int64_t BlockStart;     // the block's first sector on the volume
+        int64_t BlockSectors;   // sectors of it that the block holds
+        bool Reads;
+    };
+    const Case cases[] = {
+        {"inside the block", 1000, 64, false},
+        {"past the short block's end", 1000, 20, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        CFakeDisk disk;
+        disk.Sectors = 4096;
+        disk.Blobs[c.BlockStart + 6] = dir;
+        memcpy(&block[6 * 512], &dir[0], 25 * 512);
+        g_disk = &disk;
+        uint32_t (*saved)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+        g_pfnScanReadSectors = FakeRead;
+        CVolume volume;
+        volume.Size = disk.Sectors * 512;
+        CFoundItem hit;
+        memset(&hit, 0, sizeof(hit));
+        hit.StartOffset = (c.BlockStart + 4) * 512;
+        hit.Size = -1;
+        hit.FormatId = 100;
+        CSectorScan::IdentifyCompoundDocument(&volume, &hit, header, &block[0], c.BlockStart * 512,
+                                              c.BlockSectors * 512);
+        g_pfnScanReadSectors = saved;
+        g_disk = 0;
+        EXPECT_EQ(109, hit.FormatId);
+        EXPECT_EQ(c.Reads ? 1u : 0u, disk.Reads.size());
     }
 }
 

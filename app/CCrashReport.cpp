@@ -1,0 +1,313 @@
+// The program's last word on a fault nothing caught: the log saved, a short report written, the user told.
+#include "app/CCrashReport.h"
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CApp.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/CLog.h"
+#include "engine/base/StringIds.h"
+
+const wchar_t CCrashReport::REPORT_FILE_NAME[] = L"Media Vantrell crash report.txt";
+
+namespace
+{
+
+// The message box's texts, taken while nothing had faulted.
+wchar_t g_Caption[256];
+wchar_t g_Message[1024];
+wchar_t g_LogLine[512];
+wchar_t g_LogNotSaved[256];
+
+DWORD g_UiThread = 0;
+volatile LONG g_Entered = 0;
+volatile DWORD g_ReportThread = 0;
+
+// Log lines the report repeats.
+const size_t kLastLogLines = 40;
+// How long the report waits for the log's lock: the thread that faulted may hold it for good.
+const DWORD kLogLockWait = 2000;
+// The report text, kept out of the stack (a stack overflow may be what is reported).
+const size_t kReportChars = 32768;
+wchar_t g_Report[kReportChars];
+// The thread that writes the report, with a stack of its own.
+const SIZE_T kReportStack = 1024 * 1024;
+
+// Set by GetProcessUserModeExceptionPolicy when the system swallows exceptions in callbacks.
+const DWORD kCallbackFilterEnabled = 0x1;
+
+void CopyText(wchar_t* out, size_t capacity, const wchar_t* text)
+{
+    wcsncpy(out, text ? text : L"", capacity - 1);
+    out[capacity - 1] = 0;
+}
+
+// printf onto the end of out, never past capacity.
+void Append(wchar_t* out, size_t capacity, size_t& used, const wchar_t* format, ...)
+{
+    if (used + 1 >= capacity)
+        return;
+    va_list args;
+    va_start(args, format);
+    int n = _vsnwprintf(out + used, capacity - used - 1, format, args);
+    va_end(args);
+    used = n < 0 ? capacity - 1 : used + (size_t)n;
+    out[used] = 0;
+}
+
+const wchar_t* ExceptionName(DWORD code)
+{
+    switch (code)
+    {
+    case EXCEPTION_ACCESS_VIOLATION:
+        return L"access violation";
+    case EXCEPTION_STACK_OVERFLOW:
+        return L"stack overflow";
+    case EXCEPTION_IN_PAGE_ERROR:
+        return L"in-page error";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        return L"integer division by zero";
+    case EXCEPTION_INT_OVERFLOW:
+        return L"integer overflow";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+        return L"illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return L"privileged instruction";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        return L"array bounds exceeded";
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+        return L"misaligned data";
+    case EXCEPTION_BREAKPOINT:
+        return L"breakpoint";
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+        return L"floating-point fault";
+    default:
+        return L"exception";
+    }
+}
+
+// "Module.exe+0x1234" for an address inside a loaded module, else the bare address.
+void DescribeAddress(const void* address, wchar_t* out, size_t capacity)
+{
+    HMODULE module = 0;
+    wchar_t path[MAX_PATH];
+    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             (LPCWSTR)address, &module) &&
+        ::GetModuleFileNameW(module, path, MAX_PATH))
+    {
+        path[MAX_PATH - 1] = 0;
+        const wchar_t* name = wcsrchr(path, L'\\');
+        name = name ? name + 1 : path;
+        _snwprintf(out, capacity - 1, L"%s+0x%I64X", name,
+                   (unsigned long long)((uintptr_t)address - (uintptr_t)module));
+    }
+    else
+    {
+        _snwprintf(out, capacity - 1, L"0x%I64X", (unsigned long long)(uintptr_t)address);
+    }
+    out[capacity - 1] = 0;
+}
+
+std::wstring TempFilePath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return std::wstring();
+    return std::wstring(folder, length) + name;
+}
+
+// The report as UTF-8 with a byte-order mark, so any editor shows its names right.
+bool WriteUtf8File(const std::wstring& path, const wchar_t* text)
+{
+    if (path.empty())
+        return false;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8 = "\xEF\xBB\xBF";
+    if (bytes > 1)
+    {
+        size_t head = utf8.size();
+        utf8.resize(head + (size_t)bytes);
+        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[head], bytes, nullptr, nullptr);
+        utf8.resize(utf8.size() - 1);
+    }
+    DWORD done = 0;
+    BOOL ok = ::WriteFile(file, utf8.data(), (DWORD)utf8.size(), &done, nullptr) && done == utf8.size();
+    ::CloseHandle(file);
+    return ok != FALSE;
+}
+
+struct CCrash
+{
+    EXCEPTION_POINTERS* Info;
+    DWORD ThreadId;
+};
+
+void Report(const CCrash& crash)
+{
+    const EXCEPTION_RECORD* record = crash.Info->ExceptionRecord;
+    std::vector<const wchar_t*> lines;
+    bool logFree = g_pLog && g_pLog->GetLastLines(kLastLogLines, lines, kLogLockWait);
+    CCrashReport::FormatReport(record, crash.Info->ContextRecord, crash.ThreadId, g_Report, kReportChars);
+    if (logFree)
+    {
+        size_t used = wcslen(g_Report);
+        Append(g_Report, kReportChars, used, L"Last log lines:\r\n");
+        for (size_t i = 0; i < lines.size(); i++)
+            Append(g_Report, kReportChars, used, L"  %s\r\n", lines[i]);
+    }
+    std::wstring reportPath = TempFilePath(CCrashReport::REPORT_FILE_NAME);
+    bool reportWritten = WriteUtf8File(reportPath, g_Report);
+
+    wchar_t code[16];
+    _snwprintf(code, 15, L"0x%08lX", (unsigned long)record->ExceptionCode);
+    code[15] = 0;
+    wchar_t where[MAX_PATH + 40];
+    DescribeAddress(record->ExceptionAddress, where, MAX_PATH + 40);
+
+    // The log learns of it and is saved beside the report, unless the thread that faulted holds it.
+    std::wstring logPath;
+    bool logSaved = false;
+    if (logFree)
+    {
+        wchar_t line[1200];
+        _snwprintf(line, 1199, g_LogLine, code, where, reportWritten ? reportPath.c_str() : L"-");
+        line[1199] = 0;
+        g_pLog->AddLine(line, LOG_CRITICAL);
+        logSaved = g_pLog->Save(&logPath, kLogLockWait) != 0;
+    }
+
+    wchar_t text[4096];
+    _snwprintf(text, 4095, g_Message, code, reportWritten ? reportPath.c_str() : L"-",
+               logSaved ? logPath.c_str() : g_LogNotSaved);
+    text[4095] = 0;
+    if (g_pfnMessageBoxW)
+        g_pfnMessageBoxW(nullptr, text, g_Caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+DWORD WINAPI ReportThreadProc(LPVOID crash)
+{
+    Report(*(const CCrash*)crash);
+    return 0;
+}
+
+} // namespace
+
+void CCrashReport::TakeTexts()
+{
+    CopyText(g_Caption, 256, GetLangString(IDS_CRASH_CAPTION));
+    CopyText(g_Message, 1024, GetLangString(IDS_CRASH_MESSAGE));
+    CopyText(g_LogLine, 512, GetLangString(IDS_LOG_CRASH));
+    CopyText(g_LogNotSaved, 256, GetLangString(IDS_CRASH_LOG_NOT_SAVED));
+}
+
+void CCrashReport::Install()
+{
+    g_UiThread = ::GetCurrentThreadId();
+    TakeTexts();
+    ::SetUnhandledExceptionFilter(Filter);
+
+    // A 32-bit program on 64-bit Windows 7 may have an exception that leaves a window procedure
+    // through a system callback swallowed, and run on broken; the system's own switch (where it
+    // has one) makes it an unhandled exception like any other.
+    typedef BOOL(WINAPI * GetPolicy)(LPDWORD);
+    typedef BOOL(WINAPI * SetPolicy)(DWORD);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    GetPolicy get = kernel ? (GetPolicy)(void (*)(void))::GetProcAddress(kernel, "GetProcessUserModeExceptionPolicy") : 0;
+    SetPolicy set = kernel ? (SetPolicy)(void (*)(void))::GetProcAddress(kernel, "SetProcessUserModeExceptionPolicy") : 0;
+    DWORD flags = 0;
+    if (get && set && get(&flags))
+        set(flags & ~kCallbackFilterEnabled);
+}
+
+void CCrashReport::FormatReport(const EXCEPTION_RECORD* record, const CONTEXT* context, DWORD threadId, wchar_t* out,
+                                size_t capacity)
+{
+    if (!out || capacity == 0)
+        return;
+    out[0] = 0;
+    size_t used = 0;
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    Append(out, capacity, used, L"Media Vantrell crash report\r\n");
+    Append(out, capacity, used, L"Time: %04u-%02u-%02u %02u:%02u:%02u\r\n", now.wYear, now.wMonth, now.wDay, now.wHour,
+           now.wMinute, now.wSecond);
+    if (!record)
+        return;
+    DWORD code = record->ExceptionCode;
+    Append(out, capacity, used, L"Exception: 0x%08lX (%s)", (unsigned long)code, ExceptionName(code));
+    if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) && record->NumberParameters >= 2)
+    {
+        ULONG_PTR kind = record->ExceptionInformation[0];
+        const wchar_t* verb = kind == 0 ? L"reading" : kind == 1 ? L"writing" : L"executing";
+        Append(out, capacity, used, L", %s address 0x%I64X", verb, (unsigned long long)record->ExceptionInformation[1]);
+    }
+    Append(out, capacity, used, L"\r\n");
+    wchar_t where[MAX_PATH + 40];
+    DescribeAddress(record->ExceptionAddress, where, MAX_PATH + 40);
+    Append(out, capacity, used, L"Address: 0x%I64X (%s)\r\n", (unsigned long long)(uintptr_t)record->ExceptionAddress,
+           where);
+    Append(out, capacity, used, L"Thread: %lu (%s)\r\n", (unsigned long)threadId,
+           threadId == g_UiThread ? L"user-interface thread" : L"worker thread");
+#if defined(_M_IX86) || defined(__i386__)
+    if (context)
+        Append(out, capacity, used,
+               L"Registers: EAX=%08lX EBX=%08lX ECX=%08lX EDX=%08lX ESI=%08lX EDI=%08lX EBP=%08lX ESP=%08lX EIP=%08lX\r\n",
+               (unsigned long)context->Eax, (unsigned long)context->Ebx, (unsigned long)context->Ecx,
+               (unsigned long)context->Edx, (unsigned long)context->Esi, (unsigned long)context->Edi,
+               (unsigned long)context->Ebp, (unsigned long)context->Esp, (unsigned long)context->Eip);
+#else
+    (void)context;
+#endif
+}
+
+LONG WINAPI CCrashReport::Filter(EXCEPTION_POINTERS* info)
+{
+    DWORD code = info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : (DWORD)E_UNEXPECTED;
+    if (::InterlockedExchange(&g_Entered, 1))
+    {
+        // The report itself faulted: end at once. Any other thread that faults meanwhile waits
+        // for the report, which ends the process.
+        if (::GetCurrentThreadId() == g_ReportThread)
+            ::TerminateProcess(::GetCurrentProcess(), code);
+        for (;;)
+            ::Sleep(INFINITE);
+    }
+    if (info && info->ExceptionRecord)
+    {
+        CCrash crash = {info, ::GetCurrentThreadId()};
+        // On a thread of its own: the one that faulted may have no stack left.
+        DWORD id = 0;
+        HANDLE thread = ::CreateThread(nullptr, kReportStack, ReportThreadProc, &crash,
+                                       CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+        if (thread)
+        {
+            g_ReportThread = id;
+            ::ResumeThread(thread);
+            ::WaitForSingleObject(thread, INFINITE);
+        }
+        else
+        {
+            g_ReportThread = ::GetCurrentThreadId();
+            Report(crash);
+        }
+    }
+    // Not ExitProcess: the other threads may hold locks that the ending process would wait for.
+    ::TerminateProcess(::GetCurrentProcess(), code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}

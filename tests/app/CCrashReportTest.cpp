@@ -1,0 +1,176 @@
+// The crash filter: a real access violation in a probe process, on the first thread and on an engine worker, and the report's head.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "app/CCrashReport.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/StringIds.h"
+
+namespace
+{
+
+std::string Utf8(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), 0, 0, 0, 0);
+    std::string out((size_t)(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &out[0], n, 0, 0);
+    return out;
+}
+
+std::wstring Folder(const std::wstring& path)
+{
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// What a run of the probe left behind.
+struct CProbeRun
+{
+    DWORD ExitCode = 0;
+    std::wstring TempFolder;   // the probe's temporary folder (TMP and TEMP point here)
+    std::string Report;        // the crash report, UTF-8
+    std::wstring Log;          // the saved log, UTF-16
+    std::string Box;           // caption, line feed, text of the message box it would have shown
+};
+
+// The environment block of this process with TMP and TEMP set to folder.
+std::vector<wchar_t> EnvironmentWithTemp(const std::wstring& folder)
+{
+    std::vector<wchar_t> block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* p = strings; p && *p; p += wcslen(p) + 1)
+    {
+        if (_wcsnicmp(p, L"TMP=", 4) == 0 || _wcsnicmp(p, L"TEMP=", 5) == 0)
+            continue;
+        block.insert(block.end(), p, p + wcslen(p) + 1);
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const wchar_t* name : {L"TMP=", L"TEMP="})
+    {
+        std::wstring entry = name + folder;
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    block.push_back(0);
+    return block;
+}
+
+void RunProbe(const wchar_t* mode, CProbeRun& run)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(0, self, MAX_PATH);
+    std::wstring probe = Folder(self) + L"CrashProbe.exe";
+    ASSERT_TRUE(FileExists(probe)) << "CrashProbe.exe is built beside the tests";
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    run.TempFolder = std::wstring(temp) + L"vantrell_crash_" + std::to_wstring(GetCurrentProcessId()) + L"_" + mode + L"\\";
+    CreateDirectoryW(run.TempFolder.c_str(), 0);
+    std::wstring marker = run.TempFolder + L"box.txt";
+    const std::wstring files[] = {marker, run.TempFolder + CCrashReport::REPORT_FILE_NAME,
+                                  run.TempFolder + L"Recovery log file.txt", run.TempFolder + L"crash_probe.img"};
+    for (const std::wstring& f : files)
+        DeleteFileW(f.c_str());
+
+    std::wstring command = L"\"" + probe + L"\" \"" + marker + L"\" " + mode;
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(0);
+    std::vector<wchar_t> environment = EnvironmentWithTemp(run.TempFolder);
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(probe.c_str(), &line[0], 0, 0, FALSE, CREATE_UNICODE_ENVIRONMENT, &environment[0], 0,
+                               &si, &pi));
+    // A watchdog, not a deadline: a filter that never ran would leave the probe hanging in a
+    // debugger's dialog.
+    DWORD wait = WaitForSingleObject(pi.hProcess, 120000);
+    if (wait != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 99);
+    GetExitCodeProcess(pi.hProcess, &run.ExitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, wait) << "the probe did not end";
+
+    run.Box = ReadWholeFile(marker);
+    run.Report = ReadWholeFile(files[1]);
+    std::string log = ReadWholeFile(files[2]);
+    run.Log.assign((const wchar_t*)log.data(), log.size() / 2);
+    for (const std::wstring& f : files)
+        DeleteFileW(f.c_str());
+    RemoveDirectoryW(run.TempFolder.c_str());
+}
+
+// What every crash must leave: the code, the report and the log in the temporary folder, and the
+// user told where they are.
+void ExpectTheCrashWasReported(const CProbeRun& run)
+{
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, run.ExitCode) << "the process ends with the exception's code";
+    EXPECT_EQ(0u, run.Report.find("\xEF\xBB\xBF" "Media Vantrell crash report")) << run.Report;
+    EXPECT_TRUE(Has(run.Report, "Exception: 0xC0000005 (access violation), writing address 0x10")) << run.Report;
+    EXPECT_TRUE(Has(run.Report, "(CrashProbe.exe+0x")) << "the module and the offset in it: " << run.Report;
+    EXPECT_TRUE(Has(run.Report, "Registers: EAX=")) << run.Report;
+    EXPECT_TRUE(Has(run.Report, "Last log lines:\r\n")) << run.Report;
+    EXPECT_TRUE(Has(run.Report, "probe: before the fault")) << run.Report;
+
+    EXPECT_NE(std::wstring::npos, run.Log.find(L"probe: before the fault\r\n")) << "the log was saved";
+    EXPECT_NE(std::wstring::npos, run.Log.find(L"CRITICALERR: Unexpected error 0xC0000005 at CrashProbe.exe+0x"))
+        << Utf8(run.Log);
+
+    std::string caption = Utf8(GetBuiltInString(IDS_CRASH_CAPTION));
+    EXPECT_EQ(0u, run.Box.find(caption + "\n")) << "the message box was shown: " << run.Box;
+    EXPECT_TRUE(Has(run.Box, "(0xC0000005)")) << run.Box;
+    EXPECT_TRUE(Has(run.Box, Utf8(run.TempFolder) + "Media Vantrell crash report.txt")) << run.Box;
+    EXPECT_TRUE(Has(run.Box, Utf8(run.TempFolder) + "Recovery log file.txt")) << run.Box;
+}
+
+} // namespace
+
+TEST(CCrashReport, AnAccessViolationOnTheFirstThreadLeavesTheReportAndTheLogAndTellsTheUser)
+{
+    CProbeRun run;
+    RunProbe(L"main", run);
+    ExpectTheCrashWasReported(run);
+    EXPECT_TRUE(Has(run.Report, "(user-interface thread)")) << run.Report;
+}
+
+TEST(CCrashReport, AFaultOnAnEngineWorkerThreadIsReportedTheSameWay)
+{
+    // The scan's reader thread wraps its body in catch(...), which does not catch the violation.
+    CProbeRun run;
+    RunProbe(L"scan", run);
+    ExpectTheCrashWasReported(run);
+    EXPECT_TRUE(Has(run.Report, "(worker thread)")) << run.Report;
+}
+
+TEST(CCrashReport, TheReportsHeadNamesTheFaultTheModuleAndTheThread)
+{
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    record.ExceptionAddress = (void*)&ExpectTheCrashWasReported;
+    record.NumberParameters = 2;
+    record.ExceptionInformation[0] = 0;
+    record.ExceptionInformation[1] = 0x1234;
+    wchar_t out[4096];
+    CCrashReport::FormatReport(&record, 0, 77, out, 4096);
+    std::string text = Utf8(out);
+    EXPECT_TRUE(Has(text, "Exception: 0xC0000005 (access violation), reading address 0x1234\r\n")) << text;
+    EXPECT_TRUE(Has(text, "(AppTests.exe+0x")) << text;
+    EXPECT_TRUE(Has(text, "Thread: 77 (worker thread)\r\n")) << text;
+    EXPECT_FALSE(Has(text, "Registers")) << "no context, no registers";
+
+    record.ExceptionCode = EXCEPTION_STACK_OVERFLOW;
+    record.NumberParameters = 0;
+    wchar_t small[40];
+    CCrashReport::FormatReport(&record, 0, 77, small, 40);
+    EXPECT_EQ(39u, wcslen(small)) << "cut at the capacity, terminated";
+}

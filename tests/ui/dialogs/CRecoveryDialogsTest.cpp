@@ -1,0 +1,528 @@
+// The recovery dialogs around the engine's recovery job: the target checks of the recover dialog, the window
+// answers to the job's questions (asked on this thread, over the owner), the progress dialog following real jobs
+// on a FAT fixture (finished, aborted, all failed, try-to-open) and the try-to-open warning's switch.
+#include <gtest/gtest.h>
+#include <thread>
+#include <shlobj.h>
+#include "engine/base/CLanguages.h"
+#include "engine/base/Messages.h"
+#include "engine/fs/CFoundItemReader.h"
+#include "engine/recovery/CRecovery.h"
+#include "engine/recovery/CTryOpenRecovery.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
+#include "ui/dialogs/CDlgTryOpen.h"
+#include "ui/dialogs/COnRecoveryDlg.h"
+#include "ui/dialogs/CProbableFileSizeDlg.h"
+#include "ui/dialogs/CRecoveryProgressDlg.h"
+#include "ui/dialogs/CRecoveryQuestions.h"
+#include "winlib/CWindowImpl.h"
+
+using namespace dialogtest;
+
+namespace
+{
+// A window standing for the view: it hears WM_START_RECOVERY and the dialogs' help command.
+class CNoticeWindow : public CWindowImpl<CNoticeWindow>
+{
+public:
+    int StartRecovery = 0;
+    int Help = 0;
+    static LPCWSTR GetWndClassName() { return L"VantrellTestNoticeWindow"; }
+
+    BEGIN_MSG_MAP(CNoticeWindow)
+        MESSAGE_HANDLER(WM_START_RECOVERY, OnStart)
+        COMMAND_ID_HANDLER(ID_HELP, OnHelp)
+    END_MSG_MAP()
+
+    LRESULT OnStart(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        ++StartRecovery;
+        return 0;
+    }
+    LRESULT OnHelp(WORD, WORD, HWND, BOOL&)
+    {
+        ++Help;
+        return 0;
+    }
+};
+
+class CRecoveryDialogTest : public CWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        CWindowTest::SetUp();
+        RECT rc = {40, 40, 640, 440};
+        ASSERT_TRUE(m_View.Create(nullptr, rc, L"view", WS_OVERLAPPEDWINDOW | WS_VISIBLE) != nullptr);
+        // A logical drive C: stands for the drive being recovered.
+        m_DriveC.Kind = VOL_LOGICAL;
+        m_DriveC.DriveLetter = 'C';
+        m_DriveC.DriveType = 3;
+        PumpIdle();
+    }
+    void TearDown() override
+    {
+        m_View.DestroyWindow();
+        PumpIdle();
+        CWindowTest::TearDown();
+    }
+    CSettings& Settings() { return *HostSettings(); }
+
+    CSavedSettings m_Saved;
+    CNoticeWindow m_View;
+    CVolume m_DriveC;
+};
+
+// The recover dialog's target checks: a folder on the drive being recovered is refused with the computer's
+// message, an empty one with a beep, one that cannot be made with its message; a good one is made and the
+// recovery is asked for.
+TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveThatExistsOrCanBeMade)
+{
+    CTempFolder temp(L"vantrell_recover_dialog");
+    const struct
+    {
+        const char* What;
+        std::wstring Folder;
+        bool Taken;
+        const wchar_t* Message;   // the start of the error box's text, or null for none
+    } cases[] = {
+        {"on the source drive", L"C:\\Recovered Files", false, L"The distination folder is on the same drive"},
+        {"on the source drive, small letter", L"c:\\x", false, L"The distination folder is on the same drive"},
+        {"empty", L"", false, nullptr},
+        {"parent missing", temp.Path + L"missing\\deeper", false, L"Can't create folder: "},
+        {"new folder", temp.Path + L"new", true, nullptr},
+        {"existing folder", temp.Path, true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        MessageBoxes.clear();
+        m_View.StartRecovery = 0;
+        Settings().KeepFolderStructure = 0;
+        COnRecoveryDlg dialog(&m_DriveC, m_View.m_hWnd);
+        bool stayedOpen = false;
+        INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
+            if (c.Message)
+                QueueMessageBoxAnswer(IDOK);
+            TypeText(FindControl(d, IDC_TARGET_FOLDER), c.Folder);
+            Click(FindControl(d, IDC_KEEP_FOLDER_STRUCTURE));
+            Click(FindControl(d, IDOK));
+            stayedOpen = ::IsWindowVisible(d) != FALSE;
+            if (stayedOpen)
+                Click(FindControl(d, IDCANCEL));
+        });
+        PumpIdle();
+        EXPECT_EQ(c.Taken ? IDOK : IDCANCEL, result);
+        EXPECT_EQ(!c.Taken, stayedOpen);
+        EXPECT_EQ(c.Taken ? 1 : 0, m_View.StartRecovery);
+        // OK stores the fields whatever the checks say.
+        EXPECT_EQ(c.Folder, std::wstring(Settings().TargetFolder));
+        EXPECT_EQ(1, Settings().KeepFolderStructure);
+        if (c.Message)
+        {
+            ASSERT_EQ(1u, MessageBoxes.size());
+            EXPECT_EQ(0u, MessageBoxes[0].Text.find(c.Message)) << Utf8(MessageBoxes[0].Text);
+            EXPECT_EQ(L"Error", MessageBoxes[0].Caption);
+            EXPECT_TRUE(MessageBoxes[0].Type & MB_ICONERROR);
+            EXPECT_NE(m_View.m_hWnd, MessageBoxes[0].Owner) << "the box is over the dialog";
+        }
+        else
+        {
+            EXPECT_TRUE(MessageBoxes.empty());
+        }
+        if (c.Taken)
+        {
+            EXPECT_EQ((DWORD)FILE_ATTRIBUTE_DIRECTORY,
+                      ::GetFileAttributesW(c.Folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        }
+    }
+}
+
+TEST_F(CRecoveryDialogTest, TheRecoverDialogShowsTheSettingsAndCancelStoresNothing)
+{
+    wcscpy(Settings().TargetFolder, L"Z:\\somewhere\\");
+    Settings().KeepFolderStructure = 1;
+    COnRecoveryDlg dialog(&m_DriveC, m_View.m_hWnd);
+    INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
+        EXPECT_EQ(L"Z:\\somewhere\\", Text(FindControl(d, IDC_TARGET_FOLDER)));
+        EXPECT_TRUE(IsChecked(d, IDC_KEEP_FOLDER_STRUCTURE));
+        EXPECT_EQ(L"Recover", Text(d));
+        EXPECT_TRUE(::SendMessageW(FindControl(d, IDC_RECOVER_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0) != 0);
+        EXPECT_TRUE(SaveScreenshot(d));
+        Click(FindControl(d, IDHELP));
+        TypeText(FindControl(d, IDC_TARGET_FOLDER), L"Z:\\elsewhere");
+        Click(FindControl(d, IDC_KEEP_FOLDER_STRUCTURE));
+        Click(FindControl(d, IDCANCEL));
+    });
+    PumpIdle();
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_EQ(L"Z:\\somewhere\\", std::wstring(Settings().TargetFolder));
+    EXPECT_EQ(1, Settings().KeepFolderStructure);
+    EXPECT_EQ(1, m_View.Help) << "Help goes to the window under the dialog";
+    EXPECT_EQ(0, m_View.StartRecovery);
+}
+
+TEST_F(CRecoveryDialogTest, BrowseSetsTheFolderWithABackslashAndACancelledChooserChangesNothing)
+{
+    wcscpy(Settings().TargetFolder, L"Z:\\before");
+    COnRecoveryDlg dialog(&m_DriveC, m_View.m_hWnd);
+    RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
+        QueueDialogAnswer(L"");
+        Click(FindControl(d, IDC_BROWSE_TARGET));
+        EXPECT_EQ(L"Z:\\before", Text(FindControl(d, IDC_TARGET_FOLDER)));
+        EXPECT_EQ(L"Z:\\before", std::wstring(Settings().TargetFolder));
+        QueueDialogAnswer(L"Z:\\chosen");
+        Click(FindControl(d, IDC_BROWSE_TARGET));
+        EXPECT_EQ(L"Z:\\chosen\\", Text(FindControl(d, IDC_TARGET_FOLDER)));
+        EXPECT_EQ(L"Z:\\chosen\\", std::wstring(Settings().TargetFolder)) << "the choice is stored at once";
+        Click(FindControl(d, IDCANCEL));
+    });
+    ASSERT_EQ(2u, FolderDialogs.size());
+    EXPECT_TRUE(FolderDialogs[0].Flags & BIF_RETURNONLYFSDIRS);
+}
+
+// The same-drive question of the engine's target check, answered by the window answers: text 282 with caption 283
+// and, on OK, the chooser titled text 284; a folder still on the source drive is asked about again.
+TEST_F(CRecoveryDialogTest, TheSameDriveQuestionOffersTheChooserUntilTheFolderIsOffTheSource)
+{
+    const struct
+    {
+        const char* What;
+        std::vector<int> Boxes;
+        std::vector<std::wstring> Chosen;
+        int Result;
+        const wchar_t* Folder;
+    } cases[] = {
+        {"box cancelled", {IDCANCEL}, {}, 0, L"C:\\Recovered Files"},
+        {"chooser cancelled", {IDOK}, {L""}, 0, L"C:\\Recovered Files"},
+        {"another drive", {IDOK}, {L"Z:\\tmp\\saved"}, 1, L"Z:\\tmp\\saved\\"},
+        {"the source again, then another", {IDOK, IDOK}, {L"C:\\other", L"Z:\\tmp\\y\\"}, 1, L"Z:\\tmp\\y\\"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        MessageBoxes.clear();
+        FolderDialogs.clear();
+        for (int answer : c.Boxes)
+            QueueMessageBoxAnswer(answer);
+        for (const std::wstring& path : c.Chosen)
+            QueueDialogAnswer(path);
+        CRecoveryQuestions questions(m_View.m_hWnd);
+        wchar_t folder[CSettings::TEXT_CHARS] = L"C:\\Recovered Files";
+        EXPECT_EQ(c.Result, CheckTargetDrive(folder, CSettings::TEXT_CHARS, &m_DriveC, &questions));
+        EXPECT_EQ(c.Folder, std::wstring(folder));
+        ASSERT_EQ(c.Boxes.size(), MessageBoxes.size());
+        for (const auto& box : MessageBoxes)
+        {
+            EXPECT_EQ(GetLangString(282), box.Text);
+            EXPECT_EQ(GetLangString(283), box.Caption);
+            EXPECT_EQ((UINT)(MB_ICONERROR | MB_OKCANCEL), box.Type);
+            EXPECT_EQ(m_View.m_hWnd, box.Owner);
+        }
+        ASSERT_EQ(c.Chosen.size(), FolderDialogs.size());
+        for (const auto& chooser : FolderDialogs)
+        {
+            EXPECT_EQ(GetLangString(284), chooser.Title);
+            EXPECT_EQ((UINT)(BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE), chooser.Flags);
+            EXPECT_EQ(m_View.m_hWnd, chooser.Owner);
+        }
+    }
+}
+
+TEST_F(CRecoveryDialogTest, QuestionsFromAnotherThreadAreRefusedWithoutAWindow)
+{
+    CRecoveryQuestions questions(m_View.m_hWnd);
+    int target = -1, size = -1;
+    std::thread worker([&] {
+        wchar_t folder[64] = L"C:\\x";
+        target = questions.ChooseOtherTarget(folder, 64);
+        CFoundItemReader item;
+        CProbableSizeAnswer answer = {};
+        size = questions.AskProbableSize(&item, &answer);
+    });
+    worker.join();
+    EXPECT_EQ(0, target);
+    EXPECT_EQ(PROBABLE_SIZE_CANCEL, size);
+    EXPECT_TRUE(MessageBoxes.empty());
+}
+
+TEST_F(CRecoveryDialogTest, TheSizeQuestionShowsTheDialogOverTheOwnerAndHandsBackItsAnswer)
+{
+    CScopedFormat format(9201, 32, L"Sized", L"Sized test file");
+    CScanVolume disk(8 * 1048576);
+    CFoundItem* find = disk.AddFind(65536, 9201);
+    ASSERT_TRUE(find != nullptr);
+    CFoundItemReader copy;
+    copy.Attach(&disk.Volume, find);
+    CRecoveryQuestions questions(m_View.m_hWnd);
+    CProbableSizeAnswer answer = {3, 0, PROBABLE_SCOPE_THIS_FILE};
+    HWND owner = nullptr;
+    int result = (int)RunModal([&] { return (INT_PTR)questions.AskProbableSize(&copy, &answer); }, [&](HWND d) {
+        owner = ::GetWindow(d, GW_OWNER);
+        AnswerCustomSize(d, L"2", CProbableFileSizeDlg::UnitKilobytes, IDC_PS_SCOPE_ANY);
+    });
+    EXPECT_EQ(PROBABLE_SIZE_OK, result);
+    EXPECT_EQ(m_View.m_hWnd, owner);
+    EXPECT_EQ(4, answer.Rule);
+    EXPECT_EQ(2048, answer.Bytes);
+    EXPECT_EQ(PROBABLE_SCOPE_ANY_TYPE, answer.Scope);
+
+    result = (int)RunModal([&] { return (INT_PTR)questions.AskProbableSize(&copy, &answer); },
+                           [&](HWND d) { Click(FindControl(d, CProbableFileSizeDlg::SkipFile)); });
+    EXPECT_EQ(PROBABLE_SIZE_SKIP, result);
+}
+
+TEST_F(CRecoveryDialogTest, TheTryOpenWarningKeepsItsSwitchWithEitherButton)
+{
+    const struct
+    {
+        bool Check;
+        int Button;
+    } cases[] = {{true, IDCANCEL}, {true, IDOK}, {false, IDOK}, {false, IDCANCEL}};
+    for (const auto& c : cases)
+    {
+        Settings().HideTryOpenWarning = c.Check ? 0 : 1;
+        CDlgTryOpen dialog;
+        INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
+            EXPECT_EQ(!c.Check, IsChecked(d, IDC_HIDE_TRY_OPEN_WARNING));
+            if (c.Check && c.Button == IDCANCEL)
+            {
+                EXPECT_TRUE(SaveScreenshot(d));
+            }
+            Click(FindControl(d, IDC_HIDE_TRY_OPEN_WARNING));
+            Click(FindControl(d, c.Button));
+        });
+        EXPECT_EQ(c.Button, result);
+        EXPECT_EQ(c.Check ? 1 : 0, Settings().HideTryOpenWarning) << "button " << c.Button;
+    }
+}
+
+// --- the progress dialog on real jobs ------------------------------------------------------------------------------
+
+// Writes of the recovery wait while the job may go on, so that a test sees a job in the middle of a file.
+CRecovery* g_HeldJob = nullptr;
+BOOL WINAPI HeldWrite(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    ULONGLONG start = ::GetTickCount64();
+    while (g_HeldJob && g_HeldJob->Running == 1 && ::GetTickCount64() - start < harness::kWatchdogMs)
+        ::Sleep(5);
+    return ::WriteFile(file, buffer, bytes, written, overlapped);
+}
+
+class CRecoveryProgressTest : public CRecoveryDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        CRecoveryDialogTest::SetUp();
+        m_Image.reset(new CAnalysedImage(L"fat_images/fat12_512.img"));
+        ASSERT_TRUE(m_Image->Opened) << m_Image->Problem;
+        m_Temp.reset(new CTempFolder(L"vantrell_progress"));
+        wcscpy(Settings().TargetFolder, m_Temp->Path.c_str());
+        wcscpy(Settings().TempFolder, m_Temp->Path.c_str());
+        Settings().ConfirmRecoveryAbort = 0;
+        g_pComputer->CurrentVolume = m_Image->Volume;
+    }
+    void TearDown() override
+    {
+        g_pfnRecoveryWriteFile = ::WriteFile;
+        g_HeldJob = nullptr;
+        m_Job.Cancel();
+        m_Job.Wait();
+        m_Image.reset();
+        m_Temp.reset();
+        CRecoveryDialogTest::TearDown();
+    }
+    void AddFile(const wchar_t* path)
+    {
+        CFoundItem* item = m_Image->Find(path);
+        ASSERT_TRUE(item != nullptr) << Utf8(path);
+        m_Job.Files.Add(item);
+    }
+    std::string Expected(const char* path)
+    {
+        std::wstring address = ListingAddress(FixturePath(L"fat_images/fat12_512.fls"), path);
+        return ReadWholeFile(FixturePath(L"fat_images/fat12_512.icat/") + address);
+    }
+    static int BarPosition(HWND dialog, int id) { return (int)::SendMessageW(FindControl(dialog, id), PBM_GETPOS, 0, 0); }
+    static int BarEnd(HWND dialog, int id) { return (int)::SendMessageW(FindControl(dialog, id), PBM_GETRANGE, FALSE, 0); }
+
+    std::unique_ptr<CAnalysedImage> m_Image;
+    std::unique_ptr<CTempFolder> m_Temp;
+    CRecovery m_Job;
+};
+
+TEST_F(CRecoveryProgressTest, AFinishedJobShowsAllFilesDoneAndOffersTheRecoveredFiles)
+{
+    AddFile(L"README.TXT");
+    AddFile(L"BIG.BIN");
+    AddFile(L"docs\\sub1\\sub2\\deep.bin");
+    INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the finished state"));
+        EXPECT_EQ(L"3 of 3", Text(FindControl(d, IDC_TOTAL_COUNT)));
+        EXPECT_EQ(3, BarPosition(d, IDC_TOTAL_PROGRESS));
+        EXPECT_EQ(3, BarEnd(d, IDC_TOTAL_PROGRESS));
+        EXPECT_EQ(100, BarPosition(d, IDC_FILE_PROGRESS));
+        EXPECT_FALSE(::IsWindowVisible(FindControl(d, IDCANCEL)));
+        EXPECT_TRUE(::IsWindowVisible(FindControl(d, IDC_GO_TO_RECOVERED)));
+        EXPECT_EQ(m_View.m_hWnd, ::GetWindow(d, GW_OWNER));
+        EXPECT_TRUE(SaveScreenshot(d));
+        Click(FindControl(d, IDOK));
+    });
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(3, m_Job.Recovered);
+    EXPECT_EQ(Expected("README.TXT"), ReadWholeFile(m_Temp->Path + L"README.TXT"));
+    EXPECT_EQ(Expected("BIG.BIN"), ReadWholeFile(m_Temp->Path + L"BIG.BIN"));
+    EXPECT_EQ(Expected("docs/sub1/sub2/deep.bin"), ReadWholeFile(m_Temp->Path + L"docs\\sub1\\sub2\\deep.bin"));
+}
+
+TEST_F(CRecoveryProgressTest, GoToRecoveredOpensTheTargetFolder)
+{
+    AddFile(L"README.TXT");
+    INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDC_GO_TO_RECOVERED)) != FALSE; },
+                              "the finished state"));
+        Click(FindControl(d, IDC_GO_TO_RECOVERED));
+    });
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(1u, ShellCalls.size());
+    EXPECT_EQ(L"explore", ShellCalls[0].Verb);
+    EXPECT_EQ(m_Temp->Path, ShellCalls[0].File);
+}
+
+// Abort while a file is copied: at once without the confirmation, after Yes with it; No lets the copy go on.
+TEST_F(CRecoveryProgressTest, AbortStopsTheJobAfterTheConfirmationTheSettingsAskFor)
+{
+    const struct
+    {
+        int Confirm;
+        std::vector<int> Answers;
+    } cases[] = {{0, {}}, {1, {IDNO, IDYES}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Confirm);
+        MessageBoxes.clear();
+        Settings().ConfirmRecoveryAbort = c.Confirm;
+        m_Job.Files.RemoveAll();
+        AddFile(L"BIG.BIN");
+        AddFile(L"README.TXT");
+        g_HeldJob = &m_Job;
+        g_pfnRecoveryWriteFile = HeldWrite;
+        INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+            ASSERT_TRUE(PumpUntil([&] { return Text(FindControl(d, IDC_CURRENT_FILE)).find(L"BIG.BIN") == 0; },
+                                  "the first file in hand"));
+            EXPECT_EQ(L"0 of 2", Text(FindControl(d, IDC_TOTAL_COUNT)));
+            EXPECT_EQ(L"BIG.BIN [size: 300000]", Text(FindControl(d, IDC_CURRENT_FILE)));
+            if (!c.Confirm)
+            {
+                EXPECT_TRUE(SaveScreenshot(d, "running"));
+            }
+            if (c.Confirm)
+            {
+                QueueMessageBoxAnswer(IDNO);
+                Click(FindControl(d, IDCANCEL));
+                EXPECT_TRUE(::IsWindowVisible(d)) << "No keeps the copy going";
+                EXPECT_EQ(1, m_Job.Running);
+                QueueMessageBoxAnswer(IDYES);
+            }
+            Click(FindControl(d, IDCANCEL));
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(0, m_Job.Running);
+        ASSERT_EQ(c.Answers.size(), MessageBoxes.size());
+        for (const auto& box : MessageBoxes)
+        {
+            EXPECT_EQ(GetLangString(217), box.Text);
+            EXPECT_EQ(GetLangString(157), box.Caption);
+        }
+        m_Job.Wait();
+        // The file in hand (one chunk) is finished; the next one is never started.
+        EXPECT_EQ(1u, m_Job.GetResults().size()) << "the job stopped after its first file";
+        EXPECT_FALSE(FileExists(m_Temp->Path + L"README.TXT"));
+        g_pfnRecoveryWriteFile = ::WriteFile;
+    }
+}
+
+TEST_F(CRecoveryProgressTest, AJobWhoseFilesAllFailStillEndsWithAllCountedAndBothBarsFull)
+{
+    // Records that lie past the volume's end: no file can be read from them.
+    CFoundItem outside[2] = {};
+    for (CFoundItem& item : outside)
+    {
+        item.StartOffset = m_Image->Volume->Size + 65536;
+        item.Size = 1000;
+        item.Flags = FIF_FILE;
+        item.Id = 12345;
+        m_Job.Files.Add(&item);
+    }
+    INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the finished state"));
+        EXPECT_EQ(L"2 of 2", Text(FindControl(d, IDC_TOTAL_COUNT)));
+        EXPECT_EQ(2, BarPosition(d, IDC_TOTAL_PROGRESS));
+        EXPECT_EQ(100, BarPosition(d, IDC_FILE_PROGRESS));
+        ::SendMessageW(d, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(0, m_Job.Recovered);
+}
+
+TEST_F(CRecoveryProgressTest, EnterWhileTheJobRunsDoesNotStopIt)
+{
+    AddFile(L"BIG.BIN");
+    g_HeldJob = &m_Job;
+    g_pfnRecoveryWriteFile = HeldWrite;
+    RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+        ASSERT_TRUE(PumpUntil([&] { return !Text(FindControl(d, IDC_CURRENT_FILE)).empty(); }, "the file in hand"));
+        ::SendMessageW(d, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(::IsWindowVisible(d));
+        EXPECT_EQ(1, m_Job.Running);
+        Click(FindControl(d, IDCANCEL));
+    });
+}
+
+TEST_F(CRecoveryProgressTest, TryToOpenClosesItsProgressByItselfWhenTheFileIsOpened)
+{
+    CTryOpenRecovery job;
+    CFoundItem* item = m_Image->Find(L"README.TXT");
+    ASSERT_TRUE(item != nullptr);
+    job.Files.Add(item);
+    // The dialog may end before it is ever shown: the job can be done by its first look.
+    INT_PTR result = CModalSequence::Run([&] { return CRecoveryProgressDlg::RunTryOpen(m_View.m_hWnd, job); }, {});
+    job.Wait();
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(1u, ShellCalls.size());
+    EXPECT_EQ(L"open", ShellCalls[0].Verb);
+    EXPECT_EQ(m_Temp->Path + L"README.TXT", ShellCalls[0].File);
+}
+
+// A scan find asks for its size before the job's thread starts, over the owner; the answer is applied and the
+// progress dialog follows.
+TEST_F(CRecoveryProgressTest, AFindOfOpenSizeIsAskedForBeforeTheProgressShows)
+{
+    CFoundItem find = {};
+    find.StartOffset = 512 * 40;
+    find.Size = -1;
+    find.Flags = FIF_DELETED | FIF_SIZE_BY_NEXT;
+    find.Id = -1;
+    m_Job.Files.Add(&find);
+    m_Job.SizeMode = 0;
+    HWND sizeOwner = nullptr;
+    INT_PTR result = CModalSequence::Run([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); },
+        {[&](HWND d) {
+             EXPECT_EQ(L"Enter probable file size", Text(d));
+             sizeOwner = ::GetWindow(d, GW_OWNER);
+             AnswerCustomSize(d, L"3", CProbableFileSizeDlg::UnitKilobytes, IDC_PS_SCOPE_FILE);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(L"Recovering files...", Text(d));
+             ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the end"));
+             Click(FindControl(d, IDOK));
+         }});
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(m_View.m_hWnd, sizeOwner);
+    std::vector<CRecoveryResult> results = m_Job.GetResults();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(3072, results[0].Expected) << "the size the dialog gave";
+    EXPECT_EQ(RECOVERY_DONE, results[0].Outcome);
+}
+}

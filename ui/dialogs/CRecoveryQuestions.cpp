@@ -1,0 +1,69 @@
+// The window answers to what a recovery job asks before its worker runs: another target folder when the chosen
+// one lies on the source drive, and the size of a find whose length is open.
+#include "ui/dialogs/CRecoveryQuestions.h"
+#include "app/CApp.h"
+#include "engine/base/CLanguages.h"
+#include "engine/device/CVolume.h"
+#include "engine/fs/CFoundItemReader.h"
+#include "ui/dialogs/CProbableFileSizeDlg.h"
+#include "winlib/CFileDialog.h"
+#include <wchar.h>
+
+namespace
+{
+// The folder chooser of the same-drive question: file-system folders, an edit box, validation, the new style.
+const UINT kTargetBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
+}
+
+CRecoveryQuestions::CRecoveryQuestions(HWND owner) : m_Owner(owner), m_Thread(::GetCurrentThreadId())
+{
+}
+
+HWND CRecoveryQuestions::Owner() const
+{
+    return m_Owner && ::IsWindow(m_Owner) ? m_Owner : ::GetActiveWindow();
+}
+
+bool CRecoveryQuestions::OnOwnThread() const
+{
+    if (::GetCurrentThreadId() == m_Thread)
+        return true;
+    LogVolumeError(0, L"A recovery question was asked off the user-interface thread; it is answered No.");
+    return false;
+}
+
+int CRecoveryQuestions::ChooseOtherTarget(wchar_t* folder, int capacity)
+{
+    if (!folder || capacity <= 1 || !OnOwnThread() || !g_pfnMessageBoxW)
+        return 0;
+    HWND owner = Owner();
+    if (g_pfnMessageBoxW(owner, GetLangString(282), GetLangString(283), MB_ICONERROR | MB_OKCANCEL) != IDOK)
+        return 0;
+    CFolderDialog chooser(owner, GetLangString(284), kTargetBrowseFlags);
+    if (chooser.DoModal(owner) != IDOK || !chooser.m_szFolderPath[0])
+        return 0;
+    std::wstring chosen = chooser.m_szFolderPath;
+    if (chosen.back() != L'\\')
+        chosen += L'\\';
+    // A folder cut to fit would be another folder.
+    if ((int)chosen.size() >= capacity)
+        return 0;
+    wcscpy(folder, chosen.c_str());
+    return 1;
+}
+
+int CRecoveryQuestions::AskProbableSize(CFoundItemReader* item, CProbableSizeAnswer* answer)
+{
+    if (!item || !answer || !OnOwnThread())
+        return PROBABLE_SIZE_CANCEL;
+    CProbableFileSizeDlg dialog(item, item->Volume);
+    INT_PTR result = dialog.DoModal(Owner());
+    if (result == CProbableFileSizeDlg::SkipFile)
+        return PROBABLE_SIZE_SKIP;
+    if (result != IDOK)
+        return PROBABLE_SIZE_CANCEL;
+    answer->Rule = dialog.SizeMode;
+    answer->Bytes = dialog.CustomSize;
+    answer->Scope = dialog.Scope;
+    return PROBABLE_SIZE_OK;
+}
