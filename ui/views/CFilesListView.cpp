@@ -10,7 +10,6 @@
 #include "engine/found/CFilesFilter.h"
 #include "engine/found/CFoundItems.h"
 #include "ExploreIcons.h"
-#include "ui/views/CVolumeExploreView_StoreMark.h"
 
 #include <algorithm>
 
@@ -174,11 +173,12 @@ void CFilesListView::Refill(CFoundItem* folder)
     }
     StopFill();
     CFoundItems* store = GetStore();
-    m_Generation = explore::StoreGeneration(store);
     if (store)
     {
-        // The children and the place in the store's records where the next new ones start, read as one.
+        // The children, the store's change generation and the place in its records where the next new
+        // ones start, read as one.
         CFoundItemsLock hold(store);
+        m_Generation = store->GetChangeGeneration();
         m_ItemsSeen = store->Items.GetCount();
         store->GetChildren(folder->Id, m_Pending);
         Sorter.Reserve(m_Pending.GetCount());
@@ -287,7 +287,14 @@ void CFilesListView::SortSlice(const CKeptSelection& kept)
     bool done = Sorter.Sort(SortColumn, SortDescending, GetStore(), slice) && m_Pending.GetCount() == 0;
     ApplyCount(&kept);
     PlaceFirstSelection(done);
-    if (!done && !m_Posted)
+    if (!done)
+        ContinueLater();
+}
+
+// The rows waiting are taken in by the next step, not by the one that found them.
+void CFilesListView::ContinueLater()
+{
+    if (!m_Posted && m_hWnd)
     {
         m_Posted = true;
         PostMessage(WM_LIST_CONTINUE);
@@ -408,7 +415,7 @@ void CFilesListView::StopFill()
 bool CFilesListView::StoreEmptied() const
 {
     CFoundItems* store = GetStore();
-    return store && (Folder || Sorter.GetCount() > 0) && explore::StoreGeneration(store) != m_Generation;
+    return store && (Folder || Sorter.GetCount() > 0) && (store->GetChangesSince(m_Generation, nullptr) & FIC_RESET);
 }
 
 void CFilesListView::Forget()
@@ -423,13 +430,14 @@ bool CFilesListView::UpdateFromStore()
     CFoundItems* store = GetStore();
     if (Busy || !Folder || !store)
         return false;
-    int64_t id;
-    {
-        CFoundItemsLock hold(store);
-        id = Folder->Id;
-    }
     CFoundItemArray children;
-    store->GetChildren(id, children);
+    {
+        // The children and the place in the store's records that UpdateFromNewItems goes on from, read as one,
+        // so that no record comes in twice or is missed between the two.
+        CFoundItemsLock hold(store);
+        m_ItemsSeen = store->Items.GetCount();
+        store->GetChildren(Folder->Id, children);
+    }
     int count = children.GetCount();
     CFoundItem* first = children.GetAt(0);
     if (count == m_ChildrenSeen && first == m_FirstChildSeen)
@@ -448,7 +456,7 @@ bool CFilesListView::UpdateFromStore()
     {
         for (int i = 0; i < fresh; ++i)
             m_Pending.Add(children.GetAt(i));
-        Refresh();
+        ContinueLater();
         return true;
     }
     CKeptSelection kept = KeepSelection();
@@ -491,7 +499,7 @@ bool CFilesListView::UpdateFromNewItems()
     // As UpdateFromStore counts them: the newest child is the first the store lists.
     m_ChildrenSeen += matched;
     m_FirstChildSeen = newest;
-    Refresh();
+    ContinueLater();
     return true;
 }
 

@@ -167,6 +167,7 @@ private:
     CKeptSelection KeepSelection() const;
     void TakeIncoming();
     void SortSlice(const CKeptSelection& kept);
+    void ContinueLater();
     void ApplyCount(const CKeptSelection* kept);
     void PlaceFirstSelection(bool done);
     int AddChildren(CFoundItemArray& children, int first, int end);
@@ -189,7 +190,7 @@ private:
     CFoundItemArray m_Pending;           // children read but not yet filtered in
     int m_PendingNext;
     int m_SliceRows;
-    uint32_t m_Generation;               // of the store when the rows were read
+    uint64_t m_Generation;               // the store's change generation when the rows were read
     int m_ItemsSeen;                     // the store's records in the order added, up to the last read
     int m_ChildrenSeen;                  // children of the folder at the last read
     CFoundItem* m_FirstChildSeen;        // the first of them (new children come before it)

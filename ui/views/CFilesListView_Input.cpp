@@ -79,11 +79,8 @@ void CFilesListView::OnHeaderClick(int column)
     }
     ApplyCount(&kept);
     // Children still waiting to be filtered in follow in slices.
-    if (m_Pending.GetCount() && !m_Posted)
-    {
-        m_Posted = true;
-        PostMessage(WM_LIST_CONTINUE);
-    }
+    if (m_Pending.GetCount())
+        ContinueLater();
 }
 
 void CFilesListView::SetHeaderMarker(int column, bool marked)

@@ -59,7 +59,7 @@ struct CFilesSorter::Order
 
 CFilesSorter::CFilesSorter()
     : FoldersFirst(1), Descending(0), m_Ordered(0), m_Keyed(0), m_KeyColumn(-1), m_OrderedDescending(0),
-      m_TypesChanged(false)
+      m_RunSorted(false), m_TypesChanged(false)
 {
     m_Types.push_back(GetBuiltInString(57118));
     m_TypeRanks.push_back(0);
@@ -79,6 +79,7 @@ void CFilesSorter::RemoveAll()
     m_Ordered = 0;
     m_Keyed = 0;
     m_KeyColumn = -1;
+    m_RunSorted = false;
 }
 
 void CFilesSorter::Reserve(int count)
@@ -128,36 +129,64 @@ bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budg
         m_Keyed = 0;
         m_Ordered = 0;
         m_KeyColumn = column;
+        m_RunSorted = false;
     }
     if (Descending != m_OrderedDescending)
     {
         Reverse();
         m_OrderedDescending = Descending;
+        m_RunSorted = false;
     }
-    int count = (int)m_Rows.size();
-    int end = budget < 0 || budget > count - m_Keyed ? count : m_Keyed + budget;
-    if (!ComputeKeys(store, end))
-        m_Ordered = 0;
     Order order = {this, Ascending(column, Descending)};
+    int count = (int)m_Rows.size();
     try
     {
-        if (m_Ordered == 0)
+        if (budget < 0)
         {
-            std::sort(m_Rows.begin(), m_Rows.begin() + m_Keyed, order);
+            if (!ComputeKeys(store, count))
+                m_Ordered = 0;
+            SortRun(order);
+            MergeRun(order);
+            return IsOrdered();
         }
-        else if (m_Keyed > m_Ordered)
+        // One step at a time, each about as long as the other: a sorted run waiting is merged in, or else the
+        // next rows are keyed and sorted into a run.
+        if (m_Keyed > m_Ordered && m_RunSorted)
         {
-            std::sort(m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
-            std::inplace_merge(m_Rows.begin(), m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+            MergeRun(order);
+            return IsOrdered();
         }
+        int end = budget > count - m_Keyed ? count : m_Keyed + budget;
+        if (!ComputeKeys(store, end))
+            m_Ordered = 0;
+        int run = m_Keyed - m_Ordered;
+        SortRun(order);
+        // Nothing in order yet, or little: no step of its own for the merge.
+        if (m_Ordered <= 4 * run)
+            MergeRun(order);
     }
     catch (...)
     {
         // Keys stay as they were; the order is only as good as it got.
+        m_Ordered = m_Keyed;
+        m_RunSorted = false;
     }
-    m_Ordered = m_Keyed;
-    m_OrderedDescending = Descending;
     return IsOrdered();
+}
+
+void CFilesSorter::SortRun(const Order& order)
+{
+    if (!m_RunSorted || m_Ordered == 0)
+        std::sort(m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+    m_RunSorted = true;
+}
+
+void CFilesSorter::MergeRun(const Order& order)
+{
+    if (m_Keyed > m_Ordered && m_Ordered > 0)
+        std::inplace_merge(m_Rows.begin(), m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+    m_Ordered = m_Keyed;
+    m_RunSorted = false;
 }
 
 // The rows in order, read the other way: the folders' block and the files' block each reversed, folders first.

@@ -48,9 +48,10 @@ public:
     int Add(CFoundItem* item);
 
     // Puts the rows in the order of the column (ColumnName...) and direction: by name, type and folder
-    // A before Z, by size and date larger and later first; descending reverses that. Keys are made for
-    // at most budget rows that lack one (-1: all), reading the records under the store's lock. Returns
-    // true when every row is in order.
+    // A before Z, by size and date larger and later first; descending reverses that. With a budget, one
+    // step: keys for at most budget rows that lack one are made and sorted into a run, or a run waiting
+    // is merged into the rows in order (-1: everything at once). Records are read under the store's
+    // lock. Returns true when every row is in order.
     bool Sort(int column, int descending, CFoundItems* store, int budget = -1);
 
     // The type text of a record with these fields: the built-in "Folder" for a folder, otherwise the
@@ -77,6 +78,8 @@ private:
     uint32_t TypeIndex(const wchar_t* name, uint16_t attributes, bool folder);
     uint32_t AddType(const wchar_t* extension, size_t length, uint16_t attributes);
     void Reverse();
+    void SortRun(const Order& order);
+    void MergeRun(const Order& order);
     void RankTypes();
     int CompareKeys(const Row& a, const Row& b) const;
 
@@ -86,6 +89,7 @@ private:
     int m_Keyed;                   // rows [0, m_Keyed) carry keys of m_KeyColumn
     int m_KeyColumn;               // -1: none yet
     int m_OrderedDescending;
+    bool m_RunSorted;              // rows [m_Ordered, m_Keyed) are sorted, to be merged in
     std::vector<std::wstring> m_Types;       // type texts by index; 0 is "Folder"
     std::vector<uint32_t> m_TypeRanks;       // rank of each type text in lstrcmpiW order
     std::map<uint64_t, uint32_t> m_TypeByShortExtension;   // extensions of up to 7 ASCII characters, packed

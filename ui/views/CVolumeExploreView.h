@@ -19,7 +19,9 @@
 #include "ui/views/CExploreDialogs.h"
 #include "ui/views/CFilesListView.h"
 #include "ui/views/CFilesTreeView.h"
+#include "ui/views/CMyComputerView.h"
 #include "ui/views/CPanePlaceholder.h"
+#include "ui/views/CVolumeInfoView.h"
 #include "winlib/CSplitterWindow.h"
 #include "winlib/CUpdateUI.h"
 #include "winlib/CWindowImpl.h"
@@ -91,10 +93,10 @@ public:
     int CurrentPane;
     CFilesTreeView Tree;
     CFilesListView List;
-    CPanePlaceholder Info;          // the volume information list
-    CPanePlaceholder ComputerPage;  // the computer page
-    CPanePlaceholder FindBar;       // the find pane's search bar
-    CPanePlaceholder FindResults;   // the find pane's results
+    CVolumeInfoView Info;           // the volume information list
+    CMyComputerView ComputerPage;   // the computer page
+    CPanePlaceholder FindBar;       // the find pane's search bar, until the find pane is there
+    CPanePlaceholder FindResults;   // the find pane's results, likewise
     CFoundItem* CurrentItem;
     HWND FocusedControl;
 
@@ -212,7 +214,7 @@ private:
     void Tick();
     void ForgetEmptiedStores();
     void ApplyNotices();
-    void FollowNewItems(bool following);
+    void FollowNewItems(bool following, bool reset);
     void MarkDirty(int64_t folder);
     int AddFolderContents(CFoundItems* store, CFoundItem* folder, CFoundItemArray& items,
                           std::set<int64_t>& visited, int depth);
@@ -232,10 +234,10 @@ private:
     int m_NoticeKinds;
     bool m_AllDirty;
     std::set<int64_t> m_DirtyFolders;      // parent ids of what was added or moved
-    // The store the notices came from and how many it had dropped at the last tick: drops mean folders the
-    // view was not told of, so everything it shows is read again.
+    // The store the notices came from, which the view follows from then on, and its change generation as far
+    // as the view has applied the changes: the store counts every change, notified or dropped.
     CFoundItems* m_NoticeStore;
-    uint32_t m_NoticeDrops;
+    uint64_t m_SeenGeneration;
     // What the posted list update is to look at.
     bool m_ListAllDirty;
     bool m_ListNewItems;
@@ -243,6 +245,5 @@ private:
     bool m_ListUpdatePosted;
     // The current store's records in the order added, as far as the view has looked at them.
     CFoundItems* m_CursorStore;
-    uint32_t m_CursorGeneration;
     int m_CursorSeen;
 };

@@ -6,13 +6,13 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
-#include "ui/views/CVolumeExploreView_StoreMark.h"
 
 #include <algorithm>
 
 // The store posts at most 2,000 notices a second and drops the rest, so a notice only says that the store is
-// changing: the next tick looks at the records it added since (the store keeps them in the order added), and
-// at the folders the notices of other changes name.
+// changing: from then on the view follows the store's change generation, and each tick looks at the kinds of
+// change since the last, at the records added since (the store keeps them in the order added), and at the
+// folders the notices that did come name.
 LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     CFoundItem* item = (CFoundItem*)wParam;
@@ -31,7 +31,7 @@ LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lPara
     if (store != m_NoticeStore)
     {
         m_NoticeStore = store;
-        m_NoticeDrops = store->GetDroppedNotifications();
+        m_SeenGeneration = 0;
     }
     try
     {
@@ -74,23 +74,21 @@ void CVolumeExploreView::MarkDirty(int64_t folder)
 // The records the current store added since the last look: the folders they are in are read again, and the
 // folders above a deleted one are marked as holding deleted items (once per folder and tick). Without notices
 // (the wizards pass none on) the view only keeps its place.
-void CVolumeExploreView::FollowNewItems(bool following)
+void CVolumeExploreView::FollowNewItems(bool following, bool reset)
 {
     CLocalComputer* computer = LocalComputer();
     CVolume* current = computer ? computer->CurrentVolume : nullptr;
     CFoundItems* store = current ? current->FoundItems : nullptr;
     if (!store)
         return;
-    uint32_t generation = explore::StoreGeneration(store);
     std::vector<CFoundItem*> deleted;
     {
         CFoundItemsLock hold(store);
         int count = store->Items.GetCount();
-        bool restart = store != m_CursorStore || generation != m_CursorGeneration || count < m_CursorSeen;
+        bool restart = store != m_CursorStore || reset || count < m_CursorSeen;
         if (restart || !following)
         {
             m_CursorStore = store;
-            m_CursorGeneration = generation;
             m_CursorSeen = count;
             // A store followed from now on: where its folders stand is not known, so all shown are read again
             // once (the list keeps a place of its own from its last read).
@@ -164,23 +162,26 @@ void CVolumeExploreView::Tick()
     try
     {
         ForgetEmptiedStores();
-        // The last notices of a walk are dropped after its last one delivered: the drops are followed even when
-        // no notice came since. What they would have said of moves and group folders is read again.
+        // The kinds of change since the last tick, notified or dropped (the last notices of a walk are dropped
+        // after the last one delivered). What dropped notices would have named is read again.
         CLocalComputer* computer = LocalComputer();
         CVolume* current = computer ? computer->CurrentVolume : nullptr;
+        uint32_t kinds = 0;
+        if (m_NoticeStore && current && current->FoundItems == m_NoticeStore &&
+            m_NoticeStore->GetChangeGeneration() != m_SeenGeneration)
+            kinds = m_NoticeStore->GetChangesSince(m_SeenGeneration, &m_SeenGeneration);
+        if (kinds & FIC_LOST_FOLDER_ADDED)
+            MarkDirty(ITEM_ID_LOST_FRAGMENTS);
+        if (kinds & FIC_SCAN_ADDED)
+            MarkDirty(ITEM_ID_LOST_FILES);
+        // A placeholder that became its folder moved to a parent only its notice named.
+        if (kinds & FIC_PLACEHOLDER_TAKEN)
+            m_AllDirty = true;
+        if (kinds & FIC_SIZES_CHANGED)
+            List.Invalidate(FALSE);
+        m_NoticeKinds |= (int)(kinds & (FIC_ADDED | FIC_SCAN_ADDED | FIC_LOST_FOLDER_ADDED | FIC_PLACEHOLDER_TAKEN));
         bool following = m_NoticeKinds != 0;
-        if (m_NoticeStore && current && current->FoundItems == m_NoticeStore)
-        {
-            uint32_t drops = m_NoticeStore->GetDroppedNotifications();
-            if (drops != m_NoticeDrops)
-            {
-                m_NoticeDrops = drops;
-                following = true;
-                MarkDirty(ITEM_ID_LOST_FRAGMENTS);
-                MarkDirty(ITEM_ID_LOST_FILES);
-            }
-        }
-        FollowNewItems(following);
+        FollowNewItems(following, (kinds & FIC_RESET) != 0);
         if (following || m_AllDirty)
             ApplyNotices();
     }

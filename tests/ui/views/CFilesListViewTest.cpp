@@ -253,10 +253,20 @@ TEST_F(CFilesListViewTest, RowsTheStoreAddsToTheShownFolderAreMergedInOrder)
     Test->AddFolder(System, 91, 0, L"new folder");
     Test->AddFile(System, 92, 0, L"yes.txt", 1);
     EXPECT_TRUE(View->List.UpdateFromStore());
+    PumpIdle();
     std::vector<std::wstring> names = {L"docs",      L"new folder", L"photos",     L"trash",  L"aaa first.txt",
                                        L"big.bin",   L"gone.txt",   L"readme.txt", L"yes.txt", L"zero.dat"};
     EXPECT_EQ(names, Names());
     EXPECT_FALSE(View->List.UpdateFromStore()) << "nothing new";
+    // From the store's records in the order added, the same rows come, once each.
+    EXPECT_FALSE(View->List.UpdateFromNewItems()) << "those were taken in already";
+    Test->AddFile(System, 93, 0, L"later.txt", 1);
+    Test->AddFile(System, 94, 10, L"elsewhere.txt", 1);
+    EXPECT_TRUE(View->List.UpdateFromNewItems());
+    PumpIdle();
+    names.insert(names.begin() + 7, L"later.txt");
+    EXPECT_EQ(names, Names());
+    EXPECT_FALSE(View->List.UpdateFromStore()) << "both ways agree on what was read";
 }
 
 TEST_F(CFilesListViewTest, AGrowingFolderIsTakenInSlicesUntilEveryRowIsInOrder)
