@@ -328,8 +328,9 @@ uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool 
 {
     if (folder)
         return kFolderType;
-    // The shell names a type by the extension and the directory bit alone. Rows are keyed by the million, so
-    // a short extension is looked up packed in a number, without making a string.
+    // The shell names a type by the extension (as written: where it knows no type it makes one of it) and the
+    // directory bit alone. Rows are keyed by the million, so a short extension is looked up packed in a
+    // number, without making a string.
     const wchar_t* extension = L"";
     if (name && name[0])
     {
@@ -347,7 +348,7 @@ uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool 
         if (c == 0 || c > 0x7F)
             shortAscii = false;
         else
-            packed = (packed << 8) | (uint64_t)((c >= L'A' && c <= L'Z') ? c + 32 : c);
+            packed = (packed << 8) | (uint64_t)c;
     }
     if (!name || !name[0])
         packed = 0xFF;  // no name at all: no type
@@ -363,8 +364,6 @@ uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool 
         return index;
     }
     std::wstring key(extension, length);
-    for (size_t i = 0; i < key.size(); ++i)
-        key[i] = (wchar_t)towlower(key[i]);
     key += directory ? L"|d" : L"|f";
     std::map<std::wstring, uint32_t>::const_iterator found = m_TypeByExtension.find(key);
     if (found != m_TypeByExtension.end())

@@ -146,6 +146,11 @@ TEST_F(CVolumeExploreViewTest, EachKindOfNodeShowsItsPane)
         EXPECT_EQ(expected, right);
         EXPECT_TRUE(::IsWindowVisible(right));
         EXPECT_EQ(View->Tree.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
+        if (c.Pane == CVolumeExploreView::PaneLogicalDrive && c.Selected == &System)
+        {
+            EXPECT_GT(ListView_GetItemCount(View->Info.m_hWnd), 0) << "the volume's information is listed";
+            EXPECT_TRUE(SaveScreenshot(Host->Window, "volume"));
+        }
     }
     // Every selection was reported to the host.
     EXPECT_GE(Host->Count(WM_TREE_SELECTION), 7);
