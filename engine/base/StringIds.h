@@ -124,10 +124,4 @@
 #define IDS_UNIT_MB 626
 #define IDS_UNIT_GB 627
 
-// What the explore view's panes will show, until the windows that show it are there.
-#define IDS_PANE_VOLUME_INFO 510
-#define IDS_PANE_COMPUTER 511
-#define IDS_PANE_FIND_BAR 512
-#define IDS_PANE_FIND_RESULTS 513
-
 #endif

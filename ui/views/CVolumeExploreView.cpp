@@ -21,7 +21,9 @@ const int kMaxFolderDepth = 4096;
 CVolumeExploreView::CVolumeExploreView(CLocalComputer* computer)
     : PreviousPane(0), CurrentPane(0), Tree(computer), List(computer), CurrentItem(nullptr), FocusedControl(nullptr),
       m_Computer(computer), m_Dialogs(nullptr), m_NotifyWindow(nullptr), m_CurrentVolume(nullptr), m_NoticeKinds(0),
-      m_AllDirty(false)
+      m_AllDirty(false), m_NoticeStore(nullptr), m_SeenGeneration(0),
+      m_ListAllDirty(false), m_ListNewItems(false), m_ListUpdatePosted(false), m_CursorStore(nullptr),
+      m_CursorSeen(0)
 {
     m_PlaceholderHook.View = this;
 }
@@ -85,8 +87,8 @@ LRESULT CVolumeExploreView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     List.ShowWindow(SW_SHOW);
     Splitter.SetSplitterPanes(Tree, List);
     Splitter.SetSplitterPos(kSplitterPos);
-    Info.Create(Splitter, IDS_PANE_VOLUME_INFO);
-    ComputerPage.Create(Splitter, IDS_PANE_COMPUTER);
+    Info.Create(Splitter);
+    ComputerPage.Create(Splitter);
     Find.Create(Splitter);
     Find.Results.NotifyWindow = m_hWnd;
     SetTimer(TickTimer, TickMs);
@@ -321,6 +323,7 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
     case VOL_PHYSICAL:
         if (computer)
             computer->SelectedVolume = volume;
+        Info.Fill(volume);
         ShowPane(PanePhysicalDrive, 1);
         break;
     case VOL_LOGICAL:
@@ -328,6 +331,7 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
     case VOL_FOUND_PARTITION:
         if (computer)
             computer->SelectedVolume = volume;
+        Info.Fill(volume);
         ShowPane(PaneLogicalDrive, 1);
         break;
     case VOL_COMPUTER:
