@@ -105,6 +105,13 @@
 #define IDS_LOG_CRASH 492               /* exception, where it happened, report path */
 #define IDS_CRASH_LOG_NOT_SAVED 493
 
+// The File Format Properties sheet (560..569).
+#define IDS_FORMAT_PROPERTIES 560      /* the sheet's title */
+#define IDS_FORMAT_PAGE_DESCRIPTION 561
+#define IDS_FORMAT_PAGE_TECHNICAL 562
+#define IDS_FORMAT_PAGE_SIGNATURE 563
+#define IDS_SIGNATURE_DATA 564         /* titles of the signature page's two panes */
+#define IDS_SIGNATURE_MASK 565
 // Texts of the drive-image and fragments dialogs (in the 600s: the 400s are taken; no dialog control of the
 // program has these numbers either).
 #define IDS_FRAGMENTS_TITLE 620        /* "%s:%s [ Fragments: %d ]": volume, file, count */
@@ -116,11 +123,5 @@
 #define IDS_UNIT_KB 625
 #define IDS_UNIT_MB 626
 #define IDS_UNIT_GB 627
-
-// What the explore view's panes will show, until the windows that show it are there.
-#define IDS_PANE_VOLUME_INFO 510
-#define IDS_PANE_COMPUTER 511
-#define IDS_PANE_FIND_BAR 512
-#define IDS_PANE_FIND_RESULTS 513
 
 #endif

@@ -1,5 +1,8 @@
 // The check-box tree of file formats the sector scan looks for: fill, check rules, context menu.
 #include "ui/controls/CSearchFileTypeTreeView.h"
+#include "ui/dialogs/CObjectInformationView.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/StringIds.h"
 #include "app/CApp.h"
 #include "engine/scan/CSignatureList.h"
 #include "resource.h"
@@ -247,5 +250,8 @@ void CSearchFileTypeTreeView::ShowProperties()
     CSignature* record = GetNodeRecord(GetSelectedItem());
     if (!record)
         return;
-    // The File Format Properties sheet is not part of the program yet; the command selects nothing else.
+    // The sheet edits the record in memory; the tree's texts and icons stay as they were.
+    CObjectInformationView sheet(GetLangString(IDS_FORMAT_PROPERTIES));
+    sheet.SetRecord(record, m_List);
+    sheet.DoModal(::GetActiveWindow());
 }

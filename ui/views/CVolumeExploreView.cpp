@@ -21,7 +21,9 @@ const int kMaxFolderDepth = 4096;
 CVolumeExploreView::CVolumeExploreView(CLocalComputer* computer)
     : PreviousPane(0), CurrentPane(0), Tree(computer), List(computer), CurrentItem(nullptr), FocusedControl(nullptr),
       m_Computer(computer), m_Dialogs(nullptr), m_NotifyWindow(nullptr), m_CurrentVolume(nullptr), m_NoticeKinds(0),
-      m_AllDirty(false)
+      m_AllDirty(false), m_NoticeStore(nullptr), m_SeenGeneration(0),
+      m_ListAllDirty(false), m_ListNewItems(false), m_ListUpdatePosted(false), m_CursorStore(nullptr),
+      m_CursorSeen(0)
 {
     m_PlaceholderHook.View = this;
 }
@@ -85,10 +87,10 @@ LRESULT CVolumeExploreView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     List.ShowWindow(SW_SHOW);
     Splitter.SetSplitterPanes(Tree, List);
     Splitter.SetSplitterPos(kSplitterPos);
-    Info.Create(Splitter, IDS_PANE_VOLUME_INFO);
-    ComputerPage.Create(Splitter, IDS_PANE_COMPUTER);
-    FindBar.Create(Splitter, IDS_PANE_FIND_BAR);
-    FindResults.Create(Splitter, IDS_PANE_FIND_RESULTS);
+    Info.Create(Splitter);
+    ComputerPage.Create(Splitter);
+    Find.Create(Splitter);
+    Find.Results.NotifyWindow = m_hWnd;
     SetTimer(TickTimer, TickMs);
     return 0;
 }
@@ -184,8 +186,8 @@ void CVolumeExploreView::ShowPane(int pane, int force)
         right = List;
         break;
     case PaneFind:
-        left = FindBar;
-        right = FindResults;
+        left = Find.Pane();
+        right = Find.Results;
         break;
     case PanePhysicalDrive:
     case PaneLogicalDrive:
@@ -234,6 +236,13 @@ LRESULT CVolumeExploreView::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled
             default:
                 break;
             }
+        }
+        else if (header->hwndFrom == Find.Results.m_hWnd)
+        {
+            if (header->code == LVN_GETDISPINFOW)
+                return Find.Results.OnGetDispInfo((NMLVDISPINFOW*)lParam);
+            if (header->code == LVN_ODFINDITEMW)
+                return Find.Results.FindItem((NMLVFINDITEMW*)lParam);
         }
         else if (header->hwndFrom == List.m_hWnd)
         {
@@ -314,6 +323,7 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
     case VOL_PHYSICAL:
         if (computer)
             computer->SelectedVolume = volume;
+        Info.Fill(volume);
         ShowPane(PanePhysicalDrive, 1);
         break;
     case VOL_LOGICAL:
@@ -321,6 +331,7 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
     case VOL_FOUND_PARTITION:
         if (computer)
             computer->SelectedVolume = volume;
+        Info.Fill(volume);
         ShowPane(PaneLogicalDrive, 1);
         break;
     case VOL_COMPUTER:
@@ -381,6 +392,10 @@ LRESULT CVolumeExploreView::OnFilesKey(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         if (wParam == VK_RETURN && sender == List.m_hWnd)
         {
             OnListEnter();
+        }
+        else if (wParam == VK_RETURN && sender == Find.Results.m_hWnd)
+        {
+            GoToFoundFile(Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED)));
         }
         else if (wParam == VK_BACK && (sender == List.m_hWnd || sender == Tree.m_hWnd) && CurrentPane != PaneFind)
         {
