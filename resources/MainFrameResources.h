@@ -1,4 +1,4 @@
-/* Resource ids of the explorer frame: its toolbar and menu icons and the legend page. */
+/* Resource ids of the explorer frame's toolbar and menu icons (the legend page's are in resource.h). */
 #pragma once
 
 // The toolbar's and the command bar's icons (16, 24 and 32 pixels each).
@@ -11,7 +11,3 @@
 #define IDI_FRAME_WEBSITE 253
 #define IDI_FRAME_HELP 254
 #define IDI_FRAME_RESCAN 255
-
-// The legend page: one browser control that fills the dialog.
-#define IDD_LEGEND 103
-#define IDC_LEGEND_BROWSER 1133

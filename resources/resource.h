@@ -204,3 +204,6 @@
 // The computer page and its browser.
 #define IDD_MY_COMPUTER 101
 #define IDC_MY_COMPUTER_BROWSER 1131
+// The explorer frame's legend page: one browser control that fills the dialog.
+#define IDD_LEGEND 103
+#define IDC_LEGEND_BROWSER 1133

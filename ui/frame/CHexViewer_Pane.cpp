@@ -1,4 +1,4 @@
-// The data viewer pane: its container and the layout of its splitters.
+// The data viewer pane: its container, the hex editor pane inside it and the layout of its splitters.
 #include "ui/frame/CHexViewer_Pane.h"
 
 HWND CHexViewer_Pane::Create(HWND parent, LPCWSTR title, DWORD style)
@@ -6,7 +6,33 @@ HWND CHexViewer_Pane::Create(HWND parent, LPCWSTR title, DWORD style)
     if (!CPaneContainerImpl<CHexViewer_Pane>::Create(parent, title, style))
         return nullptr;
     SetPaneContainerExtendedStyle(PANECNT_VERTICAL);
+    if (HexEditor.Create(m_hWnd))
+        SetClient(HexEditor);
     return m_hWnd;
+}
+
+void CHexViewer_Pane::Show(CVolume* volume, const CFoundItem* item)
+{
+    if (volume == m_ShownVolume && item == m_ShownItem)
+        return;
+    m_ShownVolume = volume;
+    m_ShownItem = item;
+    if (!HexEditor.m_hWnd)
+        return;
+    if (volume && item)
+        HexEditor.ShowItem(volume, item);
+    else if (volume)
+        HexEditor.ShowVolume(volume);
+    else
+        HexEditor.Clear();
+}
+
+void CHexViewer_Pane::Forget()
+{
+    m_ShownVolume = nullptr;
+    m_ShownItem = nullptr;
+    if (HexEditor.m_hWnd)
+        HexEditor.Clear();
 }
 
 LRESULT CHexViewer_Pane::OnLayoutPanes(UINT, WPARAM, LPARAM, BOOL&)

@@ -1,7 +1,7 @@
 // The legend page of the explorer frame: a child dialog whose browser shows media/legend.html from the program's
 // folder. Without a browser engine the page stays blank and the frame works all the same.
 #pragma once
-#include "resources/MainFrameResources.h"
+#include "resources/resource.h"
 #include "winlib/CDialogResize.h"
 #include "winlib/CWebBrowserHost.h"
 #include "winlib/CWindowImpl.h"

@@ -538,4 +538,24 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
 
 void CMainFrame::FollowViewSelection()
 {
+    // Nothing is read for a viewer nobody sees.
+    if (!DataViewer.m_hWnd || !DataViewer.IsWindowVisible() || !View.m_hWnd)
+        return;
+    CVolume* volume = nullptr;
+    const CFoundItem* item = nullptr;
+    CFoundItem* current = View.GetCurrentItem();
+    if (current && (current->Flags & FIF_FILE) && !(current->Flags & FIF_VOLUME))
+    {
+        volume = View.GetCurrentItemVolume();
+        item = volume ? current : nullptr;
+    }
+    else if (!current)
+    {
+        // A drive of the tree: its first sectors.
+        HTREEITEM node = View.Tree.GetSelectedItem();
+        CFoundItem* nodeItem = node ? View.Tree.GetNodeItem(node) : nullptr;
+        if (nodeItem && (nodeItem->Flags & FIF_VOLUME))
+            volume = (CVolume*)nodeItem;
+    }
+    DataViewer.Show(volume, item);
 }
