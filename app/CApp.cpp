@@ -337,6 +337,18 @@ void CApp::ShowAbout()
     dialog.DoModal(::GetActiveWindow());
 }
 
+int CApp::StartMode(int storedMode)
+{
+    switch (storedMode)
+    {
+    case ID_MODE_EXPLORER_LEGEND:
+    case ID_MODE_EXPLORER:
+    case ID_MODE_EXPLORER2:
+        return storedMode;
+    }
+    return ID_MODE_WIZARD4;
+}
+
 int CApp::SettingsPageForCommand(UINT commandId)
 {
     switch (commandId)
@@ -459,7 +471,7 @@ int AppMain(HINSTANCE hInstance)
         g_pfnMessageBoxW(nullptr, GetLangString(154), GetLangString(153), MB_ICONERROR);
         return 0;
     }
-    g_pApp->Run(ID_MODE_WIZARD4);
+    g_pApp->Run(CApp::StartMode(g_pApp->Settings.Mode));
     g_pApp->StopSplash();
 
     g_Module.RemoveMessageLoop();

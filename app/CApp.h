@@ -56,6 +56,9 @@ public:
     static const wchar_t* ProductName();
     // The settings-sheet page a command opens at.
     static int SettingsPageForCommand(UINT commandId);
+    // The mode the program starts in: the four-step wizard, unless the stored mode is one of the explorer
+    // frame's (the user's last window was the frame).
+    static int StartMode(int storedMode);
 
 private:
     // The window of a mode, made hidden; null when the mode has none in this program.
