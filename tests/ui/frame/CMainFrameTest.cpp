@@ -184,3 +184,65 @@ TEST_F(CMainFrameCloseTest, ADeclinedExitLeavesTheAnalysisRunningAndTheFrameOpen
     EXPECT_EQ(1, g_pApp->Settings.ScanSectorsAfterAnalysis);
     g_pApp->ScanRunning = 0;
 }
+
+namespace
+{
+class CMainFrameFiltersTest : public CMainFrameTest
+{
+protected:
+    // Options > Filters... over the frame; script(sheet) edits the sheet and closes it.
+    void RunFilters(const std::function<void(HWND)>& script)
+    {
+        RunModal([&] {
+            Command(ID_FILTERS);
+            return (INT_PTR)0;
+        }, script);
+        PumpIdle();
+    }
+    static HWND GeneralPage(HWND sheet)
+    {
+        return (HWND)::SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    }
+    HTREEITEM DocsNode() const { return Node(L"Test disk 0/C: (SYSTEM)/Filesystem/docs"); }
+};
+}
+
+TEST_F(CMainFrameFiltersTest, FiltersOpensTheSheetAndTheTreeFollowsAChangedFilterOnly)
+{
+    enum { DeletedOnly = 1090 };
+    CreateFrame();
+    HTREEITEM docs = DocsNode();
+    ASSERT_TRUE(docs != nullptr);
+
+    // Opened and cancelled: the filter and the tree stay as they were (the node is the same one).
+    std::wstring caption;
+    RunFilters([&](HWND sheet) {
+        caption = Text(sheet);
+        EXPECT_TRUE(::IsWindow(GeneralPage(sheet)));
+        EXPECT_FALSE(::IsWindowEnabled(Frame->m_hWnd)) << "the sheet is modal over the frame";
+        PressSheetButton(sheet, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(std::wstring(L"Filters"), caption);
+    EXPECT_EQ(0u, Test->Computer->Filter.ShowDeletedOnly);
+    EXPECT_EQ(docs, DocsNode());
+
+    // "Deleted only" and OK: the live folder leaves the tree at once, the deleted ones stay.
+    RunFilters([&](HWND sheet) {
+        Click(::GetDlgItem(GeneralPage(sheet), DeletedOnly));
+        EXPECT_TRUE(SaveScreenshot(sheet, "sheet"));
+        PressSheetButton(sheet, PSBTN_OK);
+    });
+    EXPECT_EQ(1u, Test->Computer->Filter.ShowDeletedOnly);
+    EXPECT_TRUE(DocsNode() == nullptr) << "the tree was not refilled for the new filter";
+    EXPECT_TRUE(Node(L"Test disk 0/C: (SYSTEM)/Filesystem/trash") != nullptr);
+    EXPECT_TRUE(SaveScreenshot(Frame->m_hWnd));
+
+    // And back.
+    RunFilters([&](HWND sheet) {
+        Click(::GetDlgItem(GeneralPage(sheet), DeletedOnly));
+        PressSheetButton(sheet, PSBTN_OK);
+    });
+    EXPECT_EQ(0u, Test->Computer->Filter.ShowDeletedOnly);
+    EXPECT_TRUE(DocsNode() != nullptr);
+    EXPECT_TRUE(MessageBoxes.empty());
+}
