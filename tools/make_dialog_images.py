@@ -16,6 +16,8 @@ import os
 import struct
 import sys
 
+from icon_files import inside_polygon, write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "resources", "images")
 SAMPLES = 4  # sub-pixels per side, for smooth edges
@@ -58,17 +60,7 @@ class Canvas:
         self.shape(lambda x, y: x0 <= x < x1 and y0 <= y < y1, colour)
 
     def polygon(self, points, colour):
-        def inside(x, y):
-            c = False
-            j = len(points) - 1
-            for i in range(len(points)):
-                xi, yi = points[i]
-                xj, yj = points[j]
-                if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                    c = not c
-                j = i
-            return c
-        self.shape(inside, colour)
+        self.shape(inside_polygon(points), colour)
 
     def line(self, x0, y0, x1, y1, width, colour):
         dx, dy = x1 - x0, y1 - y0
@@ -165,29 +157,13 @@ def bmp_8(c):
     return head + info + palette + data
 
 
-def outputs():
+def outputs_by_name():
     return {"recover.bmp": bmp_8(recover_picture())}
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    failed = False
-    for name, data in sorted(outputs().items()):
-        path = os.path.join(OUT, name)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("%s is out of date: run tools/make_dialog_images.py" % path)
-                failed = True
-        else:
-            os.makedirs(OUT, exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-    return 1 if failed else 0
+    outputs = {os.path.join(OUT, name): data for name, data in outputs_by_name().items()}
+    return write_or_check(outputs, "make_dialog_images.py")
 
 
 if __name__ == "__main__":

@@ -9,8 +9,9 @@ run this again after changing a drawing.
   tools/make_format_icons.py --check    fail when a committed icon differs from what the drawing gives
 """
 import os
-import struct
 import sys
+
+from icon_files import ico, write_or_check
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "resources", "icons")
@@ -54,55 +55,12 @@ def properties(n):
     return pic
 
 
-def image_entry(pic):
-    """The BITMAPINFOHEADER, the bottom-up BGRA pixels and the AND mask of one picture."""
-    n = len(pic)
-    header = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(pic) for (r, g, b, a) in row)
-    row_bytes = ((n + 31) // 32) * 4
-    mask = b""
-    for row in reversed(pic):
-        out = bytearray(row_bytes)
-        for x, (_, _, _, a) in enumerate(row):
-            if a == 0:
-                out[x // 8] |= 0x80 >> (x % 8)
-        mask += bytes(out)
-    return header + pixels + mask
-
-
-def ico(drawing):
-    images = [image_entry(drawing(n)) for n in (16, 32)]
-    data = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for n, image in zip((16, 32), images):
-        data += struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    return data + b"".join(images)
-
-
 ICONS = {"FormatProperties.ico": properties}
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    failed = False
-    os.makedirs(OUT, exist_ok=True)
-    for name, drawing in ICONS.items():
-        path = os.path.join(OUT, name)
-        data = ico(drawing)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("%s is out of date: run tools/make_format_icons.py" % path)
-                failed = True
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-    return 1 if failed else 0
+    outputs = {os.path.join(OUT, name): ico([drawing(n) for n in (16, 32)]) for name, drawing in ICONS.items()}
+    return write_or_check(outputs, "make_format_icons.py")
 
 
 if __name__ == "__main__":

@@ -11,8 +11,9 @@ files are the same bytes on every run.
 """
 import math
 import os
-import struct
 import sys
+
+from icon_files import ico, inside_polygon, write_or_check
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "resources", "icons")
@@ -51,17 +52,7 @@ def ring(cx, cy, r, width):
 
 
 def polygon(points):
-    def inside(x, y):
-        hit = False
-        j = len(points) - 1
-        for i in range(len(points)):
-            xi, yi = points[i]
-            xj, yj = points[j]
-            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                hit = not hit
-            j = i
-        return hit
-    return inside
+    return inside_polygon(points)
 
 
 def stroke(x0, y0, x1, y1, width):
@@ -214,54 +205,10 @@ ICONS = {247: analyze, 248: recover, 249: stop, 250: find, 251: settings, 252: a
          255: rescan}
 
 
-# --- the icon file ---------------------------------------------------------------------------------
-
-def image_entry(pic):
-    """The BITMAPINFOHEADER, the bottom-up BGRA pixels and the AND mask of one picture."""
-    n = len(pic)
-    header = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(pic) for (r, g, b, a) in row)
-    row_bytes = ((n + 31) // 32) * 4
-    mask = b""
-    for row in reversed(pic):
-        out = bytearray(row_bytes)
-        for x, (_, _, _, a) in enumerate(row):
-            if a < 128:
-                out[x // 8] |= 0x80 >> (x % 8)
-        mask += bytes(out)
-    return header + pixels + mask
-
-
-def ico(drawing):
-    images = [image_entry(paint(n, drawing())) for n in SIZES]
-    data = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for n, image in zip(SIZES, images):
-        data += struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    return data + b"".join(images)
-
-
 def main():
-    check = "--check" in sys.argv[1:]
-    failed = False
-    os.makedirs(OUT, exist_ok=True)
-    for number, drawing in sorted(ICONS.items()):
-        path = os.path.join(OUT, "%d.ico" % number)
-        data = ico(drawing)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("%s is out of date: run tools/make_frame_icons.py" % path)
-                failed = True
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-    return 1 if failed else 0
+    outputs = {os.path.join(OUT, "%d.ico" % number): ico([paint(n, drawing()) for n in SIZES])
+               for number, drawing in ICONS.items()}
+    return write_or_check(outputs, "make_frame_icons.py")
 
 
 if __name__ == "__main__":
