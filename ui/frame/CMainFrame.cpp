@@ -495,7 +495,10 @@ bool CMainFrame::IsAnalysisRunning() const
         return true;
     CLocalComputer* computer = LocalComputer();
     CVolume* current = computer ? computer->CurrentVolume : nullptr;
-    return current && (current->Status & (VOL_STATUS_SECTOR_SCAN | VOL_STATUS_FS_ANALYSIS)) != 0;
+    // The status is one state, not a set of bits: a drive that is not ready (0x80004005) has the bit of the
+    // file-system pass set.
+    LONG status = current ? current->Status : VOL_STATUS_READY;
+    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS;
 }
 
 void CMainFrame::StopRunningAnalysis()

@@ -292,7 +292,9 @@ bool CVolumeExploreView::IsAnalysing() const
 {
     CLocalComputer* computer = LocalComputer();
     CVolume* selected = computer ? computer->SelectedVolume : nullptr;
-    return selected && (selected->Status & (VOL_STATUS_SECTOR_SCAN | VOL_STATUS_FS_ANALYSIS)) != 0;
+    // One state, not a set of bits: a drive that is not ready (0x80004005) has the bit of the file-system pass.
+    LONG status = selected ? selected->Status : VOL_STATUS_READY;
+    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS;
 }
 
 void CVolumeExploreView::UpdateCommandUI()

@@ -150,6 +150,25 @@ TEST_F(CMainFrameCommandTest, EachCommandIsEnabledInTheRightStates)
     g_pApp->ScanRunning = 0;
 }
 
+TEST_F(CMainFrameCommandTest, ADriveThatIsNotReadyIsNotAnAnalysis)
+{
+    // Its status (0x80004005) shares a bit with the file-system pass's: the commands must still be there.
+    CreateFrame();
+    LONG saved = System->Status;
+    System->Status = VOL_STATUS_NOT_READY;
+    Select(Node(L"Test disk 0/C: (SYSTEM)"));
+    ASSERT_EQ(System, Test->Computer->CurrentVolume);
+    EXPECT_FALSE(Enabled(ID_STOP_ANALYZING));
+    EXPECT_TRUE(Enabled(ID_RESCAN_DRIVES));
+    EXPECT_TRUE(Enabled(ID_LOAD_DRIVE_IMAGE));
+    EXPECT_FALSE(::SendMessageW(Frame->ToolBar.m_hWnd, TB_ISBUTTONENABLED, ID_STOP_ANALYZING, 0));
+    // While a pass really runs on it, the other way round.
+    System->Status = VOL_STATUS_FS_ANALYSIS;
+    EXPECT_TRUE(Enabled(ID_STOP_ANALYZING));
+    EXPECT_FALSE(Enabled(ID_RESCAN_DRIVES));
+    System->Status = saved;
+}
+
 TEST_F(CMainFrameCommandTest, ACommandTheTableDisablesDoesNothingWhenPostedAnyway)
 {
     CreateFrame();
