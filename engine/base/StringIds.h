@@ -117,9 +117,11 @@
 #define IDS_UNIT_MB 626
 #define IDS_UNIT_GB 627
 
+// The four-step wizard (in the 650s: no dialog control of the program has these numbers).
+#define IDS_FINISH_PARTIAL 650         /* "%d (%d partial)": files recovered whole, files recovered in part */
+#define IDS_LOG_PASS_REFUSED 651       /* a pass did not start because one still runs on the volume: volume */
+
 // What the explore view's panes will show, until the windows that show it are there.
-#define IDS_PANE_VOLUME_INFO 510
-#define IDS_PANE_COMPUTER 511
 #define IDS_PANE_FIND_BAR 512
 #define IDS_PANE_FIND_RESULTS 513
 

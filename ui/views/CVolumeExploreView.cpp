@@ -85,8 +85,8 @@ LRESULT CVolumeExploreView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     List.ShowWindow(SW_SHOW);
     Splitter.SetSplitterPanes(Tree, List);
     Splitter.SetSplitterPos(kSplitterPos);
-    Info.Create(Splitter, IDS_PANE_VOLUME_INFO);
-    ComputerPage.Create(Splitter, IDS_PANE_COMPUTER);
+    Info.Create(Splitter);
+    ComputerPage.Create(Splitter);
     FindBar.Create(Splitter, IDS_PANE_FIND_BAR);
     FindResults.Create(Splitter, IDS_PANE_FIND_RESULTS);
     SetTimer(TickTimer, TickMs);
@@ -314,6 +314,7 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
     case VOL_PHYSICAL:
         if (computer)
             computer->SelectedVolume = volume;
+        Info.Fill(volume);
         ShowPane(PanePhysicalDrive, 1);
         break;
     case VOL_LOGICAL:
@@ -321,6 +322,7 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
     case VOL_FOUND_PARTITION:
         if (computer)
             computer->SelectedVolume = volume;
+        Info.Fill(volume);
         ShowPane(PaneLogicalDrive, 1);
         break;
     case VOL_COMPUTER:

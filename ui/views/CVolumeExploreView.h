@@ -19,7 +19,9 @@
 #include "ui/views/CExploreDialogs.h"
 #include "ui/views/CFilesListView.h"
 #include "ui/views/CFilesTreeView.h"
+#include "ui/views/CMyComputerView.h"
 #include "ui/views/CPanePlaceholder.h"
+#include "ui/views/CVolumeInfoView.h"
 #include "winlib/CSplitterWindow.h"
 #include "winlib/CUpdateUI.h"
 #include "winlib/CWindowImpl.h"
@@ -89,8 +91,8 @@ public:
     int CurrentPane;
     CFilesTreeView Tree;
     CFilesListView List;
-    CPanePlaceholder Info;          // the volume information list
-    CPanePlaceholder ComputerPage;  // the computer page
+    CVolumeInfoView Info;           // the volume information list
+    CMyComputerView ComputerPage;   // the computer page
     CPanePlaceholder FindBar;       // the find pane's search bar
     CPanePlaceholder FindResults;   // the find pane's results
     CFoundItem* CurrentItem;

@@ -7,6 +7,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/device/CVolumesList.h"
 #include "engine/recovery/CRecovery.h"
+#include "ui/dialogs/CProbableFileSizeDlg.h"
 #include <dbt.h>
 #include <algorithm>
 #include <set>
@@ -78,10 +79,10 @@ protected:
             InfoVolume = volume;
             return (INT_PTR)IDOK;
         };
-        Fakes.NewSize = [this](HWND, CFoundItem* item, CVolume*, int64_t* size) {
+        Fakes.NewSize = [this](HWND, CFoundItem* item, CVolume*, CNewSizeRule* rule) {
             Calls.push_back("NewSize");
             SizeItem = item;
-            *size = 4096;
+            *rule = NewSizeRule;
             return NewSizeAnswer;
         };
         Fakes.CreateDriveImage = [this](HWND, CVolume* volume, std::wstring* path) {
@@ -107,6 +108,7 @@ protected:
     CVolume* InfoVolume = nullptr;
     CFoundItem* SizeItem = nullptr;
     INT_PTR NewSizeAnswer = IDOK;
+    CNewSizeRule NewSizeRule = {CProbableFileSizeDlg::RuleCustom, 4096, 2};
     CVolume* ImageVolume = nullptr;
     std::wstring ImageAnswer;
     CVolume* PropertiesVolume = nullptr;
