@@ -15,6 +15,7 @@
 #include "ui/dialogs/CProbableFileSizeDlg.h"
 #include "ui/dialogs/CRecoveryProgressDlg.h"
 #include "ui/dialogs/CSettingsDlg.h"
+#include "ui/dialogs/CVolumeInformationDlg.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/CVolumeImage_CreateDlg.h"
 #include "ui/views/CExploreDialogs.h"
@@ -406,6 +407,8 @@ int AppMain(HINSTANCE hInstance)
     g_pComputer->Recovery.Questions = &questions;
     g_pComputer->TryOpenRecovery.Questions = &questions;
     RegisterProgramDialogs(ExploreDialogs());
+    // The explore views' commands that open dialogs of their own.
+    CVolumeInformationDlg::RegisterExploreCommand();
 
     if (!IsUserAdmin())
     {

@@ -5,8 +5,8 @@ namespace winlib
 {
 namespace
 {
-const wchar_t kMapProp[] = L"Vantrell.SheetMap";
-const wchar_t kProcProp[] = L"Vantrell.SheetProc";
+const wchar_t kMapProp[] = L"winlib.SheetMap";
+const wchar_t kProcProp[] = L"winlib.SheetProc";
 
 LRESULT CALLBACK SheetWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {

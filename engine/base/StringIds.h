@@ -105,6 +105,13 @@
 #define IDS_LOG_CRASH 492               /* exception, where it happened, report path */
 #define IDS_CRASH_LOG_NOT_SAVED 493
 
+// The File Format Properties sheet (560..569).
+#define IDS_FORMAT_PROPERTIES 560      /* the sheet's title */
+#define IDS_FORMAT_PAGE_DESCRIPTION 561
+#define IDS_FORMAT_PAGE_TECHNICAL 562
+#define IDS_FORMAT_PAGE_SIGNATURE 563
+#define IDS_SIGNATURE_DATA 564         /* titles of the signature page's two panes */
+#define IDS_SIGNATURE_MASK 565
 // Texts of the drive-image and fragments dialogs (in the 600s: the 400s are taken; no dialog control of the
 // program has these numbers either).
 #define IDS_FRAGMENTS_TITLE 620        /* "%s:%s [ Fragments: %d ]": volume, file, count */

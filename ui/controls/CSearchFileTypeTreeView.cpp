@@ -1,5 +1,8 @@
 // The check-box tree of file formats the sector scan looks for: fill, check rules, context menu.
 #include "ui/controls/CSearchFileTypeTreeView.h"
+#include "ui/dialogs/CObjectInformationView.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/StringIds.h"
 #include "app/CApp.h"
 #include "engine/scan/CSignatureList.h"
 #include "resource.h"
@@ -70,7 +73,7 @@ HTREEITEM CSearchFileTypeTreeView::AddNode(HTREEITEM parent, CSignature* record,
     ins.hParent = parent;
     ins.hInsertAfter = TVI_LAST;
     ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN | TVIF_STATE;
-    ins.item.pszText = (LPWSTR)record->GetTitle();
+    ins.item.pszText = (LPWSTR)NodeText(record);
     ins.item.iImage = image;
     ins.item.iSelectedImage = image;
     ins.item.cChildren = hasChildren ? 1 : 0;
@@ -136,10 +139,11 @@ BOOL CSearchFileTypeTreeView::DoDataExchange(BOOL save)
             CSignature* record = GetNodeRecord(node);
             if (!record)
                 continue;
+            uint32_t& field = CheckField(record);
             if (save)
-                record->SearchEnable = GetCheckState(node) ? 1 : 0;
+                field = GetCheckState(node) ? 1 : 0;
             else
-                SetCheckState(node, record->SearchEnable != 0);
+                SetCheckState(node, field != 0);
         }
         if (!save)
             UpdateGroupCheck(group);
@@ -184,14 +188,27 @@ LRESULT CSearchFileTypeTreeView::OnLButtonDown(UINT msg, WPARAM wParam, LPARAM l
     // The control toggles the box itself; the group rule then follows from the new state.
     LRESULT result = DefWindowProc(msg, wParam, lParam);
     if (node && (flags & TVHT_ONITEMSTATEICON) && ::IsWindow(m_hWnd))
-    {
-        HTREEITEM parent = GetParentItem(node);
-        if (parent)
-            UpdateGroupCheck(parent);
-        else
-            SetGroupChildrenChecks(node);
-    }
+        AfterCheckBoxClick(node);
     return result;
+}
+
+void CSearchFileTypeTreeView::AfterCheckBoxClick(HTREEITEM node)
+{
+    HTREEITEM parent = GetParentItem(node);
+    if (parent)
+        UpdateGroupCheck(parent);
+    else
+        SetGroupChildrenChecks(node);
+}
+
+uint32_t& CSearchFileTypeTreeView::CheckField(CSignature* record) const
+{
+    return record->SearchEnable;
+}
+
+const wchar_t* CSearchFileTypeTreeView::NodeText(const CSignature* record) const
+{
+    return record->GetTitle();
 }
 
 LRESULT CSearchFileTypeTreeView::OnRButtonDown(UINT, WPARAM, LPARAM lParam, BOOL&)
@@ -233,5 +250,8 @@ void CSearchFileTypeTreeView::ShowProperties()
     CSignature* record = GetNodeRecord(GetSelectedItem());
     if (!record)
         return;
-    // The File Format Properties sheet is not part of the program yet; the command selects nothing else.
+    // The sheet edits the record in memory; the tree's texts and icons stay as they were.
+    CObjectInformationView sheet(GetLangString(IDS_FORMAT_PROPERTIES));
+    sheet.SetRecord(record, m_List);
+    sheet.DoModal(::GetActiveWindow());
 }

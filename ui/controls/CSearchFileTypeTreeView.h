@@ -6,7 +6,9 @@
 //   m_Tree.DoDataExchange(TRUE);                       // on leaving or applying the page: the checks back
 // A format node's check box is its record's SearchEnable; a group is checked while any of its formats is.
 // The tree's context menu offers Check All, Uncheck All and Properties... (the File Format Properties sheet).
+// A twin tree derives from it and binds the check boxes to another field of the records (CheckField).
 #pragma once
+#include <stdint.h>
 #include "winlib/CImageList.h"
 #include "winlib/CTreeViewCtrl.h"
 #include "winlib/CWindowImpl.h"
@@ -41,7 +43,7 @@ public:
 
     // The File Format Properties sheet over the active window for the selected node's record; nothing
     // without a selection.
-    void ShowProperties();
+    virtual void ShowProperties();
 
     BEGIN_MSG_MAP(CSearchFileTypeTreeView)
         MESSAGE_HANDLER(WM_LBUTTONDOWN, OnLButtonDown)
@@ -50,6 +52,15 @@ public:
         COMMAND_ID_HANDLER(ID_UNCHECK_ALL, OnUncheckAll)
         COMMAND_ID_HANDLER(ID_FILE_TYPE_PROPERTIES, OnProperties)
     END_MSG_MAP()
+
+protected:
+    // What a twin tree changes: the record field a format node's check box stands for, and a node's text.
+    virtual uint32_t& CheckField(CSignature* record) const;
+    virtual const wchar_t* NodeText(const CSignature* record) const;
+    // The group rule after a click on a node's check box (the control has toggled it already).
+    void AfterCheckBoxClick(HTREEITEM node);
+    // The database the tree shows (null when there is none).
+    CSignatureList* List() const { return m_List; }
 
 private:
     void Fill();

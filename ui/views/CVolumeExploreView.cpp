@@ -87,8 +87,8 @@ LRESULT CVolumeExploreView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     Splitter.SetSplitterPos(kSplitterPos);
     Info.Create(Splitter);
     ComputerPage.Create(Splitter);
-    FindBar.Create(Splitter, IDS_PANE_FIND_BAR);
-    FindResults.Create(Splitter, IDS_PANE_FIND_RESULTS);
+    Find.Create(Splitter);
+    Find.Results.NotifyWindow = m_hWnd;
     SetTimer(TickTimer, TickMs);
     return 0;
 }
@@ -184,8 +184,8 @@ void CVolumeExploreView::ShowPane(int pane, int force)
         right = List;
         break;
     case PaneFind:
-        left = FindBar;
-        right = FindResults;
+        left = Find.Pane();
+        right = Find.Results;
         break;
     case PanePhysicalDrive:
     case PaneLogicalDrive:
@@ -234,6 +234,13 @@ LRESULT CVolumeExploreView::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled
             default:
                 break;
             }
+        }
+        else if (header->hwndFrom == Find.Results.m_hWnd)
+        {
+            if (header->code == LVN_GETDISPINFOW)
+                return Find.Results.OnGetDispInfo((NMLVDISPINFOW*)lParam);
+            if (header->code == LVN_ODFINDITEMW)
+                return Find.Results.FindItem((NMLVFINDITEMW*)lParam);
         }
         else if (header->hwndFrom == List.m_hWnd)
         {
@@ -383,6 +390,10 @@ LRESULT CVolumeExploreView::OnFilesKey(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         if (wParam == VK_RETURN && sender == List.m_hWnd)
         {
             OnListEnter();
+        }
+        else if (wParam == VK_RETURN && sender == Find.Results.m_hWnd)
+        {
+            GoToFoundFile(Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED)));
         }
         else if (wParam == VK_BACK && (sender == List.m_hWnd || sender == Tree.m_hWnd) && CurrentPane != PaneFind)
         {

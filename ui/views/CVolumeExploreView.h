@@ -19,6 +19,7 @@
 #include "ui/views/CExploreDialogs.h"
 #include "ui/views/CFilesListView.h"
 #include "ui/views/CFilesTreeView.h"
+#include "ui/views/CFindInFound.h"
 #include "ui/views/CMyComputerView.h"
 #include "ui/views/CPanePlaceholder.h"
 #include "ui/views/CVolumeInfoView.h"
@@ -93,8 +94,7 @@ public:
     CFilesListView List;
     CVolumeInfoView Info;           // the volume information list
     CMyComputerView ComputerPage;   // the computer page
-    CPanePlaceholder FindBar;       // the find pane's search bar
-    CPanePlaceholder FindResults;   // the find pane's results
+    CFindInFound Find;              // the find pane: its bar (Find.Pane()) and its results (Find.Results)
     CFoundItem* CurrentItem;
     HWND FocusedControl;
 

@@ -86,14 +86,18 @@ LRESULT CVolumeExploreView::OnSectorScanStarted(UINT, WPARAM wParam, LPARAM, BOO
     return 0;
 }
 
-// The find pane's search is not there yet: the view only leaves the pane when told to reset.
+// The find pane searches the volume whose files the view shows (the one being analysed when none is shown yet).
 LRESULT CVolumeExploreView::OnFind(UINT, WPARAM, LPARAM, BOOL&)
 {
+    CLocalComputer* computer = LocalComputer();
+    CVolume* volume = List.GetVolume() ? List.GetVolume() : computer ? computer->CurrentVolume : nullptr;
+    Find.OnFind(volume);
     return 0;
 }
 
 LRESULT CVolumeExploreView::OnFindReset(UINT, WPARAM, LPARAM, BOOL&)
 {
+    Find.OnFindReset();
     ShowPane(PaneFolder, 0);
     return 0;
 }
@@ -116,6 +120,8 @@ void CVolumeExploreView::Tick()
         ForgetEmptiedStores();
         if (m_NoticeKinds || m_AllDirty)
             ApplyNotices();
+        Find.ForgetIfStoreEmptied();
+        Find.RefreshResults();
     }
     catch (...)
     {
@@ -207,7 +213,7 @@ void CVolumeExploreView::UpdateCommandUI()
     CLocalComputer* computer = LocalComputer();
     bool analysing = IsAnalysing();
     bool drive = SelectedNodeVolume(false) != nullptr;
-    UISetCheck(ID_VIEW_SEARCH, FindResults.m_hWnd && FindResults.IsWindowVisible() ? 1 : 0);
+    UISetCheck(ID_VIEW_SEARCH, Find.Results.m_hWnd && Find.Results.IsWindowVisible() ? 1 : 0);
     UIEnable(ID_START_ANALYZING, !analysing && drive);
     UIEnable(ID_CREATE_DRIVE_IMAGE, !analysing && drive && dialogs.CreateDriveImage);
     UIEnable(ID_LOAD_DRIVE_IMAGE, !analysing);

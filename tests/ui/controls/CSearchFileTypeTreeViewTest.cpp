@@ -1,6 +1,7 @@
 // The file-format check tree: what the fill shows, the group rule on clicks, keys and commands, the transfers.
 #include <gtest/gtest.h>
 #include "tests/harness/CWindowTestHarness.h"
+#include "tests/ui/controls/FormatTreeProbe.h"
 #include "ui/controls/CSearchFileTypeTreeView.h"
 #include "engine/scan/CSignatureList.h"
 #include "resource.h"
@@ -11,19 +12,6 @@ using namespace harness;
 
 namespace
 {
-std::string Utf8(const wchar_t* text)
-{
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1)
-        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
-std::string Utf8(const std::wstring& text)
-{
-    return Utf8(text.c_str());
-}
-
 struct RecordSpec
 {
     const wchar_t* Title;
@@ -54,12 +42,8 @@ protected:
             m_List.Add(record);
         }
         m_List.BuildGroups();
-        m_Host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, 80, 80, 260, 240, nullptr,
-                                   nullptr, nullptr, nullptr);
-        ASSERT_TRUE(m_Host);
-        m_TreeWindow = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
-                                         0, 258, 238, m_Host, (HMENU)100, nullptr, nullptr);
-        ASSERT_TRUE(m_TreeWindow);
+        m_Host = MakeTreeHost(260, 240, 100, &m_TreeWindow);
+        ASSERT_TRUE(m_Host && m_TreeWindow);
         ASSERT_TRUE(m_Tree.SubclassWindow(m_TreeWindow, &m_List));
         m_Tree.DoDataExchange(FALSE);
         PumpIdle();
@@ -78,93 +62,15 @@ protected:
                 return r;
         return nullptr;
     }
-    HTREEITEM Node(const wchar_t* title)
-    {
-        for (HTREEITEM g = m_Tree.GetRootItem(); g; g = m_Tree.GetNextSiblingItem(g))
-        {
-            if (m_Tree.GetNodeRecord(g)->Title == title)
-                return g;
-            for (HTREEITEM n = m_Tree.GetChildItem(g); n; n = m_Tree.GetNextSiblingItem(n))
-                if (m_Tree.GetNodeRecord(n)->Title == title)
-                    return n;
-        }
-        return nullptr;
-    }
-
-    // The tree as one line: "+Pictures(+JPEG -PNG) -Documents(-PDF) -Archives()", + checked, - not.
-    std::wstring Checks()
-    {
-        std::wstring out;
-        for (HTREEITEM g = m_Tree.GetRootItem(); g; g = m_Tree.GetNextSiblingItem(g))
-        {
-            if (!out.empty())
-                out += L" ";
-            out += (m_Tree.GetCheckState(g) ? L"+" : L"-") + m_Tree.GetNodeRecord(g)->Title + L"(";
-            bool first = true;
-            for (HTREEITEM n = m_Tree.GetChildItem(g); n; n = m_Tree.GetNextSiblingItem(n))
-            {
-                if (!first)
-                    out += L" ";
-                first = false;
-                out += (m_Tree.GetCheckState(n) ? L"+" : L"-") + m_Tree.GetNodeRecord(n)->Title;
-            }
-            out += L")";
-        }
-        return out;
-    }
-
-    // Sets the boxes as the line says, without the group rule (as a program that drew them so would).
-    void SetChecks(const std::wstring& line)
-    {
-        size_t i = 0;
-        while (i < line.size())
-        {
-            if (line[i] != L'+' && line[i] != L'-')
-            {
-                ++i;
-                continue;
-            }
-            bool on = line[i] == L'+';
-            size_t end = line.find_first_of(L" ()", i + 1);
-            std::wstring title = line.substr(i + 1, end - i - 1);
-            HTREEITEM node = Node(title.c_str());
-            EXPECT_TRUE(node) << Utf8(title);
-            m_Tree.SetCheckState(node, on);
-            i = end;
-        }
-    }
-
-    // The point of a node's check box, in the tree's client coordinates.
-    POINT CheckBoxPoint(HTREEITEM node)
-    {
-        RECT rc;
-        m_Tree.GetItemRect(node, &rc, FALSE);
-        POINT pt = {0, (rc.top + rc.bottom) / 2};
-        for (int x = 0; x < rc.right; ++x)
-        {
-            UINT flags = 0;
-            pt.x = x;
-            if (m_Tree.HitTest(pt, &flags) == node && (flags & TVHT_ONITEMSTATEICON))
-            {
-                pt.x = x + 3;
-                return pt;
-            }
-        }
-        ADD_FAILURE() << "no check box found";
-        return pt;
-    }
-
-    void ClickCheckBox(HTREEITEM node)
-    {
-        POINT pt = CheckBoxPoint(node);
-        LPARAM at = MAKELPARAM(pt.x, pt.y);
-        ::PostMessageW(m_TreeWindow, WM_LBUTTONUP, 0, at);
-        ::SendMessageW(m_TreeWindow, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        PumpIdle();
-    }
+    // The tree as the shared probe reads and clicks it.
+    HTREEITEM Node(const wchar_t* title) { return m_Probe.Node(title); }
+    std::wstring Checks() { return m_Probe.Checks(); }
+    void SetChecks(const std::wstring& line) { m_Probe.SetChecks(line); }
+    void ClickCheckBox(HTREEITEM node) { m_Probe.ClickCheckBox(node); }
 
     CSignatureList m_List;
     CSearchFileTypeTreeView m_Tree;
+    FormatTreeProbe m_Probe{m_Tree};
     HWND m_Host = nullptr;
     HWND m_TreeWindow = nullptr;
 };

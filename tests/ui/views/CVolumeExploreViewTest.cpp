@@ -159,10 +159,10 @@ TEST_F(CVolumeExploreViewTest, TheFindPaneAndThePreviousPaneComeAndGo)
     Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
     View->ShowPane(CVolumeExploreView::PaneFind, 0);
     EXPECT_EQ(CVolumeExploreView::PaneFind, View->CurrentPane);
-    EXPECT_EQ(View->FindBar.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
-    EXPECT_EQ(View->FindResults.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_RIGHT));
+    EXPECT_EQ(View->Find.Pane().m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
+    EXPECT_EQ(View->Find.Results.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_RIGHT));
     EXPECT_FALSE(::IsWindowVisible(View->Tree.m_hWnd));
-    EXPECT_FALSE(std::wstring(View->FindResults.GetText()).empty()) << "the placeholder says what will be there";
+    EXPECT_TRUE(::IsWindowVisible(View->Find.Bar().m_hWnd)) << "the search bar is in the pane";
     EXPECT_TRUE(View->IsCommandEnabled(ID_VIEW_SEARCH));
     EXPECT_TRUE(View->UIGetState(ID_VIEW_SEARCH) & UPDUI_CHECKED);
     // Backspace does nothing while the find pane is shown.

@@ -1,0 +1,274 @@
+// The find pane's search: the criteria test, the name-mask matcher and the search thread over a store.
+#include "ui/views/CFindInFound.h"
+#include "engine/base/CLog.h"
+#include "engine/found/CFoundItem.h"
+#include "engine/found/CFoundItems.h"
+#include <vector>
+
+namespace
+{
+// Items tested under one hold of the store's lock: short enough that the analysis threads that add
+// to the store never wait long.
+const int kItemsPerHold = 2048;
+
+wchar_t Fold(wchar_t c)
+{
+    if (c >= L'A' && c <= L'Z')
+        return (wchar_t)(c + 32);
+    if (c < 0x80)
+        return c;
+    return (wchar_t)(UINT_PTR)::CharLowerW((LPWSTR)(UINT_PTR)c);
+}
+
+bool SameChar(wchar_t m, wchar_t n, bool ignoreCase)
+{
+    return m == n || (ignoreCase && Fold(m) == Fold(n));
+}
+
+int64_t ToInt64(const FILETIME& ft)
+{
+    return (int64_t)(((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime);
+}
+
+void LogFault(const wchar_t* which)
+{
+    if (g_pLog)
+        g_pLog->AddException(which);
+}
+}
+
+bool CFindInFound::MatchMask(const wchar_t* mask, const wchar_t* name, bool ignoreCase)
+{
+    if (!mask || !name)
+        return false;
+    const wchar_t* m = mask;
+    const wchar_t* n = name;
+    // Up to the first star, character by character.
+    while (*n && *m != L'*')
+    {
+        if (*m != L'?' && !SameChar(*m, *n, ignoreCase))
+            return false;
+        ++m;
+        ++n;
+    }
+    const wchar_t* star = nullptr;  // the mask just after the last star
+    const wchar_t* retry = nullptr; // where the name takes up again when that star has to eat one more
+    while (*n)
+    {
+        if (*m == L'*')
+        {
+            if (!*++m)
+                return true;
+            star = m;
+            retry = n + 1;
+        }
+        else if (*m == L'?' || SameChar(*m, *n, ignoreCase))
+        {
+            ++m;
+            ++n;
+        }
+        else
+        {
+            if (!star)
+                return false;
+            m = star;
+            n = retry++;
+        }
+    }
+    while (*m == L'*')
+        ++m;
+    return !*m;
+}
+
+bool CFindInFound::Matches(const CFoundItem* item, const CFindCriteria& c)
+{
+    if (!item)
+        return false;
+    // Each test under its own guard; a test that faults rejects the item (it never keeps an earlier
+    // test's acceptance).
+    try
+    {
+        if ((c.DeletedOnly && !(item->Flags & FIF_DELETED)) || (c.IgnoreFolders && (item->Flags & FIF_FOLDER)))
+            return false;
+    }
+    catch (...)
+    {
+        LogFault(L"Filter.Except1");
+        return false;
+    }
+    try
+    {
+        if (!item->Name || !MatchMask(c.NameMask.c_str(), item->Name, true))
+            return false;
+    }
+    catch (...)
+    {
+        LogFault(L"Filter.Except2");
+        return false;
+    }
+    try
+    {
+        if (c.DateChoice != 0)
+        {
+            int64_t t = ToInt64(item->CreationTime);
+            if (t < ToInt64(c.DateFrom) || t > ToInt64(c.DateTo))
+                return false;
+        }
+    }
+    catch (...)
+    {
+        LogFault(L"Filter.Except3");
+        return false;
+    }
+    try
+    {
+        if (c.SizeChoice != 0 && !(item->Flags & FIF_FOLDER) && item->Size != -1)
+        {
+            if (c.SizeCompare < 0 && !(item->Size < c.SizeLimit))
+                return false;
+            if (c.SizeCompare > 0 && !(item->Size > c.SizeLimit))
+                return false;
+            if (c.SizeCompare == 0 && item->Size != c.SizeLimit)
+                return false;
+        }
+    }
+    catch (...)
+    {
+        LogFault(L"Filter.Except4");
+        return false;
+    }
+    return true;
+}
+
+bool CFindInFound::Matches(const CFoundItem* item)
+{
+    return Matches(item, IsSearching() ? m_Criteria : m_Bar.GetCriteria());
+}
+
+void CFindInFound::AddIfMatch(const CFoundItem* item)
+{
+    if (!Matches(item))
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        m_Results.Add(const_cast<CFoundItem*>(item));
+    }
+    if (Results.m_hWnd && Results.GetStore())
+        Results.AddItem(const_cast<CFoundItem*>(item));
+}
+
+void CFindInFound::Reset()
+{
+    m_Stop = true;
+    WaitForSearch();
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        m_Results.RemoveAll();
+    }
+    // Forget keeps the list's volume (and its use) for the next search of it.
+    if (Results.m_hWnd)
+        Results.Forget();
+}
+
+bool CFindInFound::OnFind(CFoundItems* store)
+{
+    Reset();
+    return StartSearch(store, m_Bar.GetCriteria());
+}
+
+void CFindInFound::OnFindReset()
+{
+    m_Stop = true;
+    WaitForSearch();
+}
+
+bool CFindInFound::StartSearch(CFoundItems* store, const CFindCriteria& criteria)
+{
+    // One search at a time: the one before ends first, so two threads never fill the results.
+    m_Stop = true;
+    WaitForSearch();
+    if (!store)
+        return false;
+    m_Store = store;
+    m_FeedsList = Results.m_hWnd && Results.GetStore() == store;
+    m_Criteria = criteria;
+    m_Stop = false;
+    m_Running = true;
+    m_Bar.EnableSearch(FALSE);
+    m_Thread = ::CreateThread(nullptr, 0, SearchThread, this, CREATE_SUSPENDED, nullptr);
+    if (!m_Thread)
+    {
+        m_Running = false;
+        m_Bar.EnableSearch(TRUE);
+        return false;
+    }
+    ::SetThreadPriority(m_Thread, THREAD_PRIORITY_LOWEST);
+    ::ResumeThread(m_Thread);
+    return true;
+}
+
+void CFindInFound::WaitForSearch()
+{
+    if (!m_Thread)
+        return;
+    // Sent messages are answered while we wait: nothing the search does may hang on this thread.
+    while (::MsgWaitForMultipleObjects(1, &m_Thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+    {
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    ::CloseHandle(m_Thread);
+    m_Thread = nullptr;
+    m_Running = false;
+}
+
+DWORD WINAPI CFindInFound::SearchThread(void* param)
+{
+    static_cast<CFindInFound*>(param)->Search();
+    return 0;
+}
+
+void CFindInFound::Search()
+{
+    CFoundItems* store = m_Store;
+    const bool toList = m_FeedsList;
+    std::vector<CFoundItem*> batch;
+    batch.reserve(kItemsPerHold);
+    int found = 0;
+    for (int start = 0; !m_Stop;)
+    {
+        batch.clear();
+        {
+            // The records are read under the store's lock: the analysis threads change sizes,
+            // flags and names while we test.
+            CFoundItemsLock hold(store);
+            int count = store->Items.GetCount();
+            if (start >= count)
+                break;
+            int end = count - start > kItemsPerHold ? start + kItemsPerHold : count;
+            for (int i = start; i < end && !m_Stop; ++i)
+            {
+                CFoundItem* item = store->Items.GetAt(i);
+                if (item && item->Id >= 0 && Matches(item, m_Criteria))
+                    batch.push_back(item);
+            }
+            start = end;
+        }
+        if (!batch.empty())
+        {
+            {
+                std::lock_guard<std::mutex> results(m_ResultsLock);
+                for (CFoundItem* item : batch)
+                    m_Results.Add(item);
+                found = m_Results.GetCount();
+            }
+            // The list takes them in on the next Refresh (the UI thread's timer); it filters them first.
+            if (toList)
+                for (CFoundItem* item : batch)
+                    Results.AddItem(item);
+        }
+    }
+    m_Running = false;
+    if (m_Bar.m_hWnd)
+        ::PostMessageW(m_Bar.m_hWnd, CSearchBarView::kSearchDone, (WPARAM)found, 0);
+}
