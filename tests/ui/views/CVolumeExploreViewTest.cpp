@@ -378,6 +378,23 @@ TEST_F(CVolumeExploreViewTest, SizesAreResetOrSetForEveryCollectedItem)
     EXPECT_EQ(L"4 KB", CellText(list, RowByName(list, L"big.bin"), 1));
 }
 
+// "Apply to all" gives each item what the rule gives it, not the first item's size: a custom size larger than
+// the room left is cut at each item's own distance to the volume's end.
+TEST_F(CVolumeExploreViewTest, TheProbableSizeRuleIsAppliedToEachItemInTurn)
+{
+    RegisterAllDialogs();
+    const int64_t volumeSize = 1 << 20;
+    System->Size = volumeSize;
+    ReadMe->StartOffset = volumeSize - 1000;
+    Big->StartOffset = volumeSize - 3000;
+    NewSizeRule = {CProbableFileSizeDlg::RuleCustom, volumeSize, 2};
+    SelectRootRows({L"readme.txt", L"big.bin"});
+    Command(ID_SET_NEW_SIZE);
+    EXPECT_EQ(1000, ReadMe->Size);
+    EXPECT_EQ(3000, Big->Size);
+    System->Size = 0;
+}
+
 TEST_F(CVolumeExploreViewTest, InformationShowsTheLastRowWhoseStateChanged)
 {
     RegisterAllDialogs();
