@@ -128,8 +128,4 @@
 #define IDS_FINISH_PARTIAL 650         /* "%d (%d partial)": files recovered whole, files recovered in part */
 #define IDS_LOG_PASS_REFUSED 651       /* a pass did not start because one still runs on the volume: volume */
 
-// What the explore view's panes will show, until the windows that show it are there.
-#define IDS_PANE_FIND_BAR 512
-#define IDS_PANE_FIND_RESULTS 513
-
 #endif
