@@ -316,15 +316,9 @@ bool Shot(HWND window, const char* name)
     PROCESS_INFORMATION process = {};
     if (!::CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
-    // Wine starts a Unix program without a Windows process: process id 0 and garbage in the handles, which
-    // closed could be one of ours (standard output).
-    if (process.dwProcessId != 0)
-    {
-        if (process.hThread)
-            ::CloseHandle(process.hThread);
-        if (process.hProcess)
-            ::CloseHandle(process.hProcess);
-    }
+    // Wine starts a Unix program without a Windows process and leaves garbage in the whole structure, the
+    // process id included; closing those "handles" closed ones of ours (standard output). A few handles left
+    // open by a short-lived test tool cost nothing, so none are closed.
     // Wine gives no handle to wait on for a Unix child: the finished file's name is the sign.
     std::wstring windowsPath = L"Z:" + std::wstring(path.begin(), path.end());
     for (wchar_t& c : windowsPath)
@@ -414,12 +408,14 @@ int Run()
     Click(SheetButton(kNext));
 
     // Step 3: both passes.
-    if (!WaitFor([] { return PageHas(g_Sheet, kSkip); }, 30000))
+    // On a small image both passes may be over before the page is seen: then the found files are.
+    if (!WaitFor([] { return PageHas(g_Sheet, kSkip) || PageHas(g_Sheet, kRecoverButton); }, 30000))
         return Fail("the analysis page did not come");
     page = CurrentPage(g_Sheet);
-    // Photographed at once: on a small image both passes take only moments.
-    bool shotRunning = TextOf(::GetDlgItem(page, kStatus)) == L"Busy";
-    Shot(g_Sheet, "3_analysis_running");
+    // Photographed at once, while it runs if it still does.
+    bool shotRunning = ::GetDlgItem(page, kStatus) && TextOf(::GetDlgItem(page, kStatus)) == L"Busy";
+    if (::GetDlgItem(page, kSkip))
+        Shot(g_Sheet, "3_analysis_running");
     bool arrived = WaitFor([&] { return PageHas(g_Sheet, kRecoverButton); }, g_Options.WaitMs);
     if (!arrived)
         return Fail("the analysis did not move on to the found files");

@@ -30,7 +30,7 @@ protected:
         wcscpy(HostSettings()->TargetFolder, m_Temp->Path.c_str());
         m_SavedComputer = g_pComputer;
         m_SavedMain = g_pApp->MainWindow;
-        m_SavedLog = g_pApp->SetLogWindow(nullptr);
+        m_SavedLog = g_pApp->LogWindow;
         m_Test.reset(new CTestComputer());
         g_pComputer = m_Test->Computer;
     }
@@ -46,8 +46,10 @@ protected:
             PumpIdle();
             m_Sheet.reset();
         }
-        g_pApp->SetMainWindow(m_SavedMain);
-        g_pApp->SetLogWindow(m_SavedLog);
+        // Put back as they were: the sheet made itself both, and a log line sent to its destroyed window
+        // would leave a later test's last error at ERROR_INVALID_WINDOW_HANDLE.
+        g_pApp->MainWindow = m_SavedMain;
+        g_pApp->LogWindow = m_SavedLog;
         g_pComputer = m_SavedComputer;
         m_Test.reset();
         m_Temp.reset();
