@@ -19,6 +19,7 @@
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/CVolumeImage_CreateDlg.h"
 #include "ui/views/CExploreDialogs.h"
+#include "ui/frame/CMainFrame.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -54,7 +55,11 @@ CApp::CApp()
       LogWindow(nullptr),
       MainMenu(nullptr),
       ScanRunning(0),
-      m_ModeWindow(nullptr)
+      m_ModeWindow(nullptr),
+      m_DeleteModeWindow(nullptr),
+      m_ModeWindowHandle(nullptr),
+      m_LoopDepth(0),
+      m_PendingMode(0)
 {
     RegistryKey[0] = 0;
     Title[0] = 0;
@@ -157,15 +162,22 @@ int CApp::Run(int mode)
     return SwitchMode(mode);
 }
 
-int CApp::SwitchMode(int mode)
+namespace
 {
-    if (mode == -1)
-        return Settings.Mode;
-    if (mode == 0)
-        mode = Settings.Mode;
-    CloseWindow(MainWindow);
-    Settings.Mode = mode;
+template <class T>
+void DeleteModeWindowAs(void* window)
+{
+    delete static_cast<T*>(window);
+}
+}
 
+bool CApp::IsModeAvailable(int mode)
+{
+    return mode != ID_MODE_WIZARD;
+}
+
+HWND CApp::CreateModeWindow(int mode)
+{
     HWND created = nullptr;
     switch (mode)
     {
@@ -173,31 +185,111 @@ int CApp::SwitchMode(int mode)
     {
         CWizardMode_Main2* sheet = new CWizardMode_Main2();
         created = sheet->Create(nullptr);
-        if (created)
-            m_ModeWindow = sheet;
-        else
+        if (!created)
+        {
             delete sheet;
+            return nullptr;
+        }
+        m_ModeWindow = sheet;
+        m_DeleteModeWindow = DeleteModeWindowAs<CWizardMode_Main2>;
         break;
     }
     case ID_MODE_NONE:
-        return -1;
+    case ID_MODE_WIZARD:
+        return nullptr;
     default:
-        // The nine-step wizard and the explorer frame are not part of this build.
+    {
+        // The explorer frame; its layout for the mode puts the legend or the data viewer below the view.
+        CMainFrame* frame = new CMainFrame();
+        created = frame->CreateFrame();
+        if (!created)
+        {
+            delete frame;
+            return nullptr;
+        }
+        m_ModeWindow = frame;
+        m_DeleteModeWindow = DeleteModeWindowAs<CMainFrame>;
+        SetLogWindow(frame->GetLogWindow());
+        break;
+    }
+    }
+    m_ModeWindowHandle = created;
+    if (mode == ID_MODE_WIZARD4)
+        SetLogWindow(created);
+    return created;
+}
+
+void CApp::DestroyModeWindow()
+{
+    // A window that answered its close without going (a wizard sheet) goes now, before its object.
+    if (m_ModeWindowHandle && ::IsWindow(m_ModeWindowHandle))
+        ::DestroyWindow(m_ModeWindowHandle);
+    if (MainWindow == m_ModeWindowHandle)
+        MainWindow = nullptr;
+    if (LogWindow && !::IsWindow(LogWindow))
+        LogWindow = nullptr;
+    if (m_ModeWindow && m_DeleteModeWindow)
+        m_DeleteModeWindow(m_ModeWindow);
+    m_ModeWindow = nullptr;
+    m_DeleteModeWindow = nullptr;
+    m_ModeWindowHandle = nullptr;
+}
+
+int CApp::RequestSwitch(int mode)
+{
+    if (mode == ID_MODE_NONE)
+    {
+        // No window after this one: the usual close, with its question.
+        CloseWindow(MainWindow);
         return -1;
     }
-    if (!created)
+    // The running window stays when the next one cannot be made, while a dialog of it is open, and while an
+    // analysis runs (its threads post what they find to the main window).
+    if (!IsModeAvailable(mode) || m_PendingMode || ScanRunning || (MainWindow && !::IsWindowEnabled(MainWindow)))
         return -1;
-    // The stored rectangle may be from another screen layout: the window opens inside a visible work area.
-    RECT stored = {Settings.WindowLeft, Settings.WindowTop, Settings.WindowLeft + Settings.WindowWidth,
-                   Settings.WindowTop + Settings.WindowHeight};
-    winlib::PlaceWindowInWorkArea(created, stored);
-    SetLogWindow(created);
-    SetMainWindow(created);
-    ::SetWindowTextW(MainWindow, GetTitle());
-    ::ShowWindow(MainWindow, SW_SHOWNORMAL);
-    if (CMessageLoop* loop = g_Module.GetMessageLoop())
-        loop->Run();
-    return -1;
+    m_PendingMode = mode;
+    CloseWindow(MainWindow);
+    return 0;
+}
+
+int CApp::SwitchMode(int mode)
+{
+    if (mode == -1)
+        return Settings.Mode;
+    if (mode == 0)
+        mode = Settings.Mode;
+    // A switch from inside a mode window's loop does not open a loop inside it: the window closes, its loop
+    // ends, and the loop below opens the next mode.
+    if (m_LoopDepth > 0)
+        return RequestSwitch(mode);
+    CloseWindow(MainWindow);
+    for (;;)
+    {
+        Settings.Mode = mode;
+        HWND created = CreateModeWindow(mode);
+        m_PendingMode = 0;
+        if (!created)
+            return -1;
+        // The stored rectangle may be from another screen layout: the window opens inside a visible work area.
+        RECT stored = {Settings.WindowLeft, Settings.WindowTop, Settings.WindowLeft + Settings.WindowWidth,
+                       Settings.WindowTop + Settings.WindowHeight};
+        winlib::PlaceWindowInWorkArea(created, stored);
+        SetMainWindow(created);
+        ::SetWindowTextW(MainWindow, GetTitle());
+        ::ShowWindow(MainWindow, SW_SHOWNORMAL);
+        int next = 0;
+        if (CMessageLoop* loop = g_Module.GetMessageLoop())
+        {
+            ++m_LoopDepth;
+            loop->Run();
+            --m_LoopDepth;
+            next = m_PendingMode;
+        }
+        DestroyModeWindow();
+        if (!next)
+            return -1;
+        mode = next;
+    }
 }
 
 void CApp::CloseWindow(HWND hWnd)
@@ -205,15 +297,24 @@ void CApp::CloseWindow(HWND hWnd)
     ::PostMessageW(hWnd, WM_CLOSE, (WPARAM)-1, 1);
 }
 
+bool CApp::ConfirmExit()
+{
+    if (m_PendingMode || !Settings.ConfirmShutdown)
+        return true;
+    int answer = g_pfnMessageBoxW(::GetActiveWindow(), GetLangString(158), GetLangString(157),
+                                  MB_ICONQUESTION | MB_YESNO);
+    return answer == IDYES;
+}
+
 int CApp::Exit(int)
 {
-    if (Settings.ConfirmShutdown)
-    {
-        int answer = g_pfnMessageBoxW(::GetActiveWindow(), GetLangString(158), GetLangString(157),
-                                      MB_ICONQUESTION | MB_YESNO);
-        if (answer != IDYES)
-            return 0;
-    }
+    if (!ConfirmExit())
+        return 0;
+    return ExitConfirmed();
+}
+
+int CApp::ExitConfirmed()
+{
     // The restored rectangle, not that of a minimised or maximised window, clamped to a work area.
     RECT rc;
     if (MainWindow && winlib::GetNormalWindowRect(MainWindow, rc))
@@ -226,7 +327,8 @@ int CApp::Exit(int)
     }
     Settings.Save();
     ::PostQuitMessage(0);
-    if (Settings.ExitProcessOnClose)
+    // A mode switch ends the window's loop only: the program goes on in the next mode.
+    if (Settings.ExitProcessOnClose && !m_PendingMode)
     {
         StopSplash();
         ::ExitProcess(0);

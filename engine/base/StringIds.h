@@ -123,6 +123,9 @@
 #define IDS_UNIT_KB 625
 #define IDS_UNIT_MB 626
 #define IDS_UNIT_GB 627
+// The data viewer's caption: what it shows, and what of it could not be read.
+#define IDS_DATA_VIEWER_UNREADABLE 660
+#define IDS_DATA_VIEWER_NOT_READ 661
 
 // The four-step wizard (in the 650s: no dialog control of the program has these numbers).
 #define IDS_FINISH_PARTIAL 650         /* "%d (%d partial)": files recovered whole, files recovered in part */

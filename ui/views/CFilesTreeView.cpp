@@ -94,10 +94,10 @@ void CFilesTreeView::BuildImageLists()
         CFilesListView::AddIconResource(m_Images, icon);
     ::SendMessageW(m_hWnd, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)(HIMAGELIST)m_Images);
 
-    m_StateImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
+    // State image k is image k of the list (0 stands for none): 1 not checked, 2 checked, 3 partly checked.
+    m_StateImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0);
     m_StateImages.SetBkColor(RGB(255, 255, 255));
-    static const UINT states[] = {IDI_CHECK_CLEAR, IDI_CHECK_CLEAR, IDI_CHECK_SET,
-                                  IDI_CHECK_SET,   IDI_CHECK_PART,  IDI_CHECK_PART};
+    static const UINT states[] = {IDI_CHECK_CLEAR, IDI_CHECK_CLEAR, IDI_CHECK_SET, IDI_CHECK_PART};
     for (UINT icon : states)
         CFilesListView::AddIconResource(m_StateImages, icon);
     ::SendMessageW(m_hWnd, TVM_SETIMAGELIST, TVSIL_STATE, (LPARAM)(HIMAGELIST)m_StateImages);
