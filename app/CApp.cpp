@@ -9,9 +9,16 @@
 #include "engine/scan/CSignatureList.h"
 #include "resources/AppResources.h"
 #include "ui/dialogs/CAboutDlg.h"
+#include "ui/dialogs/CDlgTryOpen.h"
+#include "ui/dialogs/CFileInformationViewDlg.h"
+#include "ui/dialogs/COnRecoveryDlg.h"
+#include "ui/dialogs/CProbableFileSizeDlg.h"
+#include "ui/dialogs/CRecoveryProgressDlg.h"
 #include "ui/dialogs/CSettingsDlg.h"
 #include "ui/dialogs/CVolumeInformationDlg.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
+#include "ui/dialogs/CVolumeImage_CreateDlg.h"
+#include "ui/views/CExploreDialogs.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
@@ -118,6 +125,11 @@ HWND CApp::SetLogWindow(HWND hWnd)
 const wchar_t* CApp::ProductName()
 {
     return kProductName;
+}
+
+const wchar_t* CApp::ProductPage()
+{
+    return kProductPage;
 }
 
 const wchar_t* CApp::GetTitle()
@@ -439,6 +451,51 @@ int CApp::OnHelp(int, UINT commandId, int)
     return 0;
 }
 
+void RegisterProgramDialogs(CExploreDialogs& dialogs)
+{
+    // The recovery dialog's OK asks the view itself to start the job (WM_START_RECOVERY).
+    dialogs.Recover = [](HWND view, CFoundItem*) -> INT_PTR {
+        COnRecoveryDlg dialog(nullptr, view);
+        return dialog.DoModal(view);
+    };
+    dialogs.RecoveryProgress = [](HWND view, CRecovery* job, bool closeWhenDone) -> INT_PTR {
+        CRecoveryProgressDlg dialog(job);
+        dialog.SetCloseWhenDone(closeWhenDone ? 1 : 0);
+        return dialog.DoModal(view);
+    };
+    dialogs.TryOpenWarning = [](HWND owner) -> INT_PTR {
+        CDlgTryOpen dialog;
+        return dialog.DoModal(owner);
+    };
+    dialogs.Information = [](HWND owner, CFoundItem* item, CVolume* volume) -> INT_PTR {
+        CFileInformationViewDlg dialog(item, volume);
+        return dialog.DoModal(owner);
+    };
+    dialogs.NewSize = [](HWND owner, CFoundItem* item, CVolume* volume, CNewSizeRule* rule) -> INT_PTR {
+        CProbableFileSizeDlg dialog(item, volume);
+        INT_PTR result = dialog.DoModal(owner);
+        if (result == IDOK && rule)
+        {
+            rule->Rule = dialog.SizeMode;
+            rule->CustomBytes = dialog.CustomSize;
+            rule->Scope = dialog.Scope;
+        }
+        return result;
+    };
+    // An image that holds the whole drive is opened as a drive by the view.
+    dialogs.CreateDriveImage = [](HWND owner, CVolume* volume, std::wstring* imagePath) -> bool {
+        CVolumeImage_CreateDlg dialog;
+        if (!dialog.StartImage(volume, owner))
+            return false;
+        dialog.DoModal(owner);
+        if (dialog.Finished != 1)
+            return false;
+        if (imagePath)
+            *imagePath = dialog.Job.Path;
+        return true;
+    };
+}
+
 int AppMain(HINSTANCE hInstance)
 {
     // First of all, so that a fault anywhere after this point leaves a report and the log.
@@ -463,6 +520,7 @@ int AppMain(HINSTANCE hInstance)
     static CRecoveryQuestions questions;
     g_pComputer->Recovery.Questions = &questions;
     g_pComputer->TryOpenRecovery.Questions = &questions;
+    RegisterProgramDialogs(ExploreDialogs());
     // The explore views' commands that open dialogs of their own.
     CVolumeInformationDlg::RegisterExploreCommand();
 

@@ -54,6 +54,8 @@ public:
 
     // "Media Vantrell", as the title and the about box show it.
     static const wchar_t* ProductName();
+    // The product's web page, as the help commands and the wizard's link open it.
+    static const wchar_t* ProductPage();
     // The settings-sheet page a command opens at.
     static int SettingsPageForCommand(UINT commandId);
     // The mode the program starts in: the four-step wizard, unless the stored mode is one of the explorer
@@ -83,6 +85,11 @@ private:
 };
 
 extern CApp* g_pApp;
+
+// The program's dialogs behind the explore view's commands (recovery, progress, try-to-open warning, file
+// information, probable size, drive image), registered into dialogs; the start-up fills ExploreDialogs() with them.
+struct CExploreDialogs;
+void RegisterProgramDialogs(CExploreDialogs& dialogs);
 
 // The whole start-up and shut-down of the program, in its fixed order; wWinMain only calls it.
 int AppMain(HINSTANCE hInstance);

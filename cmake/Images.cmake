@@ -1,7 +1,7 @@
-# The program's own pictures (splash screen, settings-page icons), drawn by a script into the build, where the
-# resource compiler finds them.
+# The program's own pictures (splash screen, wizard header, settings-page icons), drawn by a script into the
+# build, where the resource compiler finds them.
 set(VANTRELL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-set(VANTRELL_IMAGES ${VANTRELL_GENERATED_DIR}/Splash.bmp)
+set(VANTRELL_IMAGES ${VANTRELL_GENERATED_DIR}/Splash.bmp ${VANTRELL_GENERATED_DIR}/WizardHeader.bmp)
 foreach(page Common Confirms FileTypes Temporary DriveAccess Logging Languages)
   list(APPEND VANTRELL_IMAGES ${VANTRELL_GENERATED_DIR}/Settings${page}.ico)
 endforeach()

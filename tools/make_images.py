@@ -2,6 +2,7 @@
 """Draws the program's own pictures into a folder the resource compiler reads (the build's generated/).
 
   Splash.bmp            the splash screen, 320 x 390, 24-bit
+  WizardHeader.bmp      the four-step wizard's header picture, 49 x 49, 24-bit on the header's white
   Settings<Page>.ico    the settings pages' icons, 48 x 48, 32-bit with alpha
 
 Pure Python, no image library: shapes are rasterised with 4 x 4 supersampling, so the same script gives the
@@ -154,6 +155,20 @@ def splash():
     return c
 
 
+def wizard_header():
+    """A drive with a magnifying glass over it, on the white of the wizard's header band."""
+    c = Canvas(49, 49, fill=(1.0, 1.0, 1.0, 1.0))
+    c.rect(3, 17, 41, 39, rgb("5b6b7a"), radius=4)
+    c.rect(5, 19, 39, 31, rgb("8a9aa8"), radius=3)
+    c.rect(8, 33, 26, 36, rgb("2b3640"))
+    c.ellipse(35, 34.5, 2.2, 2.2, rgb("4cd964"))
+    c.line(34, 20, 45, 31, 4.5, rgb("1f4e79"))
+    c.ellipse(27, 13, 10.5, 10.5, rgb("ffffff", 0.75))
+    c.ellipse(27, 13, 10.5, 10.5, rgb("1f4e79"), inner=0.78)
+    c.ellipse(24, 10, 3, 3, rgb("f0a020"))
+    return c
+
+
 def write_bmp(canvas, path):
     w, h = canvas.w, canvas.h
     stride = (w * 3 + 3) & ~3
@@ -298,6 +313,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     write_bmp(splash(), os.path.join(out, "Splash.bmp"))
+    write_bmp(wizard_header(), os.path.join(out, "WizardHeader.bmp"))
     for name, draw in ICONS.items():
         write_ico(draw(), os.path.join(out, name))
     return 0

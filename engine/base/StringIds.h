@@ -127,4 +127,8 @@
 #define IDS_DATA_VIEWER_UNREADABLE 660
 #define IDS_DATA_VIEWER_NOT_READ 661
 
+// The four-step wizard (in the 650s: no dialog control of the program has these numbers).
+#define IDS_FINISH_PARTIAL 650         /* "%d (%d partial)": files recovered whole, files recovered in part */
+#define IDS_LOG_PASS_REFUSED 651       /* a pass did not start because one still runs on the volume: volume */
+
 #endif

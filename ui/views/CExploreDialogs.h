@@ -14,6 +14,15 @@ struct CFoundItem;
 class CRecovery;
 class CVolume;
 
+// The size rule the probable-size dialog chose: the view applies it to each collected item in turn, so every
+// item gets the size the rule gives it (its own next find, its own format's default, its own room to the end).
+struct CNewSizeRule
+{
+    int Rule;             // 1 the format's default size, 2 up to the next find, 3 up to the next of its format, 4 custom
+    int64_t CustomBytes;  // rule 4
+    int Scope;            // the dialog's scope choice
+};
+
 struct CExploreDialogs
 {
     // ID_RECOVER: the recovery dialog over the view, for the view's current item. Its OK posts
@@ -27,8 +36,8 @@ struct CExploreDialogs
     std::function<INT_PTR(HWND owner)> TryOpenWarning;
     // ID_INFORMATION: the file information dialog for an item of the volume's store.
     std::function<INT_PTR(HWND owner, CFoundItem* item, CVolume* volume)> Information;
-    // ID_SET_NEW_SIZE: the probable-size dialog for the first collected item; IDOK with the chosen size in *size.
-    std::function<INT_PTR(HWND owner, CFoundItem* item, CVolume* volume, int64_t* size)> NewSize;
+    // ID_SET_NEW_SIZE: the probable-size dialog for the first collected item; IDOK with the chosen rule in *rule.
+    std::function<INT_PTR(HWND owner, CFoundItem* item, CVolume* volume, CNewSizeRule* rule)> NewSize;
     // ID_CREATE_DRIVE_IMAGE: the save dialog, then the image dialog, for the volume; true once an image file is
     // finished, its path in *imagePath.
     std::function<bool(HWND owner, CVolume* volume, std::wstring* imagePath)> CreateDriveImage;

@@ -8,6 +8,7 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
+#include "ui/dialogs/CProbableFileSizeDlg.h"
 #include "winlib/CFileDialog.h"
 
 namespace
@@ -347,7 +348,8 @@ LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-// Gives every collected item the size; with ask, the probable-size dialog chooses it for the first item.
+// Gives every collected item the size; with ask, the probable-size dialog chooses a rule (for the first item)
+// and each item gets the size that rule gives it.
 void CVolumeExploreView::SetSizes(int64_t size, bool ask)
 {
     CFoundItemArray items;
@@ -356,19 +358,25 @@ void CVolumeExploreView::SetSizes(int64_t size, bool ask)
         return;
     CHeldVolume hold(volume);
     CFoundItems* store = volume ? volume->FoundItems : nullptr;
-    if (ask)
+    CNewSizeRule rule = {0, 0, 0};
+    if (ask && (!Dialogs().NewSize || Dialogs().NewSize(::GetActiveWindow(), items.GetAt(0), volume, &rule) != IDOK))
+        return;
+    for (int i = 0; i < items.GetCount(); ++i)
     {
+        CFoundItem* item = items.GetAt(i);
+        int64_t itemSize = size;
+        if (ask)
         {
-            CFoundItemsLock lock(store);
-            size = items.GetAt(0)->Size;
+            // The rule reads the store's next finds, under its own lock: the item is copied first.
+            CFoundItem copy;
+            if (!store || !store->CopyItem(item, &copy, nullptr, 0))
+                continue;
+            itemSize = CProbableFileSizeDlg::SizeForRule(volume, copy, rule.Rule, rule.CustomBytes);
+            if (itemSize < 0)
+                continue;
         }
-        if (!Dialogs().NewSize || Dialogs().NewSize(::GetActiveWindow(), items.GetAt(0), volume, &size) != IDOK)
-            return;
-    }
-    {
         CFoundItemsLock lock(store);
-        for (int i = 0; i < items.GetCount(); ++i)
-            items.GetAt(i)->Size = size;
+        item->Size = itemSize;
     }
     List.Invalidate(FALSE);
 }

@@ -7,6 +7,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/device/CVolumesList.h"
 #include "engine/recovery/CRecovery.h"
+#include "ui/dialogs/CProbableFileSizeDlg.h"
 #include <dbt.h>
 #include <algorithm>
 #include <set>
@@ -78,10 +79,10 @@ protected:
             InfoVolume = volume;
             return (INT_PTR)IDOK;
         };
-        Fakes.NewSize = [this](HWND, CFoundItem* item, CVolume*, int64_t* size) {
+        Fakes.NewSize = [this](HWND, CFoundItem* item, CVolume*, CNewSizeRule* rule) {
             Calls.push_back("NewSize");
             SizeItem = item;
-            *size = 4096;
+            *rule = NewSizeRule;
             return NewSizeAnswer;
         };
         Fakes.CreateDriveImage = [this](HWND, CVolume* volume, std::wstring* path) {
@@ -107,6 +108,7 @@ protected:
     CVolume* InfoVolume = nullptr;
     CFoundItem* SizeItem = nullptr;
     INT_PTR NewSizeAnswer = IDOK;
+    CNewSizeRule NewSizeRule = {CProbableFileSizeDlg::RuleCustom, 4096, 2};
     CVolume* ImageVolume = nullptr;
     std::wstring ImageAnswer;
     CVolume* PropertiesVolume = nullptr;
@@ -379,6 +381,23 @@ TEST_F(CVolumeExploreViewTest, SizesAreResetOrSetForEveryCollectedItem)
     EXPECT_EQ(4096, ReadMe->Size);
     EXPECT_EQ(4096, Big->Size);
     EXPECT_EQ(L"4 KB", CellText(list, RowByName(list, L"big.bin"), 1));
+}
+
+// "Apply to all" gives each item what the rule gives it, not the first item's size: a custom size larger than
+// the room left is cut at each item's own distance to the volume's end.
+TEST_F(CVolumeExploreViewTest, TheProbableSizeRuleIsAppliedToEachItemInTurn)
+{
+    RegisterAllDialogs();
+    const int64_t volumeSize = 1 << 20;
+    System->Size = volumeSize;
+    ReadMe->StartOffset = volumeSize - 1000;
+    Big->StartOffset = volumeSize - 3000;
+    NewSizeRule = {CProbableFileSizeDlg::RuleCustom, volumeSize, 2};
+    SelectRootRows({L"readme.txt", L"big.bin"});
+    Command(ID_SET_NEW_SIZE);
+    EXPECT_EQ(1000, ReadMe->Size);
+    EXPECT_EQ(3000, Big->Size);
+    System->Size = 0;
 }
 
 TEST_F(CVolumeExploreViewTest, InformationShowsTheLastRowWhoseStateChanged)

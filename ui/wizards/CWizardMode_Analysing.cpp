@@ -1,0 +1,548 @@
+// The analysis page: both passes on the chosen volume, their progress and log, Skip and Stop.
+#include "ui/wizards/CWizardMode_Analysing.h"
+#include "app/CApp.h"
+#include "engine/base/CLog.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
+#include "engine/base/StringIds.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/device/CFileSystem.h"
+#include "engine/device/CVolume.h"
+#include "engine/scan/CSectorScan.h"
+#include "ui/dialogs/DialogText.h"
+#include "ui/views/CFilesListView.h"
+#include <commctrl.h>
+
+using namespace dialogtext;
+
+namespace
+{
+const UINT kTextAborted = 57113;  // "Operation aborted. Incomplete drive analysis!"
+const UINT kTextBusy = 161;
+const UINT kTextIdle = 162;
+const COLORREF kCountColour = RGB(200, 50, 50);
+
+// Percent of a pass as the bars show it: nothing until position, end and a hundredth of the end are known.
+bool PercentOf(int64_t position, int64_t end, int* percent)
+{
+    int64_t step = end / 100;
+    if (position == 0 || end == 0 || step == 0)
+        return false;
+    int64_t value = position / step;
+    *percent = value < 0 ? 0 : (value > 100 ? 100 : (int)value);
+    return true;
+}
+}
+
+CWizardMode_Analysing::CWizardMode_Analysing()
+    : StartPending(1), ProgressShown(0), m_FileSystemBar(nullptr), m_SectorBar(nullptr), m_Log(nullptr),
+      m_Pass(PassNone), m_PassVolume(nullptr), m_FileSystemDone(false), m_Skipping(false), m_Stopping(false),
+      m_Active(false)
+{
+}
+
+CWizardMode_Analysing::~CWizardMode_Analysing()
+{
+    if (m_PassVolume)
+        m_PassVolume->ReleaseUse();
+}
+
+CVolume* CWizardMode_Analysing::Volume() const
+{
+    if (m_PassVolume)
+        return m_PassVolume;
+    return g_pComputer ? g_pComputer->CurrentVolume : nullptr;
+}
+
+bool CWizardMode_Analysing::IsBusy() const
+{
+    if (m_Pass != PassNone)
+        return true;
+    CVolume* volume = Volume();
+    if (!volume)
+        return false;
+    LONG status = volume->Status;
+    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS ||
+           IsThreadRunning(volume->WorkThread) || volume->IsSectorScanBusy();
+}
+
+LRESULT CWizardMode_Analysing::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    NotifyPageInitialized();
+    m_FileSystemBar = GetDlgItem(IDC_WIZ_FS_PROGRESS);
+    m_SectorBar = GetDlgItem(IDC_WIZ_SECTORS_PROGRESS);
+    ::SendMessageW(m_FileSystemBar, PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(m_SectorBar, PBM_SETRANGE32, 0, 100);
+    m_VolumeLabel.SubclassWindow(GetDlgItem(IDC_WIZ_VOLUME));
+    m_VolumeLabel.SetBold(true);
+    m_FoundCaption.SubclassWindow(GetDlgItem(IDC_WIZ_FOUND_TEXT));
+    m_FoundCaption.SetBold(true);
+    m_FoundCount.SubclassWindow(GetDlgItem(IDC_WIZ_FOUND));
+    m_FoundCount.SetBold(true).SetTextColor(kCountColour);
+    m_Log = GetDlgItem(IDC_WIZ_LOG);
+    ::SendMessageW(m_Log, EM_LIMITTEXT, 0, 0);
+    Register(L"Wizard.Step7", m_hWnd);
+    Reset();
+    Refresh();
+    bHandled = FALSE;
+    return 1;
+}
+
+void CWizardMode_Analysing::ShowVolumeName()
+{
+    CVolume* volume = Volume();
+    m_VolumeLabel.SetBold(true);
+    m_VolumeLabel.SetText(volume ? volume->GetDisplayName() : L"?:\\");
+}
+
+void CWizardMode_Analysing::Reset()
+{
+    if (!m_hWnd)
+    {
+        StartPending = 1;
+        return;
+    }
+    ShowVolumeName();
+    StartPending = 1;
+    ProgressShown = 0;
+    ::SetWindowTextW(m_Log, L"");
+    ::SendMessageW(m_Log, EM_SETSEL, 0, -1);
+    ::SendMessageW(m_Log, EM_REPLACESEL, FALSE, (LPARAM)L"");
+    SetMarquee(m_FileSystemBar, false);
+    ::SendMessageW(m_FileSystemBar, PBM_SETPOS, 0, 0);
+    ::SendMessageW(m_SectorBar, PBM_SETPOS, 0, 0);
+    SetDlgItemText(IDC_WIZ_FOUND, L"0");
+    SetDlgItemText(IDC_WIZ_POSITION, L"0");
+    SetDlgItemText(IDC_WIZ_END, L"0");
+    SetDlgItemText(IDC_WIZ_ERRORS, L"0");
+    ::EnableWindow(GetDlgItem(IDC_WIZ_SKIP), TRUE);
+    ::EnableWindow(GetDlgItem(IDC_WIZ_STOP), FALSE);
+}
+
+void CWizardMode_Analysing::StartTimers()
+{
+    SetTimer(ProgressTimer, 250);
+    SetTimer(RefreshTimer, 2000);
+}
+
+BOOL CWizardMode_Analysing::OnSetActive()
+{
+    m_Active = true;
+    ForgetButtons();
+    ShowVolumeName();
+    if (g_pApp)
+        g_pApp->SetLogWindow(m_hWnd);
+    if (StartPending == 1)
+        StartFileSystemAnalysis();
+    StartTimers();
+    Refresh();
+    return TRUE;
+}
+
+BOOL CWizardMode_Analysing::OnKillActive()
+{
+    m_Active = false;
+    KillTimer(ProgressTimer);
+    KillTimer(RefreshTimer);
+    return FALSE;
+}
+
+// --- the passes ---------------------------------------------------------------------------------------
+
+bool CWizardMode_Analysing::CanStartPass(CVolume* volume)
+{
+    if (!volume)
+        return false;
+    // One pass at a time on a volume: a thread still winding down would share the device and the store.
+    if (!IsThreadRunning(volume->WorkThread) && !volume->IsSectorScanBusy())
+        return true;
+    if (g_pLog)
+        g_pLog->Add(Format(IDS_LOG_PASS_REFUSED, L"The analysis of %s did not start: a pass on the drive is still "
+                                                 L"running.", volume->GetDisplayName()).c_str());
+    return false;
+}
+
+void CWizardMode_Analysing::BeginPass(Pass pass, CVolume* volume)
+{
+    if (volume != m_PassVolume)
+    {
+        volume->AddUse();
+        if (m_PassVolume)
+            m_PassVolume->ReleaseUse();
+        m_PassVolume = volume;
+    }
+    m_Pass = pass;
+    m_FileSystemDone = false;
+    m_Skipping = false;
+    m_Stopping = false;
+}
+
+void CWizardMode_Analysing::EndPass()
+{
+    m_Pass = PassNone;
+    m_FileSystemDone = m_Skipping = m_Stopping = false;
+    if (m_PassVolume)
+    {
+        CVolume* volume = m_PassVolume;
+        m_PassVolume = nullptr;
+        volume->ReleaseUse();
+    }
+}
+
+void CWizardMode_Analysing::StartFileSystemAnalysis()
+{
+    StartPending = 0;
+    Refresh();
+    CVolume* volume = g_pComputer ? g_pComputer->CurrentVolume : nullptr;
+    if (!CanStartPass(volume))
+    {
+        Refresh();
+        return;
+    }
+    // The page chains the two passes itself; the engine must not.
+    if (CSettings* settings = HostSettings())
+    {
+        InterlockedExchange(&settings->ScanSectorsAfterAnalysis, 0);
+        settings->AnalyseQueuedVolumes = 0;
+    }
+    BeginPass(PassFileSystem, volume);
+    InterlockedExchange(&volume->Status, VOL_STATUS_FS_ANALYSIS);
+    HANDLE thread = volume->StartFileSystemAnalysis();
+    if (!thread || thread == INVALID_HANDLE_VALUE)
+    {
+        InterlockedExchange(&volume->Status, VOL_STATUS_READY);
+        EndPass();
+    }
+    Refresh();
+}
+
+void CWizardMode_Analysing::OnFileSystemAnalysisDone()
+{
+    // Only the end of the pass this page started; one scan for it, however many notices come.
+    if (m_Pass != PassFileSystem || m_FileSystemDone)
+        return;
+    m_FileSystemDone = true;
+    ContinueAfterFileSystemPass();
+}
+
+bool CWizardMode_Analysing::WaitForWorkThread(DWORD ms)
+{
+    CVolume* volume = Volume();
+    if (!volume)
+        return true;
+    HANDLE work = volume->WorkThread;
+    if (IsThreadRunning(work))
+        CFilesListView::WaitAnsweringSent(work, ms);
+    return !IsThreadRunning(volume->WorkThread);
+}
+
+void CWizardMode_Analysing::ContinueAfterFileSystemPass()
+{
+    CVolume* volume = Volume();
+    // The walk posts its completion just before its thread returns; the scan waits for that return.
+    if (!volume || !WaitForWorkThread(ThreadEndWaitMs))
+    {
+        Refresh();
+        return;
+    }
+    if (g_pComputer)
+        g_pComputer->StopAnalysis(volume, 1);
+    ShowVolumeName();
+    if (g_pApp)
+        g_pApp->SetLogWindow(m_hWnd);
+    StartSectorScan();
+    StartTimers();
+    Refresh();
+}
+
+void CWizardMode_Analysing::StartSectorScan()
+{
+    StartPending = 0;
+    CVolume* volume = Volume();
+    if (!CanStartPass(volume))
+    {
+        EndPass();
+        Refresh();
+        return;
+    }
+    BeginPass(PassSectorScan, volume);
+    // Before the thread: a scan that ends at once must leave its own status, not this one.
+    InterlockedExchange(&volume->Status, VOL_STATUS_SECTOR_SCAN);
+    HANDLE thread = volume->StartSectorScan(0);
+    if (!thread || thread == INVALID_HANDLE_VALUE)
+    {
+        InterlockedExchange(&volume->Status, VOL_STATUS_READY);
+        EndPass();
+    }
+    ::EnableWindow(GetDlgItem(IDC_WIZ_STOP), FALSE);
+    Refresh();
+}
+
+void CWizardMode_Analysing::OnSectorScanDone(CVolume* volume)
+{
+    // Only the end of the scan this page started, on its volume; a scan stopped meanwhile moves nothing.
+    if (m_Pass != PassSectorScan || (volume && volume != m_PassVolume))
+        return;
+    if (m_Stopping)
+    {
+        FinishStop();
+        return;
+    }
+    WaitForWorkThread(ThreadEndWaitMs);
+    if (g_pComputer && m_PassVolume)
+        g_pComputer->StopAnalysis(m_PassVolume, 1);
+    EndPass();
+    Refresh();
+    HWND sheet = GetPropertySheet();
+    if (wizardpage::CurrentIndex(sheet) == Index())
+        wizardpage::MoveToPage(sheet, Index() + 1);
+}
+
+void CWizardMode_Analysing::Skip()
+{
+    if (m_Pass != PassFileSystem || m_FileSystemDone || m_Skipping)
+        return;
+    if (g_pLog)
+        g_pLog->AddById(kTextAborted);
+    // The walk ends at its next look at the flag and posts its completion; the scan follows as after a full walk.
+    m_Skipping = true;
+    SetHostScanRunning(0);
+    Refresh();
+}
+
+void CWizardMode_Analysing::Stop()
+{
+    CVolume* volume = Volume();
+    if (m_Pass != PassSectorScan || m_Stopping || !volume)
+        return;
+    if (g_pLog)
+        g_pLog->AddById(kTextAborted);
+    m_Stopping = true;
+    // Asks the scan's threads to end; nothing here waits for them (the tick sees them gone).
+    if (volume->SectorScan)
+        volume->SectorScan->Stop();
+    else
+        SetHostScanRunning(0);
+    Refresh();
+}
+
+void CWizardMode_Analysing::FinishStop()
+{
+    CVolume* volume = Volume();
+    if (!volume)
+    {
+        EndPass();
+        Refresh();
+        return;
+    }
+    if (IsThreadRunning(volume->WorkThread) || volume->IsSectorScanBusy())
+    {
+        // A scan whose start had not yet seen the stop takes it again.
+        if (volume->SectorScan)
+            volume->SectorScan->Stop();
+        Refresh();
+        return;
+    }
+    if (g_pComputer)
+        g_pComputer->StopAnalysis(volume, 1);
+    EndPass();
+    Refresh();
+}
+
+void CWizardMode_Analysing::Tick()
+{
+    CVolume* volume = Volume();
+    if (!volume)
+        return;
+    switch (m_Pass)
+    {
+    case PassFileSystem:
+        // A skip asked before the walk began is asked again: the walk sets the flag when it starts.
+        if (m_Skipping && !m_FileSystemDone)
+            SetHostScanRunning(0);
+        // A walk's completion is queued before its thread ends, so an ended thread with no completion seen
+        // has none coming.
+        if (m_FileSystemDone || !IsThreadRunning(volume->WorkThread))
+        {
+            m_FileSystemDone = true;
+            ContinueAfterFileSystemPass();
+        }
+        break;
+    case PassSectorScan:
+        if (m_Stopping)
+            FinishStop();
+        else if (!IsThreadRunning(volume->WorkThread) && !volume->IsSectorScanBusy())
+        {
+            // The scan ended without its completion (stopped from elsewhere): nothing to move on to.
+            EndPass();
+            Refresh();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// --- what the page shows ------------------------------------------------------------------------------
+
+void CWizardMode_Analysing::SetMarquee(HWND bar, bool on)
+{
+    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
+    bool has = (style & PBS_MARQUEE) != 0;
+    if (on == has)
+        return;
+    if (on)
+    {
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 30);
+    }
+    else
+    {
+        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
+    }
+}
+
+void CWizardMode_Analysing::ShowFullBar(HWND bar)
+{
+    SetMarquee(bar, false);
+    ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(bar, PBM_SETPOS, 100, 0);
+}
+
+void CWizardMode_Analysing::ShowBusy(bool busy)
+{
+    SetDlgItemText(IDC_WIZ_STATUS, GetLangString(busy ? kTextBusy : kTextIdle));
+}
+
+void CWizardMode_Analysing::Refresh()
+{
+    if (!m_hWnd)
+        return;
+    HWND skip = GetDlgItem(IDC_WIZ_SKIP);
+    HWND stop = GetDlgItem(IDC_WIZ_STOP);
+    bool active = m_Active;
+    UpdateProgress();
+    if (m_Pass == PassSectorScan)
+    {
+        if (active)
+            SetButtons(0);
+        ShowBusy(true);
+        ::EnableWindow(stop, !m_Stopping);
+        ::EnableWindow(skip, FALSE);
+        ShowFullBar(m_FileSystemBar);
+        UpdateProgress();
+    }
+    else if (m_Pass == PassFileSystem)
+    {
+        if (active)
+            SetButtons(0);
+        ShowBusy(true);
+        ::EnableWindow(stop, FALSE);
+        ::EnableWindow(skip, !m_Skipping && !m_FileSystemDone);
+        UpdateProgress();
+    }
+    else if (IsBusy())
+    {
+        // A pass of the volume that is not this page's, or one still winding down.
+        if (active)
+            SetButtons(0);
+        ShowBusy(true);
+        ::EnableWindow(stop, FALSE);
+        ::EnableWindow(skip, FALSE);
+    }
+    else
+    {
+        ShowBusy(false);
+        if (active)
+            SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
+        ::EnableWindow(stop, FALSE);
+        ::EnableWindow(skip, StartPending == 1);
+    }
+}
+
+void CWizardMode_Analysing::UpdateProgress()
+{
+    CVolume* volume = Volume();
+    if (!volume || !m_hWnd)
+        return;
+    int64_t position = volume->ProgressPosition(-1);
+    int64_t end = volume->ProgressEnd(-1);
+    SetDlgItemText(IDC_WIZ_POSITION, Printf(L"%I64d", position).c_str());
+    SetDlgItemText(IDC_WIZ_END, Printf(L"%I64d", end).c_str());
+    m_FoundCount.SetText(Printf(L"%d", (int)(volume->FilesFound + volume->ScanFilesFound)).c_str());
+    SetDlgItemText(IDC_WIZ_ERRORS, Printf(L"%d", (int)volume->ReadErrors).c_str());
+    int percent = 0;
+    if (m_Pass == PassFileSystem && !m_FileSystemDone)
+    {
+        ProgressShown = 1;
+        bool fat = false;
+        {
+            CFileSystemHold fileSystem(volume->AcquireFileSystem());
+            fat = fileSystem.Get() && CFileSystem::FamilyOf(fileSystem->Type) == FS_FAMILY_FAT;
+        }
+        // The FAT walk does not know its length beforehand.
+        if (fat)
+            SetMarquee(m_FileSystemBar, true);
+        else if (PercentOf(position, end, &percent))
+            ::SendMessageW(m_FileSystemBar, PBM_SETPOS, percent, 0);
+    }
+    else if (m_Pass == PassSectorScan)
+    {
+        ProgressShown = 1;
+        if (PercentOf(position, end, &percent))
+            ::SendMessageW(m_SectorBar, PBM_SETPOS, percent, 0);
+    }
+    else if (ProgressShown == 1 && !IsBusy())
+    {
+        ProgressShown = 0;
+        ShowFullBar(m_FileSystemBar);
+        ShowFullBar(m_SectorBar);
+    }
+}
+
+// --- messages -----------------------------------------------------------------------------------------
+
+LRESULT CWizardMode_Analysing::OnLogLine(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    const wchar_t* line = (const wchar_t*)wParam;
+    if (!line || !m_Log)
+        return 0;
+    int length = ::GetWindowTextLengthW(m_Log);
+    ::SendMessageW(m_Log, EM_SETSEL, length, length);
+    std::wstring text = line;
+    text += L"\r\n";
+    ::SendMessageW(m_Log, EM_REPLACESEL, FALSE, (LPARAM)text.c_str());
+    ::SendMessageW(m_Log, EM_SCROLLCARET, 0, 0);
+    return 0;
+}
+
+LRESULT CWizardMode_Analysing::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (wParam == ProgressTimer)
+    {
+        UpdateProgress();
+        Tick();
+    }
+    else if (wParam == RefreshTimer)
+    {
+        Refresh();
+    }
+    else
+    {
+        bHandled = FALSE;
+    }
+    return 0;
+}
+
+LRESULT CWizardMode_Analysing::OnSkip(WORD, WORD, HWND, BOOL&)
+{
+    Skip();
+    return 0;
+}
+
+LRESULT CWizardMode_Analysing::OnStop(WORD, WORD, HWND, BOOL&)
+{
+    Stop();
+    return 0;
+}

@@ -1,0 +1,62 @@
+// The scan-options page: the folder the recovered files go to and the file formats the sector scan looks for.
+#include "ui/wizards/CWizardMode_ScanParam.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
+#include "ui/dialogs/DialogText.h"
+#include "winlib/CFileDialog.h"
+#include <wchar.h>
+
+std::wstring CWizardMode_ScanParam::FolderWithBackslash(const wchar_t* path)
+{
+    std::wstring folder = path ? path : L"";
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+LRESULT CWizardMode_ScanParam::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    NotifyPageInitialized();
+    if (Tree.SubclassWindow(GetDlgItem(IDC_WIZ_TYPES_TREE)))
+        Tree.DoDataExchange(FALSE);
+    HWND edit = GetDlgItem(IDC_WIZ_TARGET_FOLDER);
+    ::SendMessageW(edit, EM_LIMITTEXT, CSettings::TEXT_CHARS - 1, 0);
+    if (CSettings* settings = HostSettings())
+        ::SetWindowTextW(edit, settings->TargetFolder);
+    dialogtext::Register(L"Wizard.Step2", m_hWnd);
+    bHandled = FALSE;
+    return 1;
+}
+
+LRESULT CWizardMode_ScanParam::OnBrowse(WORD, WORD, HWND, BOOL&)
+{
+    CSettings* settings = HostSettings();
+    CFolderDialog chooser(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS);
+    if (!settings || chooser.DoModal(::GetActiveWindow()) != IDOK || !chooser.m_szFolderPath[0])
+        return 0;
+    std::wstring folder = FolderWithBackslash(chooser.m_szFolderPath);
+    // A folder cut to fit would be another folder.
+    if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
+        return 0;
+    wcscpy(settings->TargetFolder, folder.c_str());
+    SetDlgItemText(IDC_WIZ_TARGET_FOLDER, settings->TargetFolder);
+    return 0;
+}
+
+BOOL CWizardMode_ScanParam::OnSetActive()
+{
+    // The drive page left Back and Next; nothing changes here.
+    return TRUE;
+}
+
+int CWizardMode_ScanParam::OnWizardNext()
+{
+    if (Tree.m_hWnd)
+        Tree.DoDataExchange(TRUE);
+    if (CSettings* settings = HostSettings())
+    {
+        GetDlgItemText(IDC_WIZ_TARGET_FOLDER, settings->TargetFolder, CSettings::TEXT_CHARS);
+        settings->TargetFolder[CSettings::TEXT_CHARS - 1] = 0;
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+// What every wizard page shares: help, the page's place in its sheet, and the hosted explore view's layout.
+#include "ui/wizards/CWizardPageImpl.h"
+#include "app/CApp.h"
+#include "ui/views/CVolumeExploreView.h"
+
+namespace wizardpage
+{
+void ShowHelp(HWND page)
+{
+    if (g_pApp)
+        g_pApp->OnHelp(0, 0, (int)(INT_PTR)page);
+}
+
+int PageIndex(HWND sheet, HWND page)
+{
+    if (!sheet || !page)
+        return -1;
+    return (int)::SendMessageW(sheet, PSM_HWNDTOINDEX, (WPARAM)page, 0);
+}
+
+int CurrentIndex(HWND sheet)
+{
+    HWND current = sheet ? (HWND)::SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) : nullptr;
+    return current ? PageIndex(sheet, current) : -1;
+}
+
+void MoveToPage(HWND sheet, int index)
+{
+    if (sheet && index >= 0)
+        ::SendMessageW(sheet, PSM_SETCURSEL, (WPARAM)index, 0);
+}
+
+bool HostView(CVolumeExploreView& view, HWND frame)
+{
+    if (!view.CreateInPlaceholder(frame))
+        return false;
+    PlaceViewInFrame(view, frame);
+    view.Splitter.SetSplitterPos(kViewSplitterPos);
+    return true;
+}
+
+void PlaceViewInFrame(CVolumeExploreView& view, HWND frame)
+{
+    if (!view.m_hWnd || !frame)
+        return;
+    RECT rc;
+    ::GetClientRect(frame, &rc);
+    int width = rc.right - 2, height = rc.bottom - 2;
+    ::SetWindowPos(view.m_hWnd, nullptr, 1, 1, width > 0 ? width : 0, height > 0 ? height : 0,
+                   SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
+{
+    if (lParam || !view.m_hWnd)
+    {
+        bHandled = FALSE;
+        return 0;
+    }
+    return view.SendMessage(WM_COMMAND, wParam, lParam);
+}
+}
