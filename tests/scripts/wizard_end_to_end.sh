@@ -8,12 +8,16 @@
 # left in BUILD/screens (wizard_<image>_*.png).
 #   wizard_end_to_end.sh BUILD SRC [SHOTS_DIR [IMAGE...]]
 # SHOTS_DIR and IMAGE (fixture paths below BUILD/fixtures) let scripts/update_screenshots.sh reuse the run.
+# With E2E_MODE=frame (frame_end_to_end.sh) the same is done through the explorer frame instead: the frame's
+# mode is stored in the prefix's settings first, and the driver takes the frame's commands.
 set -uo pipefail
 build=$(cd "$1" && pwd); src=$(cd "$2" && pwd)
 fixtures="${VANTRELL_FIXTURES:-$build/fixtures}"
 shots="${3:-$build/screens}"
 shift $(( $# < 3 ? $# : 3 ))
 images=("$@")
+mode="${E2E_MODE:-wizard}"
+case "$mode" in wizard|frame) ;; *) echo "FAIL: E2E_MODE must be wizard or frame"; exit 1 ;; esac
 [ ${#images[@]} -gt 0 ] || images=(fat_images/fat16_4k.img ntfs_images/ntfs_c4096.img)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
 for tool in fls icat Xvfb wine import; do
@@ -57,12 +61,16 @@ run_image() {
   ln -sfn "$work/mount-$name" "$WINEPREFIX/dosdevices/m:"
   ln -sfn "$img" "$WINEPREFIX/dosdevices/m::"
   local target="Z:${work//\//\\}\\out-$name\\"
+  # The explorer frame opens at the start when it is the stored mode (32839: the frame with its legend).
+  if [ "$mode" = frame ] && ! (cd "$build" && wine StoreSettings.exe --mode 32839) >"$work/settings-$name.log" 2>&1; then
+    echo "FAIL $name: the frame's mode could not be stored"; sed 's/^/  /' "$work/settings-$name.log"; status=1; return
+  fi
 
   (cd "$build" && exec wine MediaVantrell.exe >"$work/program-$name.log" 2>&1) &
   local program=$!
   local driver_status=0
-  (cd "$build" && wine WizardDriver.exe --drive M --target "$target" --shots "$shots" --prefix "wizard_${name}_" \
-     --wait-ms "${WIZARD_WAIT_MS:-600000}") >"$work/driver-$name.log" 2>&1 || driver_status=$?
+  (cd "$build" && wine WizardDriver.exe --drive M --target "$target" --shots "$shots" --prefix "${mode}_${name}_" \
+     --mode "$mode" --wait-ms "${WIZARD_WAIT_MS:-600000}") >"$work/driver-$name.log" 2>&1 || driver_status=$?
   sed 's/^/  driver: /' "$work/driver-$name.log" | tr -d '\r'
   # The program ends by itself after Finish; a stuck one is ended here and counts as a failure.
   local ended=""
@@ -71,16 +79,16 @@ run_image() {
     sleep 0.1
   done
   if [ -z "$ended" ]; then
-    echo "FAIL $name: the program did not end after Finish"; status=1
+    echo "FAIL $name: the program did not end by itself"; status=1
     wineserver -k 2>/dev/null
   fi
   wineserver -w 2>/dev/null
   if [ "$driver_status" != 0 ]; then echo "FAIL $name: the driver stopped (exit code $driver_status)"; status=1; return; fi
 
   fls -f "$fstype" -r -p "$img" > "$work/$name.fls"
-  if python3 - "$work/$name.fls" "$oracle" "$work/out-$name" "$name" <<'PY'
+  if python3 - "$work/$name.fls" "$oracle" "$work/out-$name" "$name" "$mode" <<'PY'
 import os, re, sys
-fls, oracle, out, name = sys.argv[1:5]
+fls, oracle, out, name, mode = sys.argv[1:6]
 
 def norm(path):
     # fls writes "^" for what it cannot show; the engine decodes those bytes in the OEM code page.
@@ -120,7 +128,7 @@ if compared < 10:
     sys.exit(1)
 if failures:
     sys.exit(1)
-print("ok   %s: %d live files recovered through the wizard, byte-identical at their paths" % (name, compared))
+print("ok   %s: %d live files recovered through the %s, byte-identical at their paths" % (name, compared, mode))
 PY
   then :; else status=1; fi
 }

@@ -3,42 +3,29 @@
 // mouse messages and types the target folder, then ends the program through Finish and the exit question.
 //
 //   WizardDriver.exe --drive M --target Z:\tmp\out [--shots /unix/dir --prefix fat16_] [--wait-ms 600000]
+// With --mode frame the same is done through the explorer frame instead (WizardDriver_Frame.cpp).
 //
 // Steps: the drive (a node of the drive tree whose text starts with "M:"), Next, the target folder, Next, both
 // passes on the analysis page, the "Filesystem" folder of the found files, Recover, OK in the recover dialog,
 // the progress dialog's OK at the end, Next, the finish page's counts (printed), Finish, Yes to the question.
 // Every page and dialog is photographed into --shots (ImageMagick's import of the display) when given. Exit code
 // 0 when every step was done and the program ended; 1 with the step that failed otherwise.
-#include <windows.h>
-#include <commctrl.h>
+#include "WizardDriver.h"
 #include <prsht.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
-#include <functional>
-#include <string>
 #include <vector>
 
-namespace
+namespace driver
 {
 // Ids of the system property sheet's buttons and of the program's pages and dialogs.
 const int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
-const int kDrivePageText = 1282, kTypesText = 1300, kTargetEdit = 1032, kSkip = 1364, kStatus = 1197;
+const int kDrivePageText = 1282, kTypesText = 1300, kSkip = 1364, kStatus = 1197;
 const int kRecoverButton = 1177, kExploreRecovered = 1223, kFinishFound = 1181, kFinishRecovered = 1180;
-const int kKeepStructure = 1113, kTotalProgress = 1035;
-// The explore view's tree and list: the system's controls under window classes of the program's own.
-const wchar_t kFilesTreeClass[] = L"VantrellFilesTree";
-const wchar_t kFilesListClass[] = L"VantrellFilesList";
 
-struct Options
-{
-    std::wstring Drive = L"M";
-    std::wstring Target;
-    std::string Shots;   // a Unix folder, or empty
-    std::string Prefix;
-    DWORD WaitMs = 600000;
-} g_Options;
+Options g_Options;
 
 DWORD g_ProcessId = 0;
 
@@ -143,7 +130,7 @@ BOOL CALLBACK EnumChild(HWND h, LPARAM param)
 }
 
 // The first visible descendant of the class that accept takes (any, without accept).
-HWND FindDescendant(HWND root, const wchar_t* windowClass, const std::function<bool(HWND)>& accept = nullptr)
+HWND FindDescendant(HWND root, const wchar_t* windowClass, const std::function<bool(HWND)>& accept)
 {
     FindChild find;
     find.Class = windowClass;
@@ -183,41 +170,6 @@ bool Click(HWND button)
 }
 
 // --- the tree of the other process, read through memory of that process ---------------------------------
-
-class CRemoteBuffer
-{
-public:
-    explicit CRemoteBuffer(HWND window, SIZE_T bytes) : m_Process(nullptr), m_Address(nullptr), m_Bytes(bytes)
-    {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(window, &pid);
-        m_Process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_Process)
-            m_Address = ::VirtualAllocEx(m_Process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    }
-    ~CRemoteBuffer()
-    {
-        if (m_Address)
-            ::VirtualFreeEx(m_Process, m_Address, 0, MEM_RELEASE);
-        if (m_Process)
-            ::CloseHandle(m_Process);
-    }
-    bool Ok() const { return m_Address != nullptr; }
-    char* At(SIZE_T offset) const { return (char*)m_Address + offset; }
-    bool Write(SIZE_T offset, const void* data, SIZE_T bytes)
-    {
-        return offset + bytes <= m_Bytes && ::WriteProcessMemory(m_Process, At(offset), data, bytes, nullptr);
-    }
-    bool Read(SIZE_T offset, void* data, SIZE_T bytes)
-    {
-        return offset + bytes <= m_Bytes && ::ReadProcessMemory(m_Process, At(offset), data, bytes, nullptr);
-    }
-
-private:
-    HANDLE m_Process;
-    void* m_Address;
-    SIZE_T m_Bytes;
-};
 
 std::wstring NodeText(HWND tree, HTREEITEM node)
 {
@@ -353,23 +305,9 @@ HWND WaitForDialogWith(int id, DWORD ms)
     }, ms);
 }
 
-int Run()
+int SelectDrive(HWND root)
 {
-    g_Sheet = WaitForWindow([] {
-        return FindTopWindow([](HWND h) {
-            return ClassOf(h) == L"#32770" && TextOf(h) == L"Media Vantrell" && ::GetDlgItem(h, kNext);
-        });
-    }, 120000);
-    if (!g_Sheet)
-        return Fail("the wizard did not appear");
-    ::GetWindowThreadProcessId(g_Sheet, &g_ProcessId);
-    Say("wizard found");
-
-    // Step 1: the drive.
-    if (!WaitFor([] { return PageHas(g_Sheet, kDrivePageText); }, 30000))
-        return Fail("the drive page is not the first page");
-    HWND page = CurrentPage(g_Sheet);
-    HWND tree = WaitForWindow([&] { return FindFilledTree(page); }, g_Options.WaitMs);
+    HWND tree = WaitForWindow([&] { return FindFilledTree(root); }, g_Options.WaitMs);
     if (!tree)
         return Fail("the drive tree stayed empty");
     std::wstring prefix = g_Options.Drive + L":";
@@ -390,6 +328,56 @@ int Run()
     }
     if (!ClickNode(tree, drive))
         return Fail("the drive node could not be selected");
+    return 0;
+}
+
+int FinishRecovery(const char* shot)
+{
+    HWND progress = WaitForDialogWith(kTotalProgress, 60000);
+    if (!progress)
+        return Fail("the recovery progress dialog did not open");
+    if (!WaitFor([&] { return ::IsWindowVisible(::GetDlgItem(progress, IDOK)) != FALSE; }, g_Options.WaitMs))
+        return Fail("the recovery did not end");
+    Shot(progress, shot);
+    Click(::GetDlgItem(progress, IDOK));
+    if (!WaitFor([&] { return !::IsWindow(progress); }, 30000))
+        return Fail("the progress dialog did not close");
+    return 0;
+}
+
+int EndWithExitQuestion(const char* shot)
+{
+    // The question comes when the settings ask it.
+    HWND question = WaitForDialogWith(IDYES, 10000);
+    if (question)
+    {
+        Shot(question, shot);
+        Click(::GetDlgItem(question, IDYES));
+    }
+    if (!WaitFor([] { return !::IsWindow(g_Sheet); }, 60000))
+        return Fail("the program did not end");
+    Say("the program ended");
+    return 0;
+}
+
+int Run()
+{
+    g_Sheet = WaitForWindow([] {
+        return FindTopWindow([](HWND h) {
+            return ClassOf(h) == L"#32770" && TextOf(h) == L"Media Vantrell" && ::GetDlgItem(h, kNext);
+        });
+    }, 120000);
+    if (!g_Sheet)
+        return Fail("the wizard did not appear");
+    ::GetWindowThreadProcessId(g_Sheet, &g_ProcessId);
+    Say("wizard found");
+
+    // Step 1: the drive.
+    if (!WaitFor([] { return PageHas(g_Sheet, kDrivePageText); }, 30000))
+        return Fail("the drive page is not the first page");
+    HWND page = CurrentPage(g_Sheet);
+    if (int failed = SelectDrive(page))
+        return failed;
     if (!WaitFor([] { return ::IsWindowEnabled(SheetButton(kNext)) != FALSE; }, 30000))
         return Fail("Next stayed disabled for the chosen drive");
     Shot(g_Sheet, "1_drive_page");
@@ -423,7 +411,7 @@ int Run()
 
     // Step 4: the found files.
     page = CurrentPage(g_Sheet);
-    tree = WaitForWindow([&] { return FindFilledTree(page); }, 60000);
+    HWND tree = WaitForWindow([&] { return FindFilledTree(page); }, 60000);
     if (!tree)
         return Fail("the found files' tree stayed empty");
     HTREEITEM files = nullptr;
@@ -447,15 +435,8 @@ int Run()
     Shot(recover, "5_recover_dialog");
     Click(::GetDlgItem(recover, IDOK));
 
-    HWND progress = WaitForDialogWith(kTotalProgress, 60000);
-    if (!progress)
-        return Fail("the recovery progress dialog did not open");
-    if (!WaitFor([&] { return ::IsWindowVisible(::GetDlgItem(progress, IDOK)) != FALSE; }, g_Options.WaitMs))
-        return Fail("the recovery did not end");
-    Shot(progress, "6_recovery_done");
-    Click(::GetDlgItem(progress, IDOK));
-    if (!WaitFor([&] { return !::IsWindow(progress); }, 30000))
-        return Fail("the progress dialog did not close");
+    if (int failed = FinishRecovery("6_recovery_done"))
+        return failed;
 
     // The finish page.
     Click(SheetButton(kNext));
@@ -467,17 +448,7 @@ int Run()
     Shot(g_Sheet, "7_finish");
     Click(SheetButton(kFinish));
 
-    // The exit question, when the settings ask it; then the program ends.
-    HWND question = WaitForDialogWith(IDYES, 10000);
-    if (question)
-    {
-        Shot(question, "8_exit_question");
-        Click(::GetDlgItem(question, IDYES));
-    }
-    if (!WaitFor([] { return !::IsWindow(g_Sheet); }, 60000))
-        return Fail("the program did not end after Finish");
-    Say("the program ended");
-    return 0;
+    return EndWithExitQuestion("8_exit_question");
 }
 
 bool ParseArguments(int argc, wchar_t** argv)
@@ -493,6 +464,8 @@ bool ParseArguments(int argc, wchar_t** argv)
             g_Options.Shots = Narrow(value);
         else if (name == L"--prefix")
             g_Options.Prefix = Narrow(value);
+        else if (name == L"--mode" && (value == L"frame" || value == L"wizard"))
+            g_Options.Frame = value == L"frame";
         else if (name == L"--wait-ms")
             g_Options.WaitMs = (DWORD)_wtoi(value.c_str());
         else
@@ -509,10 +482,12 @@ bool ParseArguments(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    using namespace driver;
     if (!ParseArguments(argc, argv))
     {
-        Say("usage: WizardDriver --drive LETTER --target FOLDER [--shots UNIXDIR --prefix NAME] [--wait-ms MS]");
+        Say("usage: WizardDriver --drive LETTER --target FOLDER [--shots UNIXDIR --prefix NAME] [--wait-ms MS]"
+            " [--mode frame]");
         return 2;
     }
-    return Run();
+    return g_Options.Frame ? RunFrame() : Run();
 }
