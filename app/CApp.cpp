@@ -19,6 +19,7 @@
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/CVolumeImage_CreateDlg.h"
 #include "ui/views/CExploreDialogs.h"
+#include "ui/wizards/CWizardMode_Main.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -127,6 +128,11 @@ const wchar_t* CApp::ProductPage()
     return kProductPage;
 }
 
+const wchar_t* CApp::SupportPage()
+{
+    return kSupportPage;
+}
+
 const wchar_t* CApp::GetTitle()
 {
     wcscpy(Title, kProductName);
@@ -157,6 +163,22 @@ int CApp::Run(int mode)
     return SwitchMode(mode);
 }
 
+namespace
+{
+// The wizard sheet of a mode, made modeless; it stays (in holder) for the rest of the run.
+template <class Sheet>
+HWND CreateModeSheet(void*& holder)
+{
+    Sheet* sheet = new Sheet();
+    HWND created = sheet->Create(nullptr);
+    if (created)
+        holder = sheet;
+    else
+        delete sheet;
+    return created;
+}
+}
+
 int CApp::SwitchMode(int mode)
 {
     if (mode == -1)
@@ -170,19 +192,15 @@ int CApp::SwitchMode(int mode)
     switch (mode)
     {
     case ID_MODE_WIZARD4:
-    {
-        CWizardMode_Main2* sheet = new CWizardMode_Main2();
-        created = sheet->Create(nullptr);
-        if (created)
-            m_ModeWindow = sheet;
-        else
-            delete sheet;
+        created = CreateModeSheet<CWizardMode_Main2>(m_ModeWindow);
         break;
-    }
+    case ID_MODE_WIZARD:
+        created = CreateModeSheet<CWizardMode_Main>(m_ModeWindow);
+        break;
     case ID_MODE_NONE:
         return -1;
     default:
-        // The nine-step wizard and the explorer frame are not part of this build.
+        // The explorer frame is not part of this build.
         return -1;
     }
     if (!created)

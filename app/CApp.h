@@ -50,6 +50,8 @@ public:
     static const wchar_t* ProductName();
     // The product's web page, as the help commands and the wizard's link open it.
     static const wchar_t* ProductPage();
+    // The support page, as ID_EMAIL_SUPPORT and the welcome page's link open it.
+    static const wchar_t* SupportPage();
     // The settings-sheet page a command opens at.
     static int SettingsPageForCommand(UINT commandId);
 
