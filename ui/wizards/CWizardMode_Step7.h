@@ -7,7 +7,7 @@ class CWizardMode_Step7 : public CWizardMode_ScanStep<CWizardMode_Step7>
 {
 public:
     enum { IDD = IDD_WIZARD9_SECTOR_SCAN };
-    enum { IDC_VOLUME = 1275, IDC_POSITION = 1192, IDC_END = 1191, IDC_FREE = 1190 };
+    enum { IDC_VOLUME = 1275, IDC_POSITION = 1192, IDC_END = 1191 };
     static const LONG RunningStatus = VOL_STATUS_SECTOR_SCAN;
     static const UINT DoneMessage = WM_SECTOR_SCAN_DONE;
 
