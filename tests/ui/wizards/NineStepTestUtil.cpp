@@ -65,6 +65,13 @@ void CNineStepTest::TearDown()
     std::wstring path = FixturePath(fixture);
     if (!FileExists(path))
         return ::testing::AssertionFailure() << "fixture missing: " << Utf8(fixture);
+    return OpenImageAt(path);
+}
+
+::testing::AssertionResult CNineStepTest::OpenImageAt(const std::wstring& path)
+{
+    if (!FileExists(path))
+        return ::testing::AssertionFailure() << "no image at " << Utf8(path);
     Image = new CVolume();
     Image->Kind = VOL_IMAGE;
     Image->DriveType = 7;
@@ -77,6 +84,22 @@ void CNineStepTest::TearDown()
     Image->QueryImage();
     Image->Analyse_Boot();
     Image->Status = VOL_STATUS_READY;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CNineStepTest::OpenLetter(char letter)
+{
+    // As the volume list makes a lettered drive: a logical drive, asked for its sizes.
+    Image = new CVolume();
+    Image->Kind = VOL_LOGICAL;
+    Image->DriveType = 3;
+    Image->DriveLetter = letter;
+    Image->Id = g_pComputer->NextId();
+    Image->Flags |= FIF_VOLUME;
+    Image->Name = (wchar_t*)Image;
+    Image->QueryInformation();
+    if (Image->Status != VOL_STATUS_READY)
+        return ::testing::AssertionFailure() << "the drive " << letter << ": is not ready";
     return ::testing::AssertionSuccess();
 }
 

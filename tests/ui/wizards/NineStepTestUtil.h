@@ -17,6 +17,10 @@ protected:
 
     // The fixture opened as an image volume, ready for its passes (none run yet); false with a reason when not.
     ::testing::AssertionResult OpenImage(const wchar_t* fixture);
+    // The same for an image at a Windows path.
+    ::testing::AssertionResult OpenImageAt(const std::wstring& path);
+    // A drive letter of the prefix (mapped to an image) as the volume list makes it.
+    ::testing::AssertionResult OpenLetter(char letter);
     void CreateSheet();
     HWND Sheet() const { return Wizard ? Wizard->m_hWnd : nullptr; }
     int Page() const { return Wizard ? Wizard->CurrentIndex() : -1; }
