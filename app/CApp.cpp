@@ -19,6 +19,7 @@
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/CVolumeImage_CreateDlg.h"
 #include "ui/views/CExploreDialogs.h"
+#include "ui/frame/CMainFrame.h"
 #include "ui/wizards/CWizardMode_Main.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
@@ -55,7 +56,11 @@ CApp::CApp()
       LogWindow(nullptr),
       MainMenu(nullptr),
       ScanRunning(0),
-      m_ModeWindow(nullptr)
+      m_ModeWindow(nullptr),
+      m_DeleteModeWindow(nullptr),
+      m_ModeWindowHandle(nullptr),
+      m_LoopDepth(0),
+      m_PendingMode(0)
 {
     RegistryKey[0] = 0;
     Title[0] = 0;
@@ -165,18 +170,104 @@ int CApp::Run(int mode)
 
 namespace
 {
-// The wizard sheet of a mode, made modeless; it stays (in holder) for the rest of the run.
+template <class T>
+void DeleteModeWindowAs(void* window)
+{
+    delete static_cast<T*>(window);
+}
+}
+
+bool CApp::IsModeAvailable(int)
+{
+    // Both wizards and the explorer frame's modes are built; a mode without a window refuses in CreateModeWindow.
+    return true;
+}
+
 template <class Sheet>
-HWND CreateModeSheet(void*& holder)
+HWND CApp::CreateModeSheet()
 {
     Sheet* sheet = new Sheet();
     HWND created = sheet->Create(nullptr);
-    if (created)
-        holder = sheet;
-    else
+    if (!created)
+    {
         delete sheet;
+        return nullptr;
+    }
+    m_ModeWindow = sheet;
+    m_DeleteModeWindow = DeleteModeWindowAs<Sheet>;
     return created;
 }
+
+HWND CApp::CreateModeWindow(int mode)
+{
+    HWND created = nullptr;
+    switch (mode)
+    {
+    case ID_MODE_WIZARD4:
+        created = CreateModeSheet<CWizardMode_Main2>();
+        if (!created)
+            return nullptr;
+        break;
+    case ID_MODE_WIZARD:
+        created = CreateModeSheet<CWizardMode_Main>();
+        if (!created)
+            return nullptr;
+        break;
+    case ID_MODE_NONE:
+        return nullptr;
+    default:
+    {
+        // The explorer frame; its layout for the mode puts the legend or the data viewer below the view.
+        CMainFrame* frame = new CMainFrame();
+        created = frame->CreateFrame();
+        if (!created)
+        {
+            delete frame;
+            return nullptr;
+        }
+        m_ModeWindow = frame;
+        m_DeleteModeWindow = DeleteModeWindowAs<CMainFrame>;
+        SetLogWindow(frame->GetLogWindow());
+        break;
+    }
+    }
+    m_ModeWindowHandle = created;
+    if (mode == ID_MODE_WIZARD4 || mode == ID_MODE_WIZARD)
+        SetLogWindow(created);
+    return created;
+}
+
+void CApp::DestroyModeWindow()
+{
+    // A window that answered its close without going (a wizard sheet) goes now, before its object.
+    if (m_ModeWindowHandle && ::IsWindow(m_ModeWindowHandle))
+        ::DestroyWindow(m_ModeWindowHandle);
+    if (MainWindow == m_ModeWindowHandle)
+        MainWindow = nullptr;
+    if (LogWindow && !::IsWindow(LogWindow))
+        LogWindow = nullptr;
+    if (m_ModeWindow && m_DeleteModeWindow)
+        m_DeleteModeWindow(m_ModeWindow);
+    m_ModeWindow = nullptr;
+    m_DeleteModeWindow = nullptr;
+    m_ModeWindowHandle = nullptr;
+}
+
+int CApp::RequestSwitch(int mode)
+{
+    if (mode == ID_MODE_NONE)
+    {
+        // No window after this one: the usual close, with its question.
+        CloseWindow(MainWindow);
+        return -1;
+    }
+    // The running window stays when the next one cannot be made, while a dialog of it is open, and while an
+    // analysis runs (its threads post what they find to the main window).
+    if (!IsModeAvailable(mode) || m_PendingMode || ScanRunning || (MainWindow && !::IsWindowEnabled(MainWindow)))
+        return -1;
+    m_PendingMode = mode;
+    CloseWindow(MainWindow);
+    return 0;
 }
 
 int CApp::SwitchMode(int mode)
@@ -185,37 +276,38 @@ int CApp::SwitchMode(int mode)
         return Settings.Mode;
     if (mode == 0)
         mode = Settings.Mode;
+    // A switch from inside a mode window's loop does not open a loop inside it: the window closes, its loop
+    // ends, and the loop below opens the next mode.
+    if (m_LoopDepth > 0)
+        return RequestSwitch(mode);
     CloseWindow(MainWindow);
-    Settings.Mode = mode;
-
-    HWND created = nullptr;
-    switch (mode)
+    for (;;)
     {
-    case ID_MODE_WIZARD4:
-        created = CreateModeSheet<CWizardMode_Main2>(m_ModeWindow);
-        break;
-    case ID_MODE_WIZARD:
-        created = CreateModeSheet<CWizardMode_Main>(m_ModeWindow);
-        break;
-    case ID_MODE_NONE:
-        return -1;
-    default:
-        // The explorer frame is not part of this build.
-        return -1;
+        Settings.Mode = mode;
+        HWND created = CreateModeWindow(mode);
+        m_PendingMode = 0;
+        if (!created)
+            return -1;
+        // The stored rectangle may be from another screen layout: the window opens inside a visible work area.
+        RECT stored = {Settings.WindowLeft, Settings.WindowTop, Settings.WindowLeft + Settings.WindowWidth,
+                       Settings.WindowTop + Settings.WindowHeight};
+        winlib::PlaceWindowInWorkArea(created, stored);
+        SetMainWindow(created);
+        ::SetWindowTextW(MainWindow, GetTitle());
+        ::ShowWindow(MainWindow, SW_SHOWNORMAL);
+        int next = 0;
+        if (CMessageLoop* loop = g_Module.GetMessageLoop())
+        {
+            ++m_LoopDepth;
+            loop->Run();
+            --m_LoopDepth;
+            next = m_PendingMode;
+        }
+        DestroyModeWindow();
+        if (!next)
+            return -1;
+        mode = next;
     }
-    if (!created)
-        return -1;
-    // The stored rectangle may be from another screen layout: the window opens inside a visible work area.
-    RECT stored = {Settings.WindowLeft, Settings.WindowTop, Settings.WindowLeft + Settings.WindowWidth,
-                   Settings.WindowTop + Settings.WindowHeight};
-    winlib::PlaceWindowInWorkArea(created, stored);
-    SetLogWindow(created);
-    SetMainWindow(created);
-    ::SetWindowTextW(MainWindow, GetTitle());
-    ::ShowWindow(MainWindow, SW_SHOWNORMAL);
-    if (CMessageLoop* loop = g_Module.GetMessageLoop())
-        loop->Run();
-    return -1;
 }
 
 void CApp::CloseWindow(HWND hWnd)
@@ -223,15 +315,24 @@ void CApp::CloseWindow(HWND hWnd)
     ::PostMessageW(hWnd, WM_CLOSE, (WPARAM)-1, 1);
 }
 
+bool CApp::ConfirmExit()
+{
+    if (m_PendingMode || !Settings.ConfirmShutdown)
+        return true;
+    int answer = g_pfnMessageBoxW(::GetActiveWindow(), GetLangString(158), GetLangString(157),
+                                  MB_ICONQUESTION | MB_YESNO);
+    return answer == IDYES;
+}
+
 int CApp::Exit(int)
 {
-    if (Settings.ConfirmShutdown)
-    {
-        int answer = g_pfnMessageBoxW(::GetActiveWindow(), GetLangString(158), GetLangString(157),
-                                      MB_ICONQUESTION | MB_YESNO);
-        if (answer != IDYES)
-            return 0;
-    }
+    if (!ConfirmExit())
+        return 0;
+    return ExitConfirmed();
+}
+
+int CApp::ExitConfirmed()
+{
     // The restored rectangle, not that of a minimised or maximised window, clamped to a work area.
     RECT rc;
     if (MainWindow && winlib::GetNormalWindowRect(MainWindow, rc))
@@ -244,7 +345,8 @@ int CApp::Exit(int)
     }
     Settings.Save();
     ::PostQuitMessage(0);
-    if (Settings.ExitProcessOnClose)
+    // A mode switch ends the window's loop only: the program goes on in the next mode.
+    if (Settings.ExitProcessOnClose && !m_PendingMode)
     {
         StopSplash();
         ::ExitProcess(0);

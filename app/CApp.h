@@ -37,6 +37,12 @@ public:
     int SwitchMode(int mode);
     void CloseWindow(HWND hWnd);
     int Exit(int ignored = 0);
+    // The exit question alone (true without asking when the settings skip it, or while the mode switches).
+    bool ConfirmExit();
+    // The rest of Exit once the user agreed: the window's rectangle and the settings saved, the loop ended.
+    int ExitConfirmed();
+    // True from a switch's request until the next mode's window runs: the old window closes without asking.
+    bool IsSwitchingMode() const { return m_PendingMode != 0; }
     // Ends the splash screen's thread, when one was started; before the process ends.
     void StopSplash();
     void ShowAbout();
@@ -56,8 +62,25 @@ public:
     static int SettingsPageForCommand(UINT commandId);
 
 private:
-    // The mode window object, kept alive while its window runs.
+    // The window of a mode, made hidden; null when the mode has none in this program.
+    HWND CreateModeWindow(int mode);
+    // A wizard sheet as the mode window, made modeless and hidden; null when it cannot be made.
+    template <class Sheet>
+    HWND CreateModeSheet();
+    // Whether this program can make the mode's window.
+    static bool IsModeAvailable(int mode);
+    // Asks the running mode window to close so that the loop opens the mode's window next; -1 when refused.
+    int RequestSwitch(int mode);
+    void DestroyModeWindow();
+
+    // The mode window object, kept alive while its window runs, and how to delete it.
     void* m_ModeWindow;
+    void (*m_DeleteModeWindow)(void*);
+    HWND m_ModeWindowHandle;
+    // Mode windows' loops running (0 or 1: a switch never starts a loop inside another).
+    int m_LoopDepth;
+    // The mode the loop opens once the current window is gone; 0 for none.
+    int m_PendingMode;
     // What the engine reads of this object, published as the engine's host by the constructor.
     CEngineHost m_Host;
     CAppQuestions m_Questions;

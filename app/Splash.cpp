@@ -12,7 +12,7 @@ const DWORD kStopWaitMs = 10000;
 }
 
 Splash::Splash()
-    : Bitmap(nullptr), CloseOnClick(0), ThreadId(0), Thread(INVALID_HANDLE_VALUE), CloseAfterMs(DefaultCloseAfterMs)
+    : Bitmap(nullptr), CloseOnClick(0), ThreadId(0), Thread(INVALID_HANDLE_VALUE), CloseAfterMs(DefaultCloseAfterMs), Waiting(0)
 {
 }
 
@@ -27,6 +27,7 @@ Splash::~Splash()
 HANDLE Splash::Start()
 {
     DWORD id = 0;
+    ::InterlockedExchange(&Waiting, 0);
     HANDLE thread = ::CreateThread(nullptr, 0, ThreadProc, this, 0, &id);
     if (!thread)
         return nullptr;
@@ -63,6 +64,7 @@ void Splash::Stop()
     ::CloseHandle(Thread);
     Thread = INVALID_HANDLE_VALUE;
     ThreadId = 0;
+    ::InterlockedExchange(&Waiting, 0);
 }
 
 DWORD WINAPI Splash::ThreadProc(void* param)
@@ -79,6 +81,7 @@ DWORD WINAPI Splash::ThreadProc(void* param)
     // keyboard when the picture goes.
     if (window)
         ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    ::InterlockedExchange(&self->Waiting, 1);
 
     BOOL got;
     while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1)

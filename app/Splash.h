@@ -22,6 +22,9 @@ struct Splash
     HANDLE Thread;
     // How long the picture stays; tests that look at it for longer raise it.
     DWORD CloseAfterMs;
+    // Set by the thread once its window is made (or refused) and it waits for messages; a window seen
+    // before then may be one still being made.
+    volatile LONG Waiting;
 
     Splash();
     virtual ~Splash();

@@ -257,3 +257,6 @@
 #define IDC_WIZ_ANOTHER_TEXT 1194
 #define IDC_WIZ_FEEDBACK 1031
 #define IDC_WIZ_FEEDBACK_TEXT 1195
+// The explorer frame's legend page: one browser control that fills the dialog.
+#define IDD_LEGEND 103
+#define IDC_LEGEND_BROWSER 1133

@@ -123,13 +123,12 @@
 #define IDS_UNIT_KB 625
 #define IDS_UNIT_MB 626
 #define IDS_UNIT_GB 627
+// The data viewer's caption: what it shows, and what of it could not be read.
+#define IDS_DATA_VIEWER_UNREADABLE 660
+#define IDS_DATA_VIEWER_NOT_READ 661
 
 // The four-step wizard (in the 650s: no dialog control of the program has these numbers).
 #define IDS_FINISH_PARTIAL 650         /* "%d (%d partial)": files recovered whole, files recovered in part */
 #define IDS_LOG_PASS_REFUSED 651       /* a pass did not start because one still runs on the volume: volume */
-
-// What the explore view's panes will show, until the windows that show it are there.
-#define IDS_PANE_FIND_BAR 512
-#define IDS_PANE_FIND_RESULTS 513
 
 #endif

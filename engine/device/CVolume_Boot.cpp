@@ -24,6 +24,9 @@ const size_t kFat32Serial = 67;
 const size_t kFat32Label = 71;
 const size_t kNtfsSerialLow = 72;
 const size_t kNtfsSerialHigh = 76;
+const size_t kNtfsTotalSectors = 40;
+// More sectors than any disk has: a count beyond it is a corrupt boot sector, not a size.
+const uint64_t kMaxNtfsSectors = 1ull << 48;
 const size_t kLabelBytes = 11;
 
 // Partition table layout.
@@ -152,6 +155,14 @@ HRESULT CVolume::Analyse_Boot()
             {
                 SerialNumberHigh = high;
                 SerialNumber = boot.U32(kNtfsSerialLow);
+            }
+            // A drive whose device tells no length (a drive letter on an image under Wine) has the boot
+            // sector's count as its size, as a FAT drive has its BPB's.
+            if (TotalSectors == 0)
+            {
+                uint64_t sectors = boot.U64(kNtfsTotalSectors);
+                if (sectors < kMaxNtfsSectors)
+                    TotalSectors = (int64_t)sectors;
             }
             break;
         }

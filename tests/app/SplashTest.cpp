@@ -142,11 +142,10 @@ TEST_F(SplashTest, StopEndsTheThreadAlsoWithoutAPicture)
         HANDLE thread = nullptr;
         ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), splash.Thread, ::GetCurrentProcess(), &thread, SYNCHRONIZE,
                                       FALSE, 0));
-        DWORD threadId = splash.ThreadId;
         if (!bitmap)
         {
             // The window refuses to be made: the thread idles with no window at all.
-            PumpUntil([&] { return ::PostThreadMessageW(threadId, WM_NULL, 0, 0) != FALSE; }, "the thread's queue");
+            PumpUntil([&] { return splash.Waiting != 0; }, "the thread waiting for messages");
             EXPECT_EQ(nullptr, SplashWindow(splash));
         }
         splash.Stop();

@@ -323,16 +323,9 @@ bool SaveScreenshot(HWND window, const char* suffix)
         ADD_FAILURE() << "screenshot: could not start ImageMagick's import (error " << ::GetLastError() << ")";
         return false;
     }
-    // Wine starts a Unix program without a Windows process: it reports process id 0 and leaves stack
-    // garbage in hThread. Closing that "handle" can close one of ours (standard output, the window
-    // station), so handles are closed only for a real process.
-    if (process.dwProcessId != 0)
-    {
-        if (process.hThread)
-            ::CloseHandle(process.hThread);
-        if (process.hProcess)
-            ::CloseHandle(process.hProcess);
-    }
+    // Wine starts a Unix program without a Windows process and leaves garbage in the whole structure, the
+    // process id included; closing those "handles" can close ones of ours (standard output, the window
+    // station). A few handles left open by a test process cost nothing, so none are closed.
     std::string what = "the screenshot " + path;
     return PumpUntil([&] { return ::GetFileAttributesW(finalWindowsPath.c_str()) != INVALID_FILE_ATTRIBUTES; },
                      what.c_str());

@@ -10,8 +10,6 @@
 #include "engine/found/CFilesFilter.h"
 #include "engine/found/CFoundItems.h"
 #include "ExploreIcons.h"
-#include "ui/views/CVolumeExploreView_StoreMark.h"
-#include "winlib/CWaitCursor.h"
 
 #include <algorithm>
 
@@ -25,7 +23,8 @@ const DWORD kFillThreadWait = 10000;
 CFilesListView::CFilesListView(CLocalComputer* computer)
     : Header(nullptr), LastCount(0), FillThread(nullptr), StopFlag(0), Busy(0), ForceRefresh(0), SortColumn(0),
       SortDescending(0), LastKey(0), NotifyWindow(nullptr), Filter(nullptr), Volume(nullptr), Folder(nullptr),
-      m_Computer(computer), m_ResultsList(false), m_Posted(false), m_Restoring(false), m_SelectAfterFolder(nullptr), m_SelectAfterRefill(nullptr), m_Generation(0), m_ChildrenSeen(0),
+      m_Computer(computer), m_ResultsList(false), m_Posted(false), m_Restoring(false), m_SelectAfterFolder(nullptr), m_SelectAfterRefill(nullptr), m_FilledFolder(nullptr), m_Placing(false),
+      m_PlacedItem(nullptr), m_PendingNext(0), m_SliceRows(LargeSliceRows), m_Generation(0), m_ItemsSeen(0), m_ChildrenSeen(0),
       m_FirstChildSeen(nullptr)
 {
     ::InitializeCriticalSection(&m_IncomingLock);
@@ -164,51 +163,86 @@ void CFilesListView::Refill(CFoundItem* folder)
         folder = Folder;
     if (!folder)
         return;
-    if (!Busy)
+    if (Busy)
     {
-        StopFill();
-        CFoundItems* store = GetStore();
-        CFoundItemArray children;
-        m_Generation = explore::StoreGeneration(store);
-        if (store)
-        {
-            int64_t id;
-            {
-                CFoundItemsLock hold(store);
-                id = folder->Id;
-            }
-            store->GetChildren(id, children);
-            Sorter.Reserve(children.GetCount());
-            AddChildren(children, 0, children.GetCount());
-        }
-        m_ChildrenSeen = children.GetCount();
-        m_FirstChildSeen = children.GetAt(0);
-        InterlockedExchange(&Busy, 0);
-        InterlockedExchange(&ForceRefresh, 0);
-        {
-            CWaitCursor wait(Sorter.GetCount() > SliceRows);
-            Sorter.Sort(SortColumn, SortDescending, store, -1);
-        }
-        ApplyCount(nullptr);
+        // Only the selection, on rows being replaced elsewhere.
+        m_Placing = true;
+        m_PlacedItem = nullptr;
+        PlaceFirstSelection(false);
+        return;
     }
-    SelectFirstRow(folder);
+    StopFill();
+    CFoundItems* store = GetStore();
+    if (store)
+    {
+        // The children, the store's change generation and the place in its records where the next new
+        // ones start, read as one.
+        CFoundItemsLock hold(store);
+        m_Generation = store->GetChangeGeneration();
+        m_ItemsSeen = store->Items.GetCount();
+        store->GetChildren(folder->Id, m_Pending);
+        Sorter.Reserve(m_Pending.GetCount());
+    }
+    m_ChildrenSeen = m_Pending.GetCount();
+    m_FirstChildSeen = m_Pending.GetAt(0);
+    InterlockedExchange(&Busy, 0);
+    InterlockedExchange(&ForceRefresh, 0);
+    m_FilledFolder = folder;
+    m_SliceRows = SliceRows;
+    m_Placing = true;
+    m_PlacedItem = nullptr;
+    // The first slice now, so the first page shows at once; the rest follows in posted steps.
+    SortSlice(CKeptSelection());
 }
 
-void CFilesListView::SelectFirstRow(CFoundItem* folder)
+// Row 0 selected and focused after a refill (or the row GoToFoundFile asked for). A big folder comes in slices
+// and its first row changes as they merge: the selection is placed again at the end, unless the user chose
+// other rows meanwhile.
+void CFilesListView::PlaceFirstSelection(bool done)
 {
-    int row = 0;
-    if (m_SelectAfterRefill && folder == m_SelectAfterFolder)
+    if (!m_Placing || LastCount <= 0)
     {
-        row = FindRowOf(m_SelectAfterRefill);
+        if (done)
+            m_Placing = false;
+        return;
+    }
+    if (m_PlacedItem)
+    {
+        int focused = GetNextItem(-1, LVNI_FOCUSED);
+        if (GetSelectedCount() != 1 || GetItemAt(focused) != m_PlacedItem)
+        {
+            m_Placing = false;
+            return;
+        }
+    }
+    bool wanted = m_SelectAfterRefill && m_FilledFolder == m_SelectAfterFolder;
+    int row = wanted ? FindRowOf(m_SelectAfterRefill) : 0;
+    if (row < 0)
+    {
+        // Not merged in yet.
+        if (done)
+        {
+            m_Placing = false;
+            m_SelectAfterRefill = nullptr;
+        }
+        return;
+    }
+    int previous = m_PlacedItem ? FindRowOf(m_PlacedItem) : -1;
+    if (previous != row)
+    {
+        if (previous >= 0)
+            SetItemState(previous, 0, LVIS_SELECTED);
+        SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        EnsureVisible(row, FALSE);
+    }
+    m_PlacedItem = Sorter.GetAt(row);
+    if (wanted)
+    {
         m_SelectAfterRefill = nullptr;
         m_SelectAfterFolder = nullptr;
     }
-    if (LastCount <= 0 || row < 0)
-        return;
-    if (row > 0)
-        SetItemState(-1, 0, LVIS_SELECTED);
-    SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    EnsureVisible(row, FALSE);
+    if (done)
+        m_Placing = false;
 }
 
 void CFilesListView::TakeIncoming()
@@ -226,18 +260,41 @@ void CFilesListView::Refresh(int)
     if (Busy || !m_hWnd)
         return;
     TakeIncoming();
-    if (Sorter.GetCount() == LastCount && !ForceRefresh && Sorter.IsOrdered())
+    if (Sorter.GetCount() == LastCount && !ForceRefresh && Sorter.IsOrdered() && m_PendingNext >= m_Pending.GetCount())
         return;
     InterlockedExchange(&ForceRefresh, 0);
     SortSlice(KeepSelection());
 }
 
-// Keys and merges in one slice of the waiting rows and shows them; the rest follows in posted steps.
+// Takes one slice of the waiting children through the filter, keys and merges one slice of rows and shows
+// them; the rest follows in posted steps.
 void CFilesListView::SortSlice(const CKeptSelection& kept)
 {
-    bool done = Sorter.Sort(SortColumn, SortDescending, GetStore(), SliceRows);
+    int slice = m_SliceRows;
+    m_SliceRows = LargeSliceRows;
+    int pending = m_Pending.GetCount();
+    if (m_PendingNext < pending)
+    {
+        int end = pending - m_PendingNext > slice ? m_PendingNext + slice : pending;
+        AddChildren(m_Pending, m_PendingNext, end);
+        m_PendingNext = end;
+    }
+    if (m_PendingNext >= m_Pending.GetCount())
+    {
+        m_Pending.RemoveAll();
+        m_PendingNext = 0;
+    }
+    bool done = Sorter.Sort(SortColumn, SortDescending, GetStore(), slice) && m_Pending.GetCount() == 0;
     ApplyCount(&kept);
-    if (!done && !m_Posted)
+    PlaceFirstSelection(done);
+    if (!done)
+        ContinueLater();
+}
+
+// The rows waiting are taken in by the next step, not by the one that found them.
+void CFilesListView::ContinueLater()
+{
+    if (!m_Posted && m_hWnd)
     {
         m_Posted = true;
         PostMessage(WM_LIST_CONTINUE);
@@ -254,26 +311,43 @@ LRESULT CFilesListView::OnContinue(UINT, WPARAM, LPARAM, BOOL&)
 CFilesListView::CKeptSelection CFilesListView::KeepSelection() const
 {
     CKeptSelection kept;
-    kept.Selected = LastCount > 0 && m_hWnd ? (int)GetSelectedCount() : 0;
+    if (LastCount <= 0 || !m_hWnd)
+        return kept;
+    kept.Selected = (int)GetSelectedCount();
     kept.All = kept.Selected > 0 && kept.Selected == LastCount;
     if (!kept.All && kept.Selected > 0 && kept.Selected <= KeptSelectionLimit)
     {
-        kept.Items = GetSelectedItems();
+        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;
+             row = GetNextItem(row, LVNI_SELECTED))
+        {
+            kept.Rows.push_back(row);
+            kept.Items.push_back(Sorter.GetAt(row));
+        }
         std::sort(kept.Items.begin(), kept.Items.end());
     }
-    kept.Focused = m_hWnd ? GetItemAt(GetNextItem(-1, LVNI_FOCUSED)) : nullptr;
+    kept.FocusedRow = GetNextItem(-1, LVNI_FOCUSED);
+    kept.Focused = GetItemAt(kept.FocusedRow);
     return kept;
 }
 
-// Gives the control the count of the rows in order, and the selection taken before they moved.
+// Gives the control the count of the rows in order, and the selection taken before they moved. Calls for every
+// row are left out where they can be: each costs time in proportion to the rows.
 void CFilesListView::ApplyCount(const CKeptSelection* kept)
 {
     m_Restoring = true;
-    LastCount = Sorter.GetOrderedCount();
-    SetItemCountEx(LastCount, LVSICF_NOSCROLL);
-    if (kept && kept->Selected > 0)
+    int count = Sorter.GetOrderedCount();
+    if (count != LastCount || !kept)
     {
-        SetItemState(-1, 0, LVIS_SELECTED);
+        LastCount = count;
+        SetItemCountEx(LastCount, LVSICF_NOSCROLL);
+    }
+    if (kept && kept->Selected > 0 && !(kept->All && kept->Selected == LastCount))
+    {
+        if (kept->All || kept->Rows.empty())
+            SetItemState(-1, 0, LVIS_SELECTED);
+        for (int row : kept->Rows)
+            if (row < LastCount)
+                SetItemState(row, 0, LVIS_SELECTED);
         if (kept->All)
             SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
         for (int row = 0; !kept->Items.empty() && row < LastCount; ++row)
@@ -283,7 +357,7 @@ void CFilesListView::ApplyCount(const CKeptSelection* kept)
     if (kept && kept->Focused)
     {
         int row = FindRowOf(kept->Focused);
-        if (row >= 0)
+        if (row >= 0 && row != kept->FocusedRow)
             SetItemState(row, LVIS_FOCUSED, LVIS_FOCUSED);
     }
     Invalidate(FALSE);
@@ -327,6 +401,9 @@ void CFilesListView::StopFill()
     ::EnterCriticalSection(&m_IncomingLock);
     m_Incoming.clear();
     ::LeaveCriticalSection(&m_IncomingLock);
+    m_Pending.RemoveAll();
+    m_PendingNext = 0;
+    m_Placing = false;
     m_ChildrenSeen = 0;
     m_FirstChildSeen = nullptr;
     // The control must not ask for rows that are gone.
@@ -338,7 +415,7 @@ void CFilesListView::StopFill()
 bool CFilesListView::StoreEmptied() const
 {
     CFoundItems* store = GetStore();
-    return store && (Folder || Sorter.GetCount() > 0) && explore::StoreGeneration(store) != m_Generation;
+    return store && (Folder || Sorter.GetCount() > 0) && (store->GetChangesSince(m_Generation, nullptr) & FIC_RESET);
 }
 
 void CFilesListView::Forget()
@@ -353,13 +430,14 @@ bool CFilesListView::UpdateFromStore()
     CFoundItems* store = GetStore();
     if (Busy || !Folder || !store)
         return false;
-    int64_t id;
-    {
-        CFoundItemsLock hold(store);
-        id = Folder->Id;
-    }
     CFoundItemArray children;
-    store->GetChildren(id, children);
+    {
+        // The children and the place in the store's records that UpdateFromNewItems goes on from, read as one,
+        // so that no record comes in twice or is missed between the two.
+        CFoundItemsLock hold(store);
+        m_ItemsSeen = store->Items.GetCount();
+        store->GetChildren(Folder->Id, children);
+    }
     int count = children.GetCount();
     CFoundItem* first = children.GetAt(0);
     if (count == m_ChildrenSeen && first == m_FirstChildSeen)
@@ -376,15 +454,52 @@ bool CFilesListView::UpdateFromStore()
     m_FirstChildSeen = first;
     if (front)
     {
-        AddChildren(children, 0, fresh);
-        Refresh();
+        for (int i = 0; i < fresh; ++i)
+            m_Pending.Add(children.GetAt(i));
+        ContinueLater();
         return true;
     }
     CKeptSelection kept = KeepSelection();
     Sorter.RemoveAll();
-    AddChildren(children, 0, count);
+    m_Pending.RemoveAll();
+    m_PendingNext = 0;
+    for (int i = 0; i < count; ++i)
+        m_Pending.Add(children.GetAt(i));
     TakeIncoming();
     SortSlice(kept);
+    return true;
+}
+
+bool CFilesListView::UpdateFromNewItems()
+{
+    CFoundItems* store = GetStore();
+    if (Busy || !Folder || !store || StoreEmptied())
+        return false;
+    int matched = 0;
+    CFoundItem* newest = nullptr;
+    {
+        CFoundItemsLock hold(store);
+        int count = store->Items.GetCount();
+        if (count < m_ItemsSeen)
+            m_ItemsSeen = count;
+        int64_t id = Folder->Id;
+        for (int i = m_ItemsSeen; i < count; ++i)
+        {
+            CFoundItem* item = store->Items.GetAt(i);
+            if (item && item->ParentId == id && m_Pending.Add(item))
+            {
+                newest = item;
+                ++matched;
+            }
+        }
+        m_ItemsSeen = count;
+    }
+    if (!matched)
+        return false;
+    // As UpdateFromStore counts them: the newest child is the first the store lists.
+    m_ChildrenSeen += matched;
+    m_FirstChildSeen = newest;
+    ContinueLater();
     return true;
 }
 

@@ -14,11 +14,11 @@
 #include "winlib/CMenu.h"
 #include "winlib/CWindowImpl.h"
 #include "engine/base/Messages.h"
+#include "engine/found/CFoundItemArray.h"
 
 #include <vector>
 
 struct CFoundItem;
-class CFoundItemArray;
 class CFoundItems;
 class CFilesFilter;
 class CLocalComputer;
@@ -30,11 +30,14 @@ public:
     static LPCWSTR GetWndClassName() { return L"VantrellFilesList"; }
     static LPCWSTR GetWndSuperClassName() { return WC_LISTVIEWW; }
 
-    // Rows keyed and merged in per slice while a growing folder is taken in (see UpdateFromStore).
-    enum { SliceRows = 32768 };
-    // Selections up to this many rows keep their items across a re-sort; a larger one is kept only when it
-    // holds every row.
-    enum { KeptSelectionLimit = 100000 };
+    // Rows keyed and merged in per slice while a folder is taken in: a small first slice after a refill, so
+    // that the first page shows at once, then bigger ones, so that the merges into the rows in order (each
+    // as long as those rows) stay few.
+    enum { SliceRows = 8192, LargeSliceRows = 49152 };
+    // Selections up to this many rows keep their items across a re-sort (row by row: the control has no call
+    // for many rows but all, and under Wine even that one takes time in proportion to the rows); a larger one is
+    // kept only when it holds every row.
+    enum { KeptSelectionLimit = 20000 };
 
     // computer: whose filter and settings apply (null: the program's).
     explicit CFilesListView(CLocalComputer* computer = nullptr);
@@ -61,8 +64,12 @@ public:
     int AddItem(CFoundItem* item);
     // Ends a fill: raises the stop flag, waits for a recorded fill thread, empties the rows.
     void StopFill();
-    // Takes in what the store added to the shown folder since the last read; true when rows changed.
+    // Takes in what the store holds in the shown folder now that the rows lack, reading the folder's children
+    // again (for records that moved); true when rows changed.
     bool UpdateFromStore();
+    // Takes in the records the store added to the shown folder since the rows were read, from the store's
+    // records in the order added: only the new ones are looked at, however big the folder. True when any came.
+    bool UpdateFromNewItems();
     // Forgets rows and folder without reading them (the store they came from was emptied).
     void Forget();
     // True when the store has been emptied since the rows were read from it.
@@ -152,14 +159,17 @@ private:
     {
         int Selected = 0;
         bool All = false;
+        std::vector<int> Rows;            // where they were
         std::vector<CFoundItem*> Items;   // sorted by address
         CFoundItem* Focused = nullptr;
+        int FocusedRow = -1;
     };
     CKeptSelection KeepSelection() const;
     void TakeIncoming();
     void SortSlice(const CKeptSelection& kept);
+    void ContinueLater();
     void ApplyCount(const CKeptSelection* kept);
-    void SelectFirstRow(CFoundItem* folder);
+    void PlaceFirstSelection(bool done);
     int AddChildren(CFoundItemArray& children, int first, int end);
     std::wstring FieldText(const CFoundItem& fields, const CFoundItem* item, int column);
     bool CopyRow(int row, CFoundItem& fields, wchar_t* name, int capacity) const;
@@ -174,7 +184,14 @@ private:
     bool m_Restoring;
     CFoundItem* m_SelectAfterFolder;
     CFoundItem* m_SelectAfterRefill;
-    uint32_t m_Generation;               // of the store when the rows were read
+    CFoundItem* m_FilledFolder;          // the folder the last Refill read
+    bool m_Placing;                      // row 0 is to be selected when the rows are all in
+    CFoundItem* m_PlacedItem;            // the row selected so, while the user has chosen no other
+    CFoundItemArray m_Pending;           // children read but not yet filtered in
+    int m_PendingNext;
+    int m_SliceRows;
+    uint64_t m_Generation;               // the store's change generation when the rows were read
+    int m_ItemsSeen;                     // the store's records in the order added, up to the last read
     int m_ChildrenSeen;                  // children of the folder at the last read
     CFoundItem* m_FirstChildSeen;        // the first of them (new children come before it)
     CRITICAL_SECTION m_IncomingLock;

@@ -74,10 +74,13 @@ void CFilesListView::OnHeaderClick(int column)
     TakeIncoming();
     CKeptSelection kept = KeepSelection();
     {
-        CWaitCursor wait(Sorter.GetCount() > SliceRows);
+        CWaitCursor wait(Sorter.GetCount() > LargeSliceRows);
         Sorter.Sort(SortColumn, SortDescending, GetStore(), -1);
     }
     ApplyCount(&kept);
+    // Children still waiting to be filtered in follow in slices.
+    if (m_Pending.GetCount())
+        ContinueLater();
 }
 
 void CFilesListView::SetHeaderMarker(int column, bool marked)

@@ -16,7 +16,7 @@ namespace
 {
 const uint32_t kFolderBit = 0x80000000u;
 const uint32_t kRefMask = 0x7FFFFFFFu;
-// Ref of a text key that the 8 bytes of Key hold whole.
+// Ref of a text key that Key and Key2 hold whole.
 const uint32_t kNoRest = kRefMask;
 // Longest text key kept; longer ones are cut (names are cut at 1,024 characters already).
 const int kMaxTextKey = 4096;
@@ -59,7 +59,7 @@ struct CFilesSorter::Order
 
 CFilesSorter::CFilesSorter()
     : FoldersFirst(1), Descending(0), m_Ordered(0), m_Keyed(0), m_KeyColumn(-1), m_OrderedDescending(0),
-      m_TypesChanged(false)
+      m_RunSorted(false), m_TypesChanged(false)
 {
     m_Types.push_back(GetBuiltInString(57118));
     m_TypeRanks.push_back(0);
@@ -79,6 +79,7 @@ void CFilesSorter::RemoveAll()
     m_Ordered = 0;
     m_Keyed = 0;
     m_KeyColumn = -1;
+    m_RunSorted = false;
 }
 
 void CFilesSorter::Reserve(int count)
@@ -99,7 +100,7 @@ int CFilesSorter::Add(CFoundItem* item)
 {
     try
     {
-        Row row = {0, item, 0};
+        Row row = {0, 0, 0, item};
         m_Rows.push_back(row);
         return 1;
     }
@@ -128,33 +129,74 @@ bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budg
         m_Keyed = 0;
         m_Ordered = 0;
         m_KeyColumn = column;
+        m_RunSorted = false;
     }
     if (Descending != m_OrderedDescending)
-        m_Ordered = 0;
-    int count = (int)m_Rows.size();
-    int end = budget < 0 || budget > count - m_Keyed ? count : m_Keyed + budget;
-    if (!ComputeKeys(store, end))
-        m_Ordered = 0;
+    {
+        Reverse();
+        m_OrderedDescending = Descending;
+        m_RunSorted = false;
+    }
     Order order = {this, Ascending(column, Descending)};
+    int count = (int)m_Rows.size();
     try
     {
-        if (m_Ordered == 0)
+        if (budget < 0)
         {
-            std::sort(m_Rows.begin(), m_Rows.begin() + m_Keyed, order);
+            if (!ComputeKeys(store, count))
+                m_Ordered = 0;
+            SortRun(order);
+            MergeRun(order);
+            return IsOrdered();
         }
-        else if (m_Keyed > m_Ordered)
+        // One step at a time, each about as long as the other: a sorted run waiting is merged in, or else the
+        // next rows are keyed and sorted into a run.
+        if (m_Keyed > m_Ordered && m_RunSorted)
         {
-            std::sort(m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
-            std::inplace_merge(m_Rows.begin(), m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+            MergeRun(order);
+            return IsOrdered();
         }
+        int end = budget > count - m_Keyed ? count : m_Keyed + budget;
+        if (!ComputeKeys(store, end))
+            m_Ordered = 0;
+        int run = m_Keyed - m_Ordered;
+        SortRun(order);
+        // Nothing in order yet, or little: no step of its own for the merge.
+        if (m_Ordered <= 4 * run)
+            MergeRun(order);
     }
     catch (...)
     {
         // Keys stay as they were; the order is only as good as it got.
+        m_Ordered = m_Keyed;
+        m_RunSorted = false;
     }
-    m_Ordered = m_Keyed;
-    m_OrderedDescending = Descending;
     return IsOrdered();
+}
+
+void CFilesSorter::SortRun(const Order& order)
+{
+    if (!m_RunSorted || m_Ordered == 0)
+        std::sort(m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+    m_RunSorted = true;
+}
+
+void CFilesSorter::MergeRun(const Order& order)
+{
+    if (m_Keyed > m_Ordered && m_Ordered > 0)
+        std::inplace_merge(m_Rows.begin(), m_Rows.begin() + m_Ordered, m_Rows.begin() + m_Keyed, order);
+    m_Ordered = m_Keyed;
+    m_RunSorted = false;
+}
+
+// The rows in order, read the other way: the folders' block and the files' block each reversed, folders first.
+void CFilesSorter::Reverse()
+{
+    int folders = 0;
+    while (folders < m_Ordered && (m_Rows[(size_t)folders].Ref & kFolderBit))
+        ++folders;
+    std::reverse(m_Rows.begin(), m_Rows.begin() + folders);
+    std::reverse(m_Rows.begin() + folders, m_Rows.begin() + m_Ordered);
 }
 
 // Keys rows [m_Keyed, end). Returns false when the ranks of the types changed, so that the rows in
@@ -228,8 +270,8 @@ bool CFilesSorter::KeyRow(Row& row, CFoundItems* store)
     return true;
 }
 
-// The text's sort key: its first 8 bytes in Key (big-endian, so that numbers compare as the bytes
-// do), the rest in the pool.
+// The text's sort key: its first 12 bytes in Key and Key2 (big-endian, so that numbers compare as the
+// bytes do), the rest in the pool.
 void CFilesSorter::KeyText(Row& row, const wchar_t* text)
 {
     uint8_t key[kMaxTextKey];
@@ -240,17 +282,21 @@ void CFilesSorter::KeyText(Row& row, const wchar_t* text)
     uint64_t head = 0;
     for (int i = 0; i < 8; ++i)
         head = (head << 8) | (i < length ? key[i] : 0);
+    uint32_t next = 0;
+    for (int i = 8; i < 12; ++i)
+        next = (next << 8) | (i < length ? key[i] : 0);
     row.Key = head;
-    if (length <= 8)
+    row.Key2 = next;
+    if (length <= 12)
     {
         row.Ref |= kNoRest;
         return;
     }
     size_t offset = m_Pool.size();
-    int rest = length - 8;
+    int rest = length - 12;
     m_Pool.push_back((uint8_t)(rest & 0xFF));
     m_Pool.push_back((uint8_t)(rest >> 8));
-    m_Pool.insert(m_Pool.end(), key + 8, key + length);
+    m_Pool.insert(m_Pool.end(), key + 12, key + length);
     row.Ref |= (uint32_t)offset;
 }
 
@@ -261,6 +307,8 @@ int CFilesSorter::CompareKeys(const Row& a, const Row& b) const
     bool text = m_KeyColumn == ColumnName || m_KeyColumn == ColumnFolder;
     if (!text)
         return 0;
+    if (a.Key2 != b.Key2)
+        return a.Key2 < b.Key2 ? -1 : 1;
     uint32_t ra = a.Ref & kRefMask, rb = b.Ref & kRefMask;
     int la = ra == kNoRest ? 0 : m_Pool[ra] | (m_Pool[ra + 1] << 8);
     int lb = rb == kNoRest ? 0 : m_Pool[rb] | (m_Pool[rb + 1] << 8);
@@ -280,26 +328,58 @@ uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool 
 {
     if (folder)
         return kFolderType;
-    // The shell names a type by the extension and the directory bit alone.
-    std::wstring extension;
-    if (name)
+    // The shell names a type by the extension (as written: where it knows no type it makes one of it) and the
+    // directory bit alone. Rows are keyed by the million, so a short extension is looked up packed in a
+    // number, without making a string.
+    const wchar_t* extension = L"";
+    if (name && name[0])
     {
         const wchar_t* dot = wcsrchr(name, L'.');
         if (dot && !wcschr(dot, L'\\') && !wcschr(dot, L'/'))
             extension = dot;
-        for (size_t i = 0; i < extension.size(); ++i)
-            extension[i] = (wchar_t)towlower(extension[i]);
     }
-    std::wstring cacheKey = extension + ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? L"|d" : L"|f");
+    size_t length = wcslen(extension);
+    bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    uint64_t packed = 0;
+    bool shortAscii = length <= 7;
+    for (size_t i = 0; shortAscii && i < length; ++i)
+    {
+        wchar_t c = extension[i];
+        if (c == 0 || c > 0x7F)
+            shortAscii = false;
+        else
+            packed = (packed << 8) | (uint64_t)c;
+    }
     if (!name || !name[0])
-        cacheKey = L"|none";
-    std::map<std::wstring, uint32_t>::const_iterator found = m_TypeByExtension.find(cacheKey);
+        packed = 0xFF;  // no name at all: no type
+    else if (shortAscii)
+        packed = (packed << 8) | (directory ? 2u : 1u);
+    if (shortAscii || !name || !name[0])
+    {
+        std::map<uint64_t, uint32_t>::const_iterator found = m_TypeByShortExtension.find(packed);
+        if (found != m_TypeByShortExtension.end())
+            return found->second;
+        uint32_t index = AddType(name && name[0] ? extension : nullptr, length, attributes);
+        m_TypeByShortExtension[packed] = index;
+        return index;
+    }
+    std::wstring key(extension, length);
+    key += directory ? L"|d" : L"|f";
+    std::map<std::wstring, uint32_t>::const_iterator found = m_TypeByExtension.find(key);
     if (found != m_TypeByExtension.end())
         return found->second;
+    uint32_t index = AddType(extension, length, attributes);
+    m_TypeByExtension[key] = index;
+    return index;
+}
+
+// A type text not met before: the shell's name for the extension (none without a name).
+uint32_t CFilesSorter::AddType(const wchar_t* extension, size_t length, uint16_t attributes)
+{
     std::wstring text;
-    if (name && name[0])
+    if (extension)
     {
-        std::wstring probe = L"a" + extension;
+        std::wstring probe = L"a" + std::wstring(extension, length);
         SHFILEINFOW info;
         memset(&info, 0, sizeof(info));
         if (::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
@@ -311,7 +391,6 @@ uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool 
     uint32_t index = (uint32_t)m_Types.size();
     m_Types.push_back(text);
     m_TypeRanks.push_back(0);
-    m_TypeByExtension[cacheKey] = index;
     m_TypesChanged = true;
     return index;
 }

@@ -9,7 +9,6 @@
 #include "engine/found/CFilesFilter.h"
 #include "engine/found/CFoundItems.h"
 #include "ui/views/CFilesListView.h"
-#include "ui/views/CVolumeExploreView_StoreMark.h"
 #include "ExploreIcons.h"
 
 #include <shlobj.h>
@@ -95,10 +94,10 @@ void CFilesTreeView::BuildImageLists()
         CFilesListView::AddIconResource(m_Images, icon);
     ::SendMessageW(m_hWnd, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)(HIMAGELIST)m_Images);
 
-    m_StateImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
+    // State image k is image k of the list (0 stands for none): 1 not checked, 2 checked, 3 partly checked.
+    m_StateImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0);
     m_StateImages.SetBkColor(RGB(255, 255, 255));
-    static const UINT states[] = {IDI_CHECK_CLEAR, IDI_CHECK_CLEAR, IDI_CHECK_SET,
-                                  IDI_CHECK_SET,   IDI_CHECK_PART,  IDI_CHECK_PART};
+    static const UINT states[] = {IDI_CHECK_CLEAR, IDI_CHECK_CLEAR, IDI_CHECK_SET, IDI_CHECK_PART};
     for (UINT icon : states)
         CFilesListView::AddIconResource(m_StateImages, icon);
     ::SendMessageW(m_hWnd, TVM_SETIMAGELIST, TVSIL_STATE, (LPARAM)(HIMAGELIST)m_StateImages);
@@ -110,7 +109,7 @@ void CFilesTreeView::TakeUse(CVolume* volume)
         return;
     volume->AddUse();
     m_Uses.push_back(volume);
-    m_Generations.push_back(explore::StoreGeneration(volume->FoundItems));
+    m_Generations.push_back(volume->FoundItems ? volume->FoundItems->GetChangeGeneration() : 0);
 }
 
 void CFilesTreeView::ReleaseUses(std::vector<CVolume*>& uses)
@@ -124,18 +123,21 @@ std::vector<CVolume*> CFilesTreeView::EmptiedStores() const
 {
     std::vector<CVolume*> emptied;
     for (size_t i = 0; i < m_Uses.size() && i < m_Generations.size(); ++i)
-        if (explore::StoreGeneration(m_Uses[i]->FoundItems) != m_Generations[i])
+    {
+        CFoundItems* store = m_Uses[i]->FoundItems;
+        if (store && (store->GetChangesSince(m_Generations[i], nullptr) & FIC_RESET))
             emptied.push_back(m_Uses[i]);
+    }
     return emptied;
 }
 
-// A volume node's record: FIF_VOLUME, its Name holding the volume itself.
+// A volume node's record: FIF_VOLUME, its Name holding the volume itself. Its id and parent id are left as
+// they are: the volume list gives every volume an id when it makes it, the stores' roots name it as their
+// parent, and a store that indexed the volume files it under both.
 void CFilesTreeView::MarkVolume(CVolume* volume)
 {
     volume->Flags |= FIF_VOLUME;
     volume->Name = (wchar_t*)volume;
-    // The volume list gives every volume an id when it makes it; its stores' roots name it as their
-    // parent, so a volume keeps its id for good.
     if (volume->Id == 0)
         if (CLocalComputer* c = Computer())
             volume->Id = c->NextId();
@@ -263,7 +265,6 @@ void CFilesTreeView::RefillComputer()
         if (v->Kind != VOL_PHYSICAL)
             continue;
         MarkVolume(v);
-        v->ParentId = ITEM_ID_COMPUTER;
         TakeUse(v);
         wchar_t description[VOL_DESCRIPTION_LENGTH];
         wcsncpy(description, v->Description, VOL_DESCRIPTION_LENGTH - 1);
@@ -277,7 +278,6 @@ void CFilesTreeView::RefillComputer()
             continue;
         // Under the physical drive with the same device number, when the drive told its number.
         HTREEITEM parent = ComputerItem;
-        int64_t parentId = ITEM_ID_COMPUTER;
         if (v->DeviceNumber.DeviceNumber != (DWORD)-1)
         {
             for (CVolume* drive : volumes)
@@ -286,13 +286,11 @@ void CFilesTreeView::RefillComputer()
                     nodes[drive])
                 {
                     parent = nodes[drive];
-                    parentId = drive->Id;
                     break;
                 }
             }
         }
         MarkVolume(v);
-        v->ParentId = parentId;
         TakeUse(v);
         bool isSelected = v == selected;
         HTREEITEM drive = InsertNode(v, parent, TVI_LAST, nullptr, I_IMAGECALLBACK,

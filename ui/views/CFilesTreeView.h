@@ -144,5 +144,5 @@ private:
     CMenu m_MainMenu;    // pop-ups "&Disk" and "&File", registered for translation once
     CMenu m_DriveMenu;   // the nine-step wizard's drive menu, registered once
     std::vector<CVolume*> m_Uses;
-    std::vector<uint32_t> m_Generations;   // of each shown volume's store when the tree took it in
+    std::vector<uint64_t> m_Generations;   // each shown volume's store's change generation when taken in
 };

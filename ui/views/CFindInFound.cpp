@@ -3,7 +3,7 @@
 #include "app/CApp.h"
 #include "engine/base/CLanguages.h"
 #include "engine/device/CVolume.h"
-#include "ui/views/CVolumeExploreView_StoreMark.h"
+#include "engine/found/CFoundItems.h"
 
 namespace
 {
@@ -134,14 +134,14 @@ bool CFindInFound::OnFind(CVolume* volume)
     if (!store)
         return false;
     Results.SetFolder(nullptr, volume);
-    m_StoreGeneration = explore::StoreGeneration(store);
+    m_StoreGeneration = store->GetChangeGeneration();
     return StartSearch(store, m_Bar.GetCriteria());
 }
 
 bool CFindInFound::ForgetIfStoreEmptied()
 {
     CFoundItems* store = Results.GetStore();
-    if (!store || explore::StoreGeneration(store) == m_StoreGeneration)
+    if (!store || !(store->GetChangesSince(m_StoreGeneration, nullptr) & FIC_RESET))
         return false;
     Reset();
     Results.SetFolder(nullptr, nullptr);

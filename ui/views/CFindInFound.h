@@ -116,7 +116,7 @@ private:
     // in the bar never races with the test.
     HANDLE m_Thread = nullptr;
     CFoundItems* m_Store = nullptr;
-    uint32_t m_StoreGeneration = 0;
+    uint64_t m_StoreGeneration = 0;
     bool m_FeedsList = false;  // the search hands its finds to the results list (its store is the list's)
     CFindCriteria m_Criteria;
     std::atomic<bool> m_Stop;

@@ -21,7 +21,9 @@ const int kMaxFolderDepth = 4096;
 CVolumeExploreView::CVolumeExploreView(CLocalComputer* computer)
     : PreviousPane(0), CurrentPane(0), Tree(computer), List(computer), CurrentItem(nullptr), FocusedControl(nullptr),
       m_Computer(computer), m_Dialogs(nullptr), m_NotifyWindow(nullptr), m_CurrentVolume(nullptr), m_NoticeKinds(0),
-      m_AllDirty(false)
+      m_AllDirty(false), m_NoticeStore(nullptr), m_SeenGeneration(0),
+      m_ListAllDirty(false), m_ListNewItems(false), m_ListUpdatePosted(false), m_CursorStore(nullptr),
+      m_CursorSeen(0)
 {
     m_PlaceholderHook.View = this;
 }

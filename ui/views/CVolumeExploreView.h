@@ -21,7 +21,6 @@
 #include "ui/views/CFilesTreeView.h"
 #include "ui/views/CFindInFound.h"
 #include "ui/views/CMyComputerView.h"
-#include "ui/views/CPanePlaceholder.h"
 #include "ui/views/CVolumeInfoView.h"
 #include "winlib/CSplitterWindow.h"
 #include "winlib/CUpdateUI.h"
@@ -49,6 +48,8 @@ public:
         PaneComputer = 8
     };
     enum { TickTimer = 1, TickMs = 250 };
+    // Posted by a tick to bring the list in line after the tree, so that neither waits for the other.
+    enum { WM_UPDATE_LIST = WM_APP + 0x301 };
     // Beyond this many changed folders in one tick every node shown is brought in line instead.
     enum { MaxDirtyFolders = 4096 };
 
@@ -135,6 +136,7 @@ public:
         MESSAGE_HANDLER(WM_LAYOUT_PANES, OnLayoutPanes)
         MESSAGE_HANDLER(WM_DEVICECHANGE, OnDeviceChangeMessage)
         MESSAGE_HANDLER(WM_MEDIUM_CHANGED, OnMediumChanged)
+        MESSAGE_HANDLER(WM_UPDATE_LIST, OnUpdateList)
         COMMAND_ID_HANDLER(ID_START_ANALYZING, OnStartAnalyzing)
         COMMAND_ID_HANDLER(ID_STOP_ANALYZING, OnStopAnalyzing)
         COMMAND_ID_HANDLER(ID_CREATE_DRIVE_IMAGE, OnCreateDriveImage)
@@ -183,6 +185,7 @@ private:
     LRESULT OnLayoutPanes(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDeviceChangeMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&) { return OnDeviceChange(wParam, lParam); }
     LRESULT OnMediumChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnUpdateList(UINT, WPARAM, LPARAM, BOOL&);
 
     LRESULT OnStartAnalyzing(WORD, WORD, HWND, BOOL&);
     LRESULT OnStopAnalyzing(WORD, WORD, HWND, BOOL&);
@@ -210,6 +213,8 @@ private:
     void Tick();
     void ForgetEmptiedStores();
     void ApplyNotices();
+    void FollowNewItems(bool following, bool reset);
+    void MarkDirty(int64_t folder);
     int AddFolderContents(CFoundItems* store, CFoundItem* folder, CFoundItemArray& items,
                           std::set<int64_t>& visited, int depth);
     void SetSizes(int64_t size, bool ask);
@@ -228,4 +233,16 @@ private:
     int m_NoticeKinds;
     bool m_AllDirty;
     std::set<int64_t> m_DirtyFolders;      // parent ids of what was added or moved
+    // The store the notices came from, which the view follows from then on, and its change generation as far
+    // as the view has applied the changes: the store counts every change, notified or dropped.
+    CFoundItems* m_NoticeStore;
+    uint64_t m_SeenGeneration;
+    // What the posted list update is to look at.
+    bool m_ListAllDirty;
+    bool m_ListNewItems;
+    std::vector<int64_t> m_ListFolders;
+    bool m_ListUpdatePosted;
+    // The current store's records in the order added, as far as the view has looked at them.
+    CFoundItems* m_CursorStore;
+    int m_CursorSeen;
 };

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 
-// The store posts at most 2,000 notices a second and drops the rest, so a notice only says where to look:
-// the folder it names is marked, and the next tick reads that folder again from the store.
+// The store posts at most 2,000 notices a second and drops the rest, so a notice only says that the store is
+// changing: from then on the view follows the store's change generation, and each tick looks at the kinds of
+// change since the last, at the records added since (the store keeps them in the order added), and at the
+// folders the notices that did come name.
 LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     CFoundItem* item = (CFoundItem*)wParam;
@@ -26,40 +28,32 @@ LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lPara
         m_AllDirty = true;
         return 1;
     }
+    if (store != m_NoticeStore)
+    {
+        m_NoticeStore = store;
+        m_SeenGeneration = 0;
+    }
     try
     {
         CFoundItem fields;
         if (!store->CopyItem(item, &fields, nullptr, 0))
             return 1;
-        std::vector<int64_t> folders;
         switch (code)
         {
-        case FIC_ADDED:
-            folders.push_back(fields.ParentId);
-            if (fields.Flags & FIF_DELETED)
-                store->MarkContainsDeleted(item);
-            break;
         case FIC_SCAN_ADDED:
-            // Its group folder may be new too, under "Lost files".
-            folders.push_back(fields.ParentId);
-            folders.push_back(ITEM_ID_LOST_FILES);
+            // Group folders are not among the records in the order added: "Lost files" is read again.
+            MarkDirty(ITEM_ID_LOST_FILES);
             break;
         case FIC_LOST_FOLDER_ADDED:
-            folders.push_back(ITEM_ID_LOST_FRAGMENTS);
+            MarkDirty(ITEM_ID_LOST_FRAGMENTS);
             break;
         case FIC_PLACEHOLDER_TAKEN:
-            folders.push_back(ITEM_ID_LOST_FRAGMENTS);
-            folders.push_back(fields.ParentId);
+            // A placeholder became the folder it stood for and moved to that folder's parent.
+            MarkDirty(ITEM_ID_LOST_FRAGMENTS);
+            MarkDirty(fields.ParentId);
             break;
         default:
             break;
-        }
-        for (int64_t folder : folders)
-        {
-            if (m_DirtyFolders.size() >= MaxDirtyFolders)
-                m_AllDirty = true;
-            else
-                m_DirtyFolders.insert(folder);
         }
     }
     catch (...)
@@ -67,6 +61,60 @@ LRESULT CVolumeExploreView::OnFoundItemChanged(UINT, WPARAM wParam, LPARAM lPara
         m_AllDirty = true;
     }
     return 1;
+}
+
+void CVolumeExploreView::MarkDirty(int64_t folder)
+{
+    if (m_DirtyFolders.size() >= MaxDirtyFolders)
+        m_AllDirty = true;
+    else
+        m_DirtyFolders.insert(folder);
+}
+
+// The records the current store added since the last look: the folders they are in are read again, and the
+// folders above a deleted one are marked as holding deleted items (once per folder and tick). Without notices
+// (the wizards pass none on) the view only keeps its place.
+void CVolumeExploreView::FollowNewItems(bool following, bool reset)
+{
+    CLocalComputer* computer = LocalComputer();
+    CVolume* current = computer ? computer->CurrentVolume : nullptr;
+    CFoundItems* store = current ? current->FoundItems : nullptr;
+    if (!store)
+        return;
+    std::vector<CFoundItem*> deleted;
+    {
+        CFoundItemsLock hold(store);
+        int count = store->Items.GetCount();
+        bool restart = store != m_CursorStore || reset || count < m_CursorSeen;
+        if (restart || !following)
+        {
+            m_CursorStore = store;
+            m_CursorSeen = count;
+            // A store followed from now on: where its folders stand is not known, so all shown are read again
+            // once (the list keeps a place of its own from its last read).
+            if (following)
+            {
+                m_AllDirty = true;
+                m_ListNewItems = true;
+            }
+            return;
+        }
+        std::set<int64_t> marked;
+        for (int i = m_CursorSeen; i < count; ++i)
+        {
+            CFoundItem* item = store->Items.GetAt(i);
+            if (!item || (item->Flags & FIF_VOLUME))
+                continue;
+            if (item->Flags & FIF_FOLDER)
+                MarkDirty(item->ParentId);
+            if ((item->Flags & FIF_DELETED) && marked.insert(item->ParentId).second)
+                deleted.push_back(item);
+        }
+        m_CursorSeen = count;
+    }
+    for (CFoundItem* item : deleted)
+        store->MarkContainsDeleted(item);
+    m_ListNewItems = true;
 }
 
 LRESULT CVolumeExploreView::OnFoundVolume(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -118,7 +166,27 @@ void CVolumeExploreView::Tick()
     try
     {
         ForgetEmptiedStores();
-        if (m_NoticeKinds || m_AllDirty)
+        // The kinds of change since the last tick, notified or dropped (the last notices of a walk are dropped
+        // after the last one delivered). What dropped notices would have named is read again.
+        CLocalComputer* computer = LocalComputer();
+        CVolume* current = computer ? computer->CurrentVolume : nullptr;
+        uint32_t kinds = 0;
+        if (m_NoticeStore && current && current->FoundItems == m_NoticeStore &&
+            m_NoticeStore->GetChangeGeneration() != m_SeenGeneration)
+            kinds = m_NoticeStore->GetChangesSince(m_SeenGeneration, &m_SeenGeneration);
+        if (kinds & FIC_LOST_FOLDER_ADDED)
+            MarkDirty(ITEM_ID_LOST_FRAGMENTS);
+        if (kinds & FIC_SCAN_ADDED)
+            MarkDirty(ITEM_ID_LOST_FILES);
+        // A placeholder that became its folder moved to a parent only its notice named.
+        if (kinds & FIC_PLACEHOLDER_TAKEN)
+            m_AllDirty = true;
+        if (kinds & FIC_SIZES_CHANGED)
+            List.Invalidate(FALSE);
+        m_NoticeKinds |= (int)(kinds & (FIC_ADDED | FIC_SCAN_ADDED | FIC_LOST_FOLDER_ADDED | FIC_PLACEHOLDER_TAKEN));
+        bool following = m_NoticeKinds != 0;
+        FollowNewItems(following, (kinds & FIC_RESET) != 0);
+        if (following || m_AllDirty)
             ApplyNotices();
         Find.ForgetIfStoreEmptied();
         Find.RefreshResults();
@@ -182,17 +250,40 @@ void CVolumeExploreView::ApplyNotices()
             Tree.AddLostFragmentsRoot(current);
     }
 
-    CFoundItem* folder = List.GetFolder();
-    if (folder && List.GetStore())
+    if (all)
+        m_ListAllDirty = true;
+    m_ListFolders.insert(m_ListFolders.end(), folders.begin(), folders.end());
+    if (!m_ListAllDirty && !m_ListNewItems && m_ListFolders.empty())
+        return;
+    if (!m_ListUpdatePosted)
     {
-        int64_t id;
-        {
-            CFoundItemsLock hold(List.GetStore());
-            id = folder->Id;
-        }
-        if (all || std::binary_search(folders.begin(), folders.end(), id))
-            List.UpdateFromStore();
+        m_ListUpdatePosted = true;
+        PostMessage(WM_UPDATE_LIST);
     }
+}
+
+LRESULT CVolumeExploreView::OnUpdateList(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_ListUpdatePosted = false;
+    std::vector<int64_t> folders;
+    folders.swap(m_ListFolders);
+    bool all = m_ListAllDirty;
+    bool newItems = m_ListNewItems;
+    m_ListAllDirty = false;
+    m_ListNewItems = false;
+    CFoundItem* folder = List.GetFolder();
+    if (!folder || !List.GetStore() || List.StoreEmptied())
+        return 0;
+    if (newItems)
+        List.UpdateFromNewItems();
+    int64_t id;
+    {
+        CFoundItemsLock hold(List.GetStore());
+        id = folder->Id;
+    }
+    if (all || std::find(folders.begin(), folders.end(), id) != folders.end())
+        List.UpdateFromStore();
+    return 0;
 }
 
 // --- command states ---------------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ bool PercentOf(int64_t position, int64_t end, int* percent)
 
 CWizardMode_Analysing::CWizardMode_Analysing()
     : StartPending(1), ProgressShown(0), m_FileSystemBar(nullptr), m_SectorBar(nullptr), m_Log(nullptr),
-      m_Pass(PassNone), m_PassVolume(nullptr), m_FileSystemDone(false), m_Skipping(false), m_Stopping(false)
+      m_Pass(PassNone), m_PassVolume(nullptr), m_FileSystemDone(false), m_Skipping(false), m_Stopping(false),
+      m_Active(false)
 {
 }
 
@@ -126,6 +127,7 @@ void CWizardMode_Analysing::StartTimers()
 
 BOOL CWizardMode_Analysing::OnSetActive()
 {
+    m_Active = true;
     ForgetButtons();
     ShowVolumeName();
     if (g_pApp)
@@ -139,6 +141,7 @@ BOOL CWizardMode_Analysing::OnSetActive()
 
 BOOL CWizardMode_Analysing::OnKillActive()
 {
+    m_Active = false;
     KillTimer(ProgressTimer);
     KillTimer(RefreshTimer);
     return FALSE;
@@ -418,7 +421,7 @@ void CWizardMode_Analysing::Refresh()
         return;
     HWND skip = GetDlgItem(IDC_WIZ_SKIP);
     HWND stop = GetDlgItem(IDC_WIZ_STOP);
-    bool active = wizardpage::CurrentIndex(GetPropertySheet()) == Index();
+    bool active = m_Active;
     UpdateProgress();
     if (m_Pass == PassSectorScan)
     {

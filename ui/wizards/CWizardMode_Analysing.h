@@ -115,4 +115,6 @@ private:
     bool m_FileSystemDone;   // the running file-system pass posted its completion
     bool m_Skipping;
     bool m_Stopping;
+    // Between set-active and kill-active (while the sheet still names the page it leaves as its current one).
+    bool m_Active;
 };

@@ -5,7 +5,7 @@
 #include "engine/found/CFoundItems.h"
 #include "ui/dialogs/DialogText.h"
 
-CWizardMode_SelectDisk::CWizardMode_SelectDisk() : m_RefillPending(false)
+CWizardMode_SelectDisk::CWizardMode_SelectDisk() : m_RefillPending(false), m_Active(false)
 {
 }
 
@@ -51,6 +51,9 @@ void CWizardMode_SelectDisk::RefillWhenListSettled()
 
 void CWizardMode_SelectDisk::UpdateButtons()
 {
+    // A tree notice while another page shows (a refill during the analysis) must not give that page buttons.
+    if (!m_Active)
+        return;
     CVolume* selected = g_pComputer ? g_pComputer->SelectedVolume : nullptr;
     // The tree may still show nothing of the list: no volume is chosen until it does.
     bool usable = !m_RefillPending && IsUsable(selected);
@@ -110,8 +113,7 @@ LRESULT CWizardMode_SelectDisk::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHand
     }
     if (m_RefillPending)
         RefillWhenListSettled();
-    if (wizardpage::CurrentIndex(GetPropertySheet()) == Index())
-        UpdateButtons();
+    UpdateButtons();
     return 0;
 }
 
@@ -125,6 +127,7 @@ BOOL CWizardMode_SelectDisk::OnSetActive()
 {
     // The four-step sheet starts its analysis page afresh whenever the drive page is shown again.
     ::SendMessageW(GetPropertySheet(), WM_CLEAR, 0, 0);
+    m_Active = true;
     ForgetButtons();
     UpdateButtons();
     return TRUE;
@@ -132,6 +135,7 @@ BOOL CWizardMode_SelectDisk::OnSetActive()
 
 BOOL CWizardMode_SelectDisk::OnKillActive()
 {
+    m_Active = false;
     return FALSE;
 }
 

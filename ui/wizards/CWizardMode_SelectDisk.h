@@ -64,4 +64,6 @@ private:
     static bool IsListRebuilding();
 
     bool m_RefillPending;
+    // Between the page's set-active and kill-active: only then are the sheet's buttons this page's to set.
+    bool m_Active;
 };

@@ -253,16 +253,26 @@ TEST_F(CFilesListViewTest, RowsTheStoreAddsToTheShownFolderAreMergedInOrder)
     Test->AddFolder(System, 91, 0, L"new folder");
     Test->AddFile(System, 92, 0, L"yes.txt", 1);
     EXPECT_TRUE(View->List.UpdateFromStore());
+    PumpIdle();
     std::vector<std::wstring> names = {L"docs",      L"new folder", L"photos",     L"trash",  L"aaa first.txt",
                                        L"big.bin",   L"gone.txt",   L"readme.txt", L"yes.txt", L"zero.dat"};
     EXPECT_EQ(names, Names());
     EXPECT_FALSE(View->List.UpdateFromStore()) << "nothing new";
+    // From the store's records in the order added, the same rows come, once each.
+    EXPECT_FALSE(View->List.UpdateFromNewItems()) << "those were taken in already";
+    Test->AddFile(System, 93, 0, L"later.txt", 1);
+    Test->AddFile(System, 94, 10, L"elsewhere.txt", 1);
+    EXPECT_TRUE(View->List.UpdateFromNewItems());
+    PumpIdle();
+    names.insert(names.begin() + 7, L"later.txt");
+    EXPECT_EQ(names, Names());
+    EXPECT_FALSE(View->List.UpdateFromStore()) << "both ways agree on what was read";
 }
 
 TEST_F(CFilesListViewTest, AGrowingFolderIsTakenInSlicesUntilEveryRowIsInOrder)
 {
-    // More new rows than one slice keys at a time.
-    const int added = CFilesListView::SliceRows * 2 + 100;
+    // More new rows than a slice takes.
+    const int added = CFilesListView::LargeSliceRows * 2 + 100;
     for (int i = 0; i < added; ++i)
     {
         wchar_t name[32];
@@ -276,6 +286,8 @@ TEST_F(CFilesListViewTest, AGrowingFolderIsTakenInSlicesUntilEveryRowIsInOrder)
     EXPECT_EQ(L"docs", CellText(list, 0, 0));
     EXPECT_EQ(L"big.bin", CellText(list, 3, 0));
     EXPECT_EQ(L"file 000000.dat", CellText(list, 4, 0));
-    EXPECT_EQ(L"file 065635.dat", CellText(list, added + 3, 0));
+    wchar_t last[32];
+    swprintf(last, 32, L"file %06d.dat", added - 1);
+    EXPECT_EQ(last, CellText(list, added + 3, 0));
 }
 }

@@ -185,6 +185,10 @@ TEST_F(CVolumeExploreViewEndToEnd, AFat16ImageAnalysedByTheEngineShowsTheOracles
             const CListed& l = folder.second[i];
             EXPECT_EQ(l.IsFolder ? L"" : CFilesListView::SizeText(l.Size), CellText(list, row, 1)) << Narrow(name);
             EXPECT_EQ(l.Created, CellText(list, row, 3)) << Narrow(name);
+            // The type the store names for the record, through the shell as the store asks it.
+            wchar_t type[260];
+            volume->FoundItems->GetTypeName(view.List.GetItemAt(row), type, 260);
+            EXPECT_EQ(std::wstring(type), CellText(list, row, 2)) << Narrow(name);
             ++rowsCompared;
         }
         // Folders first, then files, each by name.

@@ -148,6 +148,11 @@ TEST_F(CVolumeExploreViewTest, EachKindOfNodeShowsItsPane)
         EXPECT_EQ(expected, right);
         EXPECT_TRUE(::IsWindowVisible(right));
         EXPECT_EQ(View->Tree.m_hWnd, View->Splitter.GetSplitterPane(SPLIT_PANE_LEFT));
+        if (c.Pane == CVolumeExploreView::PaneLogicalDrive && c.Selected == &System)
+        {
+            EXPECT_GT(ListView_GetItemCount(View->Info.m_hWnd), 0) << "the volume's information is listed";
+            EXPECT_TRUE(SaveScreenshot(Host->Window, "volume"));
+        }
     }
     // Every selection was reported to the host.
     EXPECT_GE(Host->Count(WM_TREE_SELECTION), 7);
@@ -378,6 +383,23 @@ TEST_F(CVolumeExploreViewTest, SizesAreResetOrSetForEveryCollectedItem)
     EXPECT_EQ(L"4 KB", CellText(list, RowByName(list, L"big.bin"), 1));
 }
 
+// "Apply to all" gives each item what the rule gives it, not the first item's size: a custom size larger than
+// the room left is cut at each item's own distance to the volume's end.
+TEST_F(CVolumeExploreViewTest, TheProbableSizeRuleIsAppliedToEachItemInTurn)
+{
+    RegisterAllDialogs();
+    const int64_t volumeSize = 1 << 20;
+    System->Size = volumeSize;
+    ReadMe->StartOffset = volumeSize - 1000;
+    Big->StartOffset = volumeSize - 3000;
+    NewSizeRule = {CProbableFileSizeDlg::RuleCustom, volumeSize, 2};
+    SelectRootRows({L"readme.txt", L"big.bin"});
+    Command(ID_SET_NEW_SIZE);
+    EXPECT_EQ(1000, ReadMe->Size);
+    EXPECT_EQ(3000, Big->Size);
+    System->Size = 0;
+}
+
 TEST_F(CVolumeExploreViewTest, InformationShowsTheLastRowWhoseStateChanged)
 {
     RegisterAllDialogs();
@@ -494,6 +516,45 @@ TEST_F(CVolumeExploreViewTest, NoticesOfAddedItemsAreAppliedAtTheNextTick)
     EXPECT_EQ(folders, ChildTexts(TreeWindow(), docs));
     EXPECT_TRUE(Docs->Flags & FIF_CONTAINS_DELETED) << "a deleted file marks its folders";
     EXPECT_EQ(5, NodeImage(TreeWindow(), docs)) << "open folder holding deleted items";
+}
+
+HWND g_NoticeTarget = nullptr;
+void PostNotice(void*, CFoundItem* item, int code)
+{
+    ::PostMessageW(g_NoticeTarget, WM_FOUND_ITEM_CHANGED, (WPARAM)item, code);
+}
+
+TEST_F(CVolumeExploreViewTest, WhatTheStoreAddedIsShownEvenWhenItDroppedTheNotices)
+{
+    HTREEITEM docs = ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    ::SendMessageW(TreeWindow(), TVM_EXPAND, TVE_EXPAND, (LPARAM)docs);
+    PumpIdle();
+    View->Tree.RefillPending = 0;
+    // The store's own notices, capped at a handful a second as a walk's are at 2,000: the first round's first
+    // three come, the rest (and the second round's, within the same second) are dropped.
+    g_NoticeTarget = View->m_hWnd;
+    CFoundItems* store = System->FoundItems;
+    store->NotificationsPerSecond = 3;
+    store->SetSink(PostNotice, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        int before = RowCount(ListWindow());
+        for (int i = 0; i < 200; ++i)
+        {
+            wchar_t name[32];
+            swprintf(name, 32, L"walked %d-%03d.txt", round, i);
+            Test->AddFile(System, 8000 + round * 1000 + i, 10, name, 1, i == 150);
+        }
+        Test->AddFolder(System, 8999 + round * 1000, 10, round ? L"folder b" : L"folder a");
+        EXPECT_GT(store->GetDroppedNotifications(), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return RowCount(ListWindow()) == before + 201; }, "every row the walk added"));
+    }
+    std::vector<std::wstring> folders = {L"folder a", L"folder b", L"sub"};
+    EXPECT_EQ(folders, ChildTexts(TreeWindow(), docs));
+    EXPECT_TRUE(Docs->Flags & FIF_CONTAINS_DELETED) << "a deleted file whose notice was dropped marks its folders";
+    store->SetSink(nullptr, nullptr);
+    store->NotificationsPerSecond = 0;
 }
 
 TEST_F(CVolumeExploreViewTest, TheFirstAddedItemAfterAClearRefillsTheTree)

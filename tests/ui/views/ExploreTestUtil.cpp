@@ -59,6 +59,8 @@ CVolume* CTestComputer::Add(CVolume* volume)
     volume->Status = VOL_STATUS_READY;
     volume->FoundItems->Formats = NoFormats();
     volume->FoundItems->SetSink(IgnoreChange, nullptr);
+    // No cap until a test sets one: the cap's second starts at the first notice counted.
+    volume->FoundItems->NotificationsPerSecond = 0;
     Computer->VolumesList.Add(volume);
     Volumes.push_back(volume);
     return volume;

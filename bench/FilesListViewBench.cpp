@@ -1,0 +1,277 @@
+// Benchmark of the explore view's found-files list over a million files in one folder: filling the list, sorting
+// it by every column both ways (beside a plain std::sort of as many keys), the user-interface thread's longest
+// stall while a walk adds a million files with the view open, and the view's memory beyond the store.
+// Run under Wine with a display: tests/wine.sh build/FilesListViewBench.exe [count]
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/computer/CLocalComputer.h"
+#include "engine/device/CVolume.h"
+#include "engine/found/CFoundItems.h"
+#include "ui/views/CVolumeExploreView.h"
+#include "winlib/CMessageLoop.h"
+
+namespace
+{
+class CNoFormats : public IFoundItemFormats
+{
+public:
+    int ForItem(CFoundItem*, CFoundItemFormat*) override { return 0; }
+    int ById(int, CFoundItemFormat*) override { return 0; }
+    int GroupTitle(int, wchar_t*, int) override { return 0; }
+};
+CNoFormats g_NoFormats;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return (double)counter.QuadPart / (double)frequency.QuadPart;
+}
+
+double MiB(double bytes)
+{
+    return bytes / (1024.0 * 1024.0);
+}
+
+SIZE_T Private()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PagefileUsage;
+}
+
+// The message that held the thread longest in the last PumpUntil.
+UINT g_LongestMessage = 0;
+
+// The longest time the thread spent on one message while pumping until done() holds (or the limit).
+template <class Done>
+double PumpUntil(Done done, double limitSeconds, double* longest)
+{
+    double start = Now();
+    double worst = 0;
+    g_LongestMessage = 0;
+    while (!done() && Now() - start < limitSeconds)
+    {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            double t = Now();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (Now() - t > worst)
+            {
+                worst = Now() - t;
+                g_LongestMessage = msg.message;
+            }
+        }
+        else
+        {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+        }
+    }
+    if (longest)
+        *longest = worst;
+    return Now() - start;
+}
+
+// An image volume of the computer with its store as an analysis leaves it before the walk.
+CVolume* MakeVolume(CLocalComputer& computer, const wchar_t* path)
+{
+    CVolume* volume = new CVolume();
+    volume->Kind = VOL_IMAGE;
+    volume->Id = computer.NextId();
+    wcscpy(volume->DevicePath, path);
+    computer.VolumesList.Add(volume);
+    CFoundItems* store = volume->FoundItems;
+    store->Formats = &g_NoFormats;
+    store->RemoveAll(volume);
+    store->Add(volume, 1);
+    store->Root->Id = 0;
+    store->Root->ParentId = volume->Id;
+    store->Add(store->Root, 1);
+    return volume;
+}
+
+// A walk's entry: a file of the root folder with a name, size and date that sort differently.
+void AddEntry(CFoundItems* store, int index, int count, std::mt19937& random)
+{
+    static const wchar_t* const kinds[] = {L"JPG", L"txt", L"doc", L"mp3", L"bin", L"png", L"pdf", L"zip"};
+    CFoundItem record;
+    memset(&record, 0, sizeof(record));
+    record.Id = 100 + index;
+    record.ParentId = 0;
+    record.Flags = (uint16_t)(FIF_FILE | ((index % 7) == 0 ? FIF_DELETED : 0));
+    record.Size = (int64_t)(random() % 100000000);
+    record.StartOffset = (int64_t)index * 4096;
+    uint64_t created = 132000000000000000ull + (uint64_t)(random() % 1000000000) * 10000000ull;
+    record.CreationTime.dwLowDateTime = (DWORD)created;
+    record.CreationTime.dwHighDateTime = (DWORD)(created >> 32);
+    wchar_t name[40];
+    swprintf(name, 40, L"IMG_%07u.%s", (unsigned)((index * 7919u) % (unsigned)count), kinds[random() % 8]);
+    record.InitName(name);
+    store->AddFromWalk(&record);
+}
+
+HWND g_View = nullptr;
+void PostToView(void*, CFoundItem* item, int code)
+{
+    PostMessageW(g_View, WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code);
+}
+
+struct CWalk
+{
+    CFoundItems* Store;
+    int Count;
+    volatile LONG Done;
+};
+
+DWORD WINAPI WalkThread(LPVOID parameter)
+{
+    CWalk* walk = (CWalk*)parameter;
+    std::mt19937 random(99);
+    for (int i = 0; i < walk->Count; ++i)
+        AddEntry(walk->Store, i, walk->Count, random);
+    InterlockedExchange(&walk->Done, 1);
+    return 0;
+}
+
+HWND MakeHost()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VantrellListBenchHost";
+    RegisterClassW(&wc);
+    HWND host = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(host, SW_SHOWNORMAL);
+    return host;
+}
+
+void ClickHeader(CFilesListView& list, int column)
+{
+    NMHEADERW click = {};
+    click.hdr.hwndFrom = list.Header;
+    click.hdr.code = HDN_ITEMCLICKW;
+    click.iItem = column;
+    SendMessageW(list.m_hWnd, WM_NOTIFY, 0, (LPARAM)&click);
+}
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
+    if (count <= 0)
+        count = 1000000;
+    // Each figure as soon as it is measured.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFFFF};
+    InitCommonControlsEx(&icc);
+    g_Module.Init(GetModuleHandleW(nullptr));
+    CLocalComputer computer;
+    g_pComputer = &computer;
+    computer.Filter.SetDefaults();
+
+    printf("Found-files list over %d files in one folder\n", count);
+    // --- the store, filled with the engine's own calls -----------------------------------------------------
+    CVolume* volume = MakeVolume(computer, L"Z:\\bench\\million.dsk");
+    SIZE_T beforeStore = Private();
+    double t = Now();
+    std::mt19937 random(7);
+    for (int i = 0; i < count; ++i)
+        AddEntry(volume->FoundItems, i, count, random);
+    printf("  store filled                   %8.0f ms, %7.1f MiB\n", (Now() - t) * 1000, MiB((double)(Private() - beforeStore)));
+    computer.CurrentVolume = volume;
+    computer.SelectedVolume = volume;
+
+    // --- the list shows the folder ---------------------------------------------------------------------------------
+    HWND host = MakeHost();
+    RECT rc;
+    GetClientRect(host, &rc);
+    SIZE_T beforeView = Private();
+    CVolumeExploreView* view = new CVolumeExploreView(&computer);
+    view->Create(host, rc);
+    t = Now();
+    view->ShowAnalysedVolume(1, 1);
+    double longest = 0;
+    PumpUntil([&] { return view->List.GetRowCount() > 0; }, 600, &longest);
+    double firstPage = Now() - t;
+    int firstRows = view->List.GetRowCount();
+    PumpUntil([&] { return view->List.GetRowCount() == count; }, 600, &longest);
+    double fill = Now() - t;
+    printf("  first page shown               %8.0f ms (rows %d then)\n", firstPage * 1000, firstRows);
+    printf("  list filled, every row in order %7.0f ms (rows %d), longest stall %.0f ms (message 0x%X)\n",
+           fill * 1000, view->List.GetRowCount(), longest * 1000, g_LongestMessage);
+    printf("  view memory beyond the store   %7.1f MiB (rows and keys %.1f MiB)\n",
+           MiB((double)(Private() - beforeView)), MiB((double)view->List.Sorter.MemoryBytes()));
+
+    // --- sorting by every column both ways, as header clicks do -------------------------------------------------
+    static const char* const columns[] = {"Name", "Size", "Type", "Date"};
+    for (int column = 0; column < 4; ++column)
+        for (int click = 0; click < 2; ++click)
+        {
+            t = Now();
+            ClickHeader(view->List, column);
+            double sort = Now() - t;
+            printf("  sort by %-4s %-10s        %8.0f ms\n", columns[column],
+                   view->List.SortDescending ? "descending" : "ascending", sort * 1000);
+        }
+    // The direction turned on the column last sorted.
+    t = Now();
+    ClickHeader(view->List, 3);
+    printf("  sort by Date %-10s (again)  %8.0f ms\n", view->List.SortDescending ? "descending" : "ascending",
+           (Now() - t) * 1000);
+    std::vector<uint64_t> keys((size_t)count);
+    std::mt19937_64 keyRandom(5);
+    for (uint64_t& key : keys)
+        key = keyRandom();
+    t = Now();
+    std::sort(keys.begin(), keys.end());
+    printf("  plain std::sort of %d 64-bit keys %5.0f ms\n", count, (Now() - t) * 1000);
+
+    // --- a walk adds the files while the view shows their folder ----------------------------------------------------
+    CVolume* walked = MakeVolume(computer, L"Z:\\bench\\walked.dsk");
+    computer.CurrentVolume = walked;
+    computer.SelectedVolume = walked;
+    view->ShowAnalysedVolume(1, 1);
+    PumpUntil([] { return false; }, 0.5, nullptr);
+    g_View = view->m_hWnd;
+    walked->FoundItems->SetSink(PostToView, nullptr);
+    CWalk walk = {walked->FoundItems, count, 0};
+    t = Now();
+    HANDLE thread = CreateThread(nullptr, 0, WalkThread, &walk, 0, nullptr);
+    double added = 0;
+    double report = Now();
+    PumpUntil([&] {
+        if (walk.Done && added == 0)
+            added = Now() - t;
+        if (Now() - report > 1)
+        {
+            report = Now();
+            printf("    ... %.0f s: rows %d of %d, sorter %d (%d in order), walk %s\n", report - t, view->List.GetRowCount(),
+                   walked->FoundItems->GetCount(), view->List.Sorter.GetCount(), view->List.Sorter.GetOrderedCount(),
+                   walk.Done ? "done" : "running");
+        }
+        return walk.Done && view->List.GetRowCount() == count;
+    }, 900, &longest);
+    double shown = Now() - t;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    printf("  walk of %d files with the view open: added in %.0f ms, all shown after %.0f ms (rows %d)\n", count,
+           added * 1000, shown * 1000, view->List.GetRowCount());
+    printf("  notices dropped by the store   %u\n", walked->FoundItems->GetDroppedNotifications());
+    printf("  longest stall of the UI thread %8.0f ms (message 0x%X)\n", longest * 1000, g_LongestMessage);
+
+    DestroyWindow(view->m_hWnd);
+    delete view;
+    DestroyWindow(host);
+    return 0;
+}

@@ -1,0 +1,186 @@
+// The explorer frame: its windows and layout, the command table in each state, closing, the data viewer's mode.
+#include <gtest/gtest.h>
+#include "tests/ui/frame/FrameTestUtil.h"
+#include "app/CApp.h"
+
+using namespace frame_test;
+using namespace explore_test;
+
+namespace
+{
+class CMainFrameLayoutTest : public CMainFrameTest
+{
+};
+// Every dialog of the view registered (a command whose dialog is missing stays disabled), counting openings.
+class CMainFrameCommandTest : public CMainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        CMainFrameTest::SetUp();
+        Fakes.Recover = [this](HWND, CFoundItem*) -> INT_PTR { return Open(); };
+        Fakes.RecoveryProgress = [this](HWND, CRecovery*, bool) -> INT_PTR { return Open(); };
+        Fakes.Information = [this](HWND, CFoundItem*, CVolume*) -> INT_PTR { return Open(); };
+        Fakes.DriveProperties = [this](HWND, CVolume*) -> INT_PTR { return Open(); };
+        Fakes.CreateDriveImage = [this](HWND, CVolume*, std::wstring*) {
+            Open();
+            return false;
+        };
+    }
+    INT_PTR Open()
+    {
+        ++Opened;
+        return IDCANCEL;
+    }
+    int Opened = 0;
+};
+class CMainFrameCloseTest : public CMainFrameTest
+{
+};
+}
+
+TEST_F(CMainFrameLayoutTest, TheLegendModeShowsTreeListAndLegendBelow)
+{
+    CreateFrame();
+    Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
+    EXPECT_TRUE(::IsWindowVisible(Frame->Legend.m_hWnd));
+    EXPECT_FALSE(::IsWindowVisible(Frame->DataViewer.m_hWnd));
+    EXPECT_EQ(Frame->Legend.m_hWnd, Frame->LowerPane());
+    EXPECT_GT(RowCount(ListWindow()), 0);
+    EXPECT_EQ(std::wstring(L"Legend"), std::wstring(Frame->Legend.GetTitle()));
+    EXPECT_TRUE(SaveScreenshot(Frame->m_hWnd));
+    // View > Legend hides the lower pane and brings it back, and the setting follows.
+    Command(ID_VIEW_LEGEND);
+    EXPECT_FALSE(::IsWindowVisible(Frame->Legend.m_hWnd));
+    EXPECT_EQ(0, g_pApp->Settings.ShowLegend);
+    Command(ID_VIEW_LEGEND);
+    EXPECT_TRUE(::IsWindowVisible(Frame->Legend.m_hWnd));
+    EXPECT_EQ(1, g_pApp->Settings.ShowLegend);
+}
+
+TEST_F(CMainFrameLayoutTest, TheExplorerModeShowsTheDataViewerAndItsCloseButtonLeavesIt)
+{
+    CreateFrame(ID_MODE_EXPLORER);
+    EXPECT_EQ(Frame->DataViewer.m_hWnd, Frame->LowerPane());
+    PumpIdle();
+    EXPECT_TRUE(::IsWindowVisible(Frame->DataViewer.m_hWnd));
+    EXPECT_FALSE(::IsWindowVisible(Frame->Legend.m_hWnd));
+    EXPECT_EQ(std::wstring(L"Data viewer"), std::wstring(Frame->DataViewer.GetTitle()));
+    ::SendMessageW(Frame->DataViewer.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_PANE_CLOSE, 0), 0);
+    PumpIdle();
+    EXPECT_TRUE(::IsWindowVisible(Frame->DataViewer.m_hWnd));
+    // A file selected in the list: the viewer follows (these hand-made drives give no bytes: it says so).
+    Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
+    int row = RowByName(ListWindow(), L"readme.txt");
+    ASSERT_GE(row, 0);
+    SelectRows(ListWindow(), {row});
+    ASSERT_TRUE(PumpUntil([&] { return std::wstring(Frame->DataViewer.HexEditor.GetTitle()).find(L"readme.txt") == 0; },
+                          "the viewer follows the list"));
+    EXPECT_EQ(700u, Frame->DataViewer.HexEditor.Bytes().size());
+    EXPECT_TRUE(SaveScreenshot(Frame->m_hWnd));
+}
+
+TEST_F(CMainFrameLayoutTest, BarsFollowTheirCommandsAndTheSettings)
+{
+    CreateFrame();
+    Command(ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(::IsWindowVisible(Frame->StatusBar.m_hWnd));
+    EXPECT_EQ(0, g_pApp->Settings.ShowStatusBar);
+    Command(ID_VIEW_TOOLBAR);
+    EXPECT_EQ(0, g_pApp->Settings.ShowToolBar);
+    // A frame made again keeps both hidden.
+    CreateFrame();
+    EXPECT_FALSE(::IsWindowVisible(Frame->StatusBar.m_hWnd));
+    EXPECT_FALSE(::IsWindowVisible(Frame->ToolBar.m_hWnd));
+    Command(ID_VIEW_STATUS_BAR);
+    Command(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(::IsWindowVisible(Frame->StatusBar.m_hWnd));
+    EXPECT_TRUE(::IsWindowVisible(Frame->ToolBar.m_hWnd));
+}
+
+TEST_F(CMainFrameCommandTest, EachCommandIsEnabledInTheRightStates)
+{
+    CreateFrame();
+    enum { Idle, Running };
+    const struct
+    {
+        const wchar_t* Node;   // "" is the computer
+        const wchar_t* Row;    // a file selected in the list, or null
+        int State;
+        UINT Command;
+        bool Enabled;
+    } cases[] = {
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Idle, ID_START_ANALYZING, true},
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Idle, ID_STOP_ANALYZING, false},
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Running, ID_START_ANALYZING, false},
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Running, ID_STOP_ANALYZING, true},
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Running, ID_RESCAN_DRIVES, false},
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Running, ID_LOAD_DRIVE_IMAGE, false},
+        {L"Test disk 0/C: (SYSTEM)", nullptr, Running, ID_CREATE_DRIVE_IMAGE, false},
+        {L"Test disk 0/C: (SYSTEM)/Filesystem", L"readme.txt", Idle, ID_RECOVER, true},
+        {L"Test disk 0/C: (SYSTEM)/Filesystem", L"readme.txt", Idle, ID_INFORMATION, true},
+        {L"Test disk 0/C: (SYSTEM)/Filesystem", L"readme.txt", Running, ID_RECOVER, false},
+        {L"Test disk 0/C: (SYSTEM)/Filesystem", L"readme.txt", Running, ID_INFORMATION, false},
+        {L"Test disk 0/C: (SYSTEM)/Filesystem", L"readme.txt", Running, ID_VIEW_SEARCH, false},
+        {L"", nullptr, Idle, ID_RESCAN_DRIVES, true},
+        {L"", nullptr, Idle, ID_LOAD_DRIVE_IMAGE, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "node \"" << c.Node << "\" row " << (c.Row ? c.Row : L"-")
+                                          << (c.State == Running ? " running, " : " idle, ") << "command " << c.Command);
+        g_pApp->ScanRunning = 0;
+        Select(Node(c.Node));
+        if (c.Row)
+        {
+            int row = RowByName(ListWindow(), c.Row);
+            ASSERT_GE(row, 0);
+            SelectRows(ListWindow(), {row});
+            ::SetFocus(ListWindow());
+            PumpIdle();
+        }
+        g_pApp->ScanRunning = c.State == Running ? 1 : 0;
+        EXPECT_EQ(c.Enabled, Enabled(c.Command));
+        // The toolbar shows the same state as the table.
+        if (::SendMessageW(Frame->ToolBar.m_hWnd, TB_COMMANDTOINDEX, c.Command, 0) >= 0)
+        {
+            EXPECT_EQ(c.Enabled, ::SendMessageW(Frame->ToolBar.m_hWnd, TB_ISBUTTONENABLED, c.Command, 0) != 0);
+        }
+    }
+    g_pApp->ScanRunning = 0;
+}
+
+TEST_F(CMainFrameCommandTest, ACommandTheTableDisablesDoesNothingWhenPostedAnyway)
+{
+    CreateFrame();
+    Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
+    int row = RowByName(ListWindow(), L"readme.txt");
+    ASSERT_GE(row, 0);
+    SelectRows(ListWindow(), {row});
+    ::SetFocus(ListWindow());
+    PumpIdle();
+    g_pApp->ScanRunning = 1;
+    // As an accelerator would send them while an analysis runs.
+    Command(ID_RECOVER);
+    Command(ID_INFORMATION);
+    EXPECT_EQ(0, Opened);
+    g_pApp->ScanRunning = 0;
+    // Idle again, the same commands open their dialogs.
+    Command(ID_RECOVER);
+    Command(ID_INFORMATION);
+    EXPECT_EQ(2, Opened);
+}
+
+TEST_F(CMainFrameCloseTest, ADeclinedExitLeavesTheAnalysisRunningAndTheFrameOpen)
+{
+    CreateFrame();
+    g_pApp->ScanRunning = 1;
+    QueueMessageBoxAnswer(IDNO);
+    ::SendMessageW(Frame->m_hWnd, WM_CLOSE, 0, 0);
+    PumpIdle();
+    ASSERT_EQ(1u, MessageBoxes.size());
+    EXPECT_TRUE(::IsWindow(Frame->m_hWnd));
+    EXPECT_EQ(1, g_pApp->ScanRunning) << "asked first, stopped only after a yes";
+    EXPECT_EQ(1, g_pApp->Settings.ScanSectorsAfterAnalysis);
+    g_pApp->ScanRunning = 0;
+}

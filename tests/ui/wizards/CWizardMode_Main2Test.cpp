@@ -1,0 +1,316 @@
+// The four-step wizard on a computer of its own with a fixture image: the page flow (Back, Next, Skip, Stop in
+// each state), engine notices outside a pass, the questions on leaving and exiting, the finish page's counts.
+#include <gtest/gtest.h>
+#include "app/CApp.h"
+#include "engine/computer/CLocalComputer.h"
+#include "engine/device/CVolume.h"
+#include "engine/found/CFoundItems.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
+#include "tests/ui/views/ExploreTestUtil.h"
+#include "ui/wizards/CWizardMode_Main2.h"
+
+using namespace dialogtest;
+using namespace explore_test;
+
+namespace
+{
+const int kNext = winlib::kSheetNextButton;
+const int kBack = winlib::kSheetBackButton;
+const int kFinish = winlib::kSheetFinishButton;
+
+class CWizardFlowTest : public CWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        CWindowTest::SetUp();
+        m_Settings.reset(new CSavedSettings());
+        m_Temp.reset(new CTempFolder(L"vantrell_wizard"));
+        HostSettings()->ConfirmShutdown = 1;
+        wcscpy(HostSettings()->TargetFolder, m_Temp->Path.c_str());
+        m_SavedComputer = g_pComputer;
+        m_SavedMain = g_pApp->MainWindow;
+        m_SavedLog = g_pApp->LogWindow;
+        m_Test.reset(new CTestComputer());
+        g_pComputer = m_Test->Computer;
+    }
+    void TearDown() override
+    {
+        if (m_Sheet)
+        {
+            // Whatever a test left running ends before the volumes go.
+            m_Sheet->Analysing.Stop();
+            PumpUntil([&] { return !m_Sheet->Analysing.IsBusy(); }, "the analysis to end");
+            if (m_Sheet->m_hWnd)
+                ::DestroyWindow(m_Sheet->m_hWnd);
+            PumpIdle();
+            m_Sheet.reset();
+        }
+        // Put back as they were: the sheet made itself both, and a log line sent to its destroyed window
+        // would leave a later test's last error at ERROR_INVALID_WINDOW_HANDLE.
+        g_pApp->MainWindow = m_SavedMain;
+        g_pApp->LogWindow = m_SavedLog;
+        g_pComputer = m_SavedComputer;
+        m_Test.reset();
+        m_Temp.reset();
+        m_Settings.reset();
+        CWindowTest::TearDown();
+    }
+
+    // A fixture image as the computer lists an opened image.
+    CVolume* AddImage(const wchar_t* fixture)
+    {
+        std::wstring path = FixturePath(fixture);
+        EXPECT_TRUE(FileExists(path)) << "fixture missing: " << Utf8(fixture);
+        CVolume* volume = m_Test->AddImage(path.c_str());
+        volume->Flags |= FIF_VOLUME;
+        volume->Name = (wchar_t*)volume;
+        EXPECT_TRUE(volume->OpenDrive()) << Utf8(fixture);
+        volume->QueryImage();
+        volume->Analyse_Boot();
+        volume->Status = VOL_STATUS_READY;
+        return volume;
+    }
+
+    void OpenWizard()
+    {
+        m_Sheet.reset(new CWizardMode_Main2());
+        m_Sheet->RefreshVolumesOnStart = false;
+        ASSERT_TRUE(m_Sheet->Create(nullptr) != nullptr);
+        // The program's own first size: the pages are laid out for it.
+        ::SetWindowPos(m_Sheet->m_hWnd, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+        ::ShowWindow(m_Sheet->m_hWnd, SW_SHOWNORMAL);
+        ASSERT_TRUE(PumpUntil([&] { return m_Sheet->CurrentIndex() == CWizardMode_Main2::PageSelectDisk; },
+                              "the drive page"));
+        PumpIdle();
+    }
+
+    HWND Sheet() const { return m_Sheet->m_hWnd; }
+    bool Enabled(int button) const
+    {
+        HWND h = ::GetDlgItem(Sheet(), button);
+        return h && ::IsWindowVisible(h) && ::IsWindowEnabled(h);
+    }
+    // The user's press: a disabled button does nothing.
+    void Press(int button)
+    {
+        ASSERT_TRUE(Enabled(button)) << "button " << button << " on page " << m_Sheet->CurrentIndex();
+        Click(::GetDlgItem(Sheet(), button));
+    }
+    bool WaitForPage(int index)
+    {
+        return PumpUntil([&] { return m_Sheet->CurrentIndex() == index; }, "the page");
+    }
+    void SelectDrive(CVolume* volume)
+    {
+        CFilesTreeView& tree = m_Sheet->SelectDisk.View.Tree;
+        HTREEITEM node = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (node = tree.FindVolumeNode(volume)) != nullptr; }, "the drive's node"));
+        TreeView_SelectItem(tree.m_hWnd, node);
+        PumpUntil([&] { return Enabled(kNext) == CWizardMode_SelectDisk::IsUsable(volume); }, "the buttons");
+    }
+    // From the drive page to the analysis page with the drive chosen.
+    void StartAnalysis(CVolume* volume)
+    {
+        SelectDrive(volume);
+        Press(kNext);
+        ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageScanParam));
+        Press(kNext);
+        ASSERT_TRUE(ReachedAnalysis());
+    }
+    // On the analysis page or past it: on a small image both passes may be over at once.
+    bool ReachedAnalysis()
+    {
+        return PumpUntil([&] { return m_Sheet->CurrentIndex() >= CWizardMode_Main2::PageAnalysing; },
+                         "the analysis page");
+    }
+
+    std::unique_ptr<CSavedSettings> m_Settings;
+    std::unique_ptr<CTempFolder> m_Temp;
+    std::unique_ptr<CTestComputer> m_Test;
+    std::unique_ptr<CWizardMode_Main2> m_Sheet;
+    CLocalComputer* m_SavedComputer = nullptr;
+    HWND m_SavedMain = nullptr;
+    HWND m_SavedLog = nullptr;
+};
+
+TEST_F(CWizardFlowTest, PagesHaveTheirTitlesAndTheDrivePageWaitsForAUsableDrive)
+{
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    CVolume* notReady = AddImage(L"fat_images/fat12_512.img");
+    notReady->Status = VOL_STATUS_NOT_READY;
+    OpenWizard();
+    EXPECT_FALSE(Enabled(kNext)) << "the computer node is chosen at first";
+    EXPECT_TRUE(::IsWindowVisible(m_Sheet->MenuButton));
+    EXPECT_EQ(L"Menu...", Text(m_Sheet->MenuButton));
+
+    const struct
+    {
+        CVolume* Volume;
+        bool Next;
+    } cases[] = {{notReady, false}, {image, true}, {notReady, false}};
+    for (const auto& c : cases)
+    {
+        SelectDrive(c.Volume);
+        EXPECT_EQ(c.Next, Enabled(kNext)) << Utf8(c.Volume->DevicePath);
+    }
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "drive_page"));
+
+    // A drive whose pass still runs is not handed over: its store is not emptied under the pass.
+    SelectDrive(image);
+    image->Status = VOL_STATUS_SECTOR_SCAN;
+    EXPECT_FALSE(m_Sheet->SelectDisk.HandOver());
+    image->Status = VOL_STATUS_READY;
+    EXPECT_TRUE(PumpUntil([&] { return Enabled(kNext); }, "Next for the idle drive again"));
+}
+
+TEST_F(CWizardFlowTest, NextRunsBothPassesThenShowsTheFindsAndBackReturnsWithoutANewPass)
+{
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    OpenWizard();
+    SelectDrive(image);
+    Press(kNext);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageScanParam));
+    HWND page = (HWND)::SendMessageW(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
+    EXPECT_EQ(m_Temp->Path, Text(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER)));
+    std::wstring target = m_Temp->Path + L"out\\";
+    ::SetWindowTextW(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER), target.c_str());
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "scan_options"));
+    Press(kNext);
+    EXPECT_EQ(target, HostSettings()->TargetFolder) << "Next stores the folder";
+    ASSERT_TRUE(ReachedAnalysis());
+    EXPECT_EQ(image, g_pComputer->CurrentVolume);
+    // While a pass runs nothing leaves the page: the store is never emptied under it.
+    if (m_Sheet->Analysing.IsBusy())
+    {
+        EXPECT_FALSE(Enabled(kNext));
+        EXPECT_FALSE(Enabled(kBack));
+    }
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles)) << "the scan's end moves on";
+    EXPECT_EQ(CWizardMode_Analysing::PassNone, m_Sheet->Analysing.RunningPass());
+    EXPECT_GT(image->FilesFound, 0);
+    EXPECT_TRUE(Enabled(kNext));
+    EXPECT_TRUE(Enabled(kBack));
+    PumpIdle();
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "found_files"));
+
+    // Back to the analysis page: the finished analysis stays, no new pass starts.
+    int64_t found = image->FilesFound;
+    Press(kBack);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageAnalysing));
+    PumpIdle();
+    EXPECT_FALSE(m_Sheet->Analysing.IsBusy());
+    EXPECT_EQ(found, image->FilesFound);
+    EXPECT_TRUE(Enabled(kNext));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "analysis_done"));
+    Press(kNext);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
+
+    // Nothing recovered yet: leaving asks, No stays, Yes goes on to the finish page.
+    g_pComputer->Recovery.Recovered = 0;
+    g_pComputer->Recovery.Partial = 0;
+    QueueMessageBoxAnswer(IDNO);
+    Press(kNext);
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageExploreFoundFiles, m_Sheet->CurrentIndex());
+    QueueMessageBoxAnswer(IDYES);
+    Press(kNext);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageFinish));
+    EXPECT_TRUE(Enabled(kFinish));
+
+    // Back to the drive page: the analysis page starts afresh next time.
+    Press(kBack);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
+    Press(kBack);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageAnalysing));
+    Press(kBack);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageScanParam));
+    Press(kBack);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageSelectDisk));
+    EXPECT_EQ(1, m_Sheet->Analysing.StartPending);
+}
+
+TEST_F(CWizardFlowTest, StopEndsTheScanOnThePageAndNoticesOutsideAPassMoveNothing)
+{
+    CVolume* image = AddImage(L"fat_images/fat32_32k.img");
+    OpenWizard();
+
+    // The ends of passes the page did not start: nothing starts, nothing moves.
+    ::SendMessageW(Sheet(), WM_FS_ANALYSIS_DONE, 0, 0);
+    ::SendMessageW(Sheet(), WM_SECTOR_SCAN_DONE, (WPARAM)image, 0);
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageSelectDisk, m_Sheet->CurrentIndex());
+    EXPECT_EQ(CWizardMode_Analysing::PassNone, m_Sheet->Analysing.RunningPass());
+    EXPECT_FALSE(IsThreadRunning(image->WorkThread));
+
+    StartAnalysis(image);
+    // Skip while the walk runs (or once it ended: then it does nothing); either way the scan follows once.
+    m_Sheet->Analysing.Skip();
+    ASSERT_TRUE(PumpUntil([&] { return m_Sheet->Analysing.RunningPass() == CWizardMode_Analysing::PassSectorScan; },
+                          "the sector scan"));
+    HWND page = m_Sheet->Analysing.m_hWnd;
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_SKIP)));
+    EXPECT_FALSE(Enabled(kNext));
+    EXPECT_FALSE(Enabled(kBack));
+    // A second file-system completion during the scan starts no second scan.
+    ::SendMessageW(Sheet(), WM_FS_ANALYSIS_DONE, 0, 0);
+    EXPECT_EQ(CWizardMode_Analysing::PassSectorScan, m_Sheet->Analysing.RunningPass());
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_STOP)) != FALSE; }, "Stop"));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "analysis_running"));
+
+    Click(::GetDlgItem(page, IDC_WIZ_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !m_Sheet->Analysing.IsBusy(); }, "the stopped scan's end"));
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageAnalysing, m_Sheet->CurrentIndex()) << "a stopped scan stays on its page";
+    EXPECT_TRUE(PumpUntil([&] { return Enabled(kNext) && Enabled(kBack); }, "Next and Back after Stop"));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_STOP)));
+    EXPECT_NE(std::wstring::npos, Text(::GetDlgItem(page, IDC_WIZ_LOG)).find(L"Operation aborted"));
+    Press(kNext);
+    EXPECT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
+}
+
+TEST_F(CWizardFlowTest, FinishCountsWhatTheRecoveryWroteAndCancelAsksBeforeExiting)
+{
+    const struct
+    {
+        int Recovered, Partial;
+        const wchar_t* Shown;
+    } cases[] = {{0, 0, L"0"}, {12, 0, L"12"}, {12, 3, L"12 (3 partial)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Shown, CWizardMode_Finish::RecoveredText(c.Recovered, c.Partial));
+
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    OpenWizard();
+    StartAnalysis(image);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
+    g_pComputer->Recovery.Recovered = 7;
+    g_pComputer->Recovery.Partial = 2;
+    Press(kNext);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageFinish));
+    HWND page = m_Sheet->Finish.m_hWnd;
+    EXPECT_EQ(L"7 (2 partial)", Text(::GetDlgItem(page, IDC_WIZ_FINISH_RECOVERED)));
+    EXPECT_EQ(std::to_wstring(image->FilesFound + image->ScanFilesFound),
+              Text(::GetDlgItem(page, IDC_WIZ_FINISH_FOUND)));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "finish_page"));
+
+    // Finish, Cancel and the close box all ask first; No keeps the program and its sheet.
+    for (int how = 0; how < 3; ++how)
+    {
+        QueueMessageBoxAnswer(IDNO);
+        if (how == 0)
+            Press(kFinish);
+        else if (how == 1)
+            Click(::GetDlgItem(Sheet(), IDCANCEL));
+        else
+            ::SendMessageW(Sheet(), WM_CLOSE, 0, 0);
+        PumpIdle();
+        EXPECT_TRUE(::IsWindow(Sheet())) << how;
+        EXPECT_EQ(CWizardMode_Main2::PageFinish, m_Sheet->CurrentIndex()) << how;
+    }
+    // "Process Another Drive" goes back to the drive page.
+    Click(::GetDlgItem(page, IDC_WIZ_ANOTHER_DRIVE));
+    EXPECT_TRUE(WaitForPage(CWizardMode_Main2::PageSelectDisk));
+    g_pComputer->Recovery.Recovered = 0;
+    g_pComputer->Recovery.Partial = 0;
+}
+}
