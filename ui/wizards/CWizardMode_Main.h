@@ -19,6 +19,9 @@
 #include "ui/wizards/CWizardMode_Step8.h"
 #include "ui/wizards/CWizardSheetImpl.h"
 
+// The nine-step wizard's drive page is the drive page both wizards share.
+using CWizardMode_Step1 = CWizardMode_SelectDisk;
+
 class CWizardMode_Main : public CWizardSheetImpl<CWizardMode_Main>
 {
 public:
@@ -40,7 +43,7 @@ public:
     CWizardMode_Main();
 
     CWizardMode_Step0 Step0;
-    CWizardMode_SelectDisk Step1;
+    CWizardMode_Step1 Step1;
     CWizardMode_Step2 Step2;
     CWizardMode_Step3 Step3;
     CWizardMode_Step4 Step4;
