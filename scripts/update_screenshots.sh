@@ -1,7 +1,8 @@
 #!/bin/bash
 # Regenerates the README's pictures (docs/screens/*.png) from a run of the wizard's end-to-end check on the
-# NTFS fixture image: the drive page, the analysis page while it runs, the found files and the finish page;
-# and the nine-step wizard's pages from its window tests.
+# NTFS fixture image: the drive page, the scan options, the analysis page while it runs, the found files and the
+# finish page. The help file's quick-start page shows them too (tools/make_help.py). The
+# nine-step wizard's pages come from its window tests.
 #   scripts/update_screenshots.sh [BUILD]      (BUILD defaults to build/; it is built and its fixtures made first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +14,7 @@ trap 'rm -rf "$shots"' EXIT
 image=ntfs_images/ntfs_c4096.img
 bash "$here/tests/scripts/wizard_end_to_end.sh" "$build" "$here" "$shots" "$image"
 mkdir -p "$here/docs/screens"
-for pair in 1_drive_page:drive_page 3_analysis_running:analysis_running 4_found_files:found_files 7_finish:finish_page; do
+for pair in 1_drive_page:drive_page 2_scan_options:scan_options 3_analysis_running:analysis_running 4_found_files:found_files 7_finish:finish_page; do
   from="$shots/wizard_ntfs_c4096_${pair%%:*}.png"
   [ -f "$from" ] || { echo "missing screenshot: $from"; exit 1; }
   # Stripped of the time stamps ImageMagick writes, so an unchanged window gives an unchanged file.
