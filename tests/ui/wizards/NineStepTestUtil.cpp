@@ -8,6 +8,13 @@ namespace ninestep_test
 void CNineStepTest::SetUp()
 {
     CWindowTest::SetUp();
+    // The sheet makes itself the application's main and log window; both are put back afterwards, so no later
+    // test posts its log lines to a window that is gone.
+    if (g_pApp)
+    {
+        m_SavedMain = g_pApp->MainWindow;
+        m_SavedLog = g_pApp->LogWindow;
+    }
     m_Settings = HostSettings();
     if (m_Settings)
     {
@@ -38,8 +45,8 @@ void CNineStepTest::TearDown()
     Wizard.reset();
     if (g_pApp)
     {
-        g_pApp->SetLogWindow(nullptr);
-        g_pApp->SetMainWindow(nullptr);
+        g_pApp->MainWindow = m_SavedMain;
+        g_pApp->LogWindow = m_SavedLog;
     }
     if (Image)
     {

@@ -41,6 +41,8 @@ protected:
 
 private:
     CSettings* m_Settings = nullptr;
+    HWND m_SavedMain = nullptr;
+    HWND m_SavedLog = nullptr;
     wchar_t m_TargetFolder[CSettings::TEXT_CHARS] = {};
     int m_SectorScanMode = 0, m_AutoPilot = 0, m_KeepFolders = 0, m_ShowNames = 0;
 };
