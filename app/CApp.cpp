@@ -20,6 +20,7 @@
 #include "ui/dialogs/CVolumeImage_CreateDlg.h"
 #include "ui/views/CExploreDialogs.h"
 #include "ui/frame/CMainFrame.h"
+#include "ui/wizards/CWizardMode_Main.h"
 #include "ui/wizards/CWizardMode_Main2.h"
 #include "winlib/WindowPlacement.h"
 #include <commctrl.h>
@@ -132,6 +133,11 @@ const wchar_t* CApp::ProductPage()
     return kProductPage;
 }
 
+const wchar_t* CApp::SupportPage()
+{
+    return kSupportPage;
+}
+
 const wchar_t* CApp::GetTitle()
 {
     wcscpy(Title, kProductName);
@@ -171,9 +177,25 @@ void DeleteModeWindowAs(void* window)
 }
 }
 
-bool CApp::IsModeAvailable(int mode)
+bool CApp::IsModeAvailable(int)
 {
-    return mode != ID_MODE_WIZARD;
+    // Both wizards and the explorer frame's modes are built; a mode without a window refuses in CreateModeWindow.
+    return true;
+}
+
+template <class Sheet>
+HWND CApp::CreateModeSheet()
+{
+    Sheet* sheet = new Sheet();
+    HWND created = sheet->Create(nullptr);
+    if (!created)
+    {
+        delete sheet;
+        return nullptr;
+    }
+    m_ModeWindow = sheet;
+    m_DeleteModeWindow = DeleteModeWindowAs<Sheet>;
+    return created;
 }
 
 HWND CApp::CreateModeWindow(int mode)
@@ -182,20 +204,16 @@ HWND CApp::CreateModeWindow(int mode)
     switch (mode)
     {
     case ID_MODE_WIZARD4:
-    {
-        CWizardMode_Main2* sheet = new CWizardMode_Main2();
-        created = sheet->Create(nullptr);
+        created = CreateModeSheet<CWizardMode_Main2>();
         if (!created)
-        {
-            delete sheet;
             return nullptr;
-        }
-        m_ModeWindow = sheet;
-        m_DeleteModeWindow = DeleteModeWindowAs<CWizardMode_Main2>;
         break;
-    }
-    case ID_MODE_NONE:
     case ID_MODE_WIZARD:
+        created = CreateModeSheet<CWizardMode_Main>();
+        if (!created)
+            return nullptr;
+        break;
+    case ID_MODE_NONE:
         return nullptr;
     default:
     {
@@ -214,7 +232,7 @@ HWND CApp::CreateModeWindow(int mode)
     }
     }
     m_ModeWindowHandle = created;
-    if (mode == ID_MODE_WIZARD4)
+    if (mode == ID_MODE_WIZARD4 || mode == ID_MODE_WIZARD)
         SetLogWindow(created);
     return created;
 }

@@ -56,6 +56,8 @@ public:
     static const wchar_t* ProductName();
     // The product's web page, as the help commands and the wizard's link open it.
     static const wchar_t* ProductPage();
+    // The support page, as ID_EMAIL_SUPPORT and the welcome page's link open it.
+    static const wchar_t* SupportPage();
     // The settings-sheet page a command opens at.
     static int SettingsPageForCommand(UINT commandId);
     // The mode the program starts in: the four-step wizard, unless the stored mode is one of the explorer
@@ -65,7 +67,10 @@ public:
 private:
     // The window of a mode, made hidden; null when the mode has none in this program.
     HWND CreateModeWindow(int mode);
-    // Whether this program can make the mode's window (the nine-step wizard is not part of it).
+    // A wizard sheet as the mode window, made modeless and hidden; null when it cannot be made.
+    template <class Sheet>
+    HWND CreateModeSheet();
+    // Whether this program can make the mode's window.
     static bool IsModeAvailable(int mode);
     // Asks the running mode window to close so that the loop opens the mode's window next; -1 when refused.
     int RequestSwitch(int mode);

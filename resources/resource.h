@@ -207,11 +207,12 @@
 // The four-step wizard: the header picture and its pages (their control ids are those the language files
 // key them by; several pages share an id for the same role).
 #define IDB_WIZARD_HEADER 325
-#define IDD_WIZARD_SELECT_DISK 3620
+// The drive and finish pages are the nine-step wizard's too, which numbers their templates 324 and 335.
+#define IDD_WIZARD_SELECT_DISK 324
 #define IDD_WIZARD_SCAN_PARAM 3621
 #define IDD_WIZARD_ANALYSING 3622
 #define IDD_WIZARD_EXPLORE_FOUND 3623
-#define IDD_WIZARD_FINISH 3624
+#define IDD_WIZARD_FINISH 335
 #define IDC_WIZ_VIEW_FRAME 1220
 #define IDC_WIZ_NEXT_HINT 1182
 #define IDC_WIZ_SELECT_TEXT 1282

@@ -184,12 +184,25 @@ def dialog_texts():
     """[(section, [(key, text)])] of every dialog section the English file holds."""
     names = defines("resources/resource.h", "engine/base/StringIds.h", "engine/base/Messages.h")
     found = dialogs(names)
-    sections = []
+    # Dialogs of both wizards share a section: one section then holds the texts of all of them, and a control
+    # id they have in common must say the same in each (the program reads the section once for either).
+    sections, merged = [], {}
     for dialog, section_names in dialog_sections():
         if dialog not in found:
             raise SystemExit("%s names %s, which no resource script holds" % (DIALOG_SECTIONS, dialog))
         for section in section_names:
-            sections.append((section, found[dialog]))
+            if section not in merged:
+                merged[section] = []
+                sections.append((section, merged[section]))
+            entries = merged[section]
+            have = dict(entries)
+            for key, text in found[dialog]:
+                if key not in have:
+                    entries.append((key, text))
+                    have[key] = text
+                elif have[key] != text:
+                    raise SystemExit("[%s] %s: %s says %r, another dialog of the section %r" %
+                                     (section, key, dialog, text, have[key]))
     return sections
 
 

@@ -24,6 +24,10 @@ for step in "Step 1: Select drive" "Step 2: Select path to recovery and search f
             "Step 3: Analysing drive" "Step 4: View and recover"; do
   grep -q "$step" "$work/quickstart.html" || fail "the quick-start page lacks '$step'"
 done
+# The quick-start page shows the wizard's four steps in pictures (the README's, docs/screens).
+for step in 1 2 3 4; do
+  grep -qx "/files/images/wizard-step$step.png" "$work/list" || fail "the quick-start page's picture of step $step is missing"
+done
 # Every link and picture of every page is inside the file.
 for page in $(grep '^/files/.*\.html$' "$work/list"); do
   chmls extract "$chm" "$page" "$work/page.html" >/dev/null 2>&1 || fail "cannot extract $page"

@@ -4,6 +4,7 @@
 #include "WinlibTestUtil.h"
 #include "winlib/CDialogImpl.h"
 #include "winlib/CDialogTemplate.h"
+#include "winlib/CWebBrowserHost.h"
 #include <string>
 
 namespace
@@ -136,6 +137,9 @@ TEST(CDialogImpl, DialogsFromTheModulesResources)
     ::EnumResourceNamesW(::GetModuleHandleW(nullptr), RT_DIALOG, FirstDialog, (LONG_PTR)&name);
     ASSERT_TRUE(name != nullptr) << "the test program carries the program's dialogs";
     ProbeDialog::s_Resource = name;
+    // The first dialog may host the browser control, whose window class the program registers at start-up;
+    // run alone, the test registers it itself.
+    ASSERT_TRUE(CWebBrowserHost::Register());
     CTestHost host;
     ASSERT_TRUE(host.CreateHost() != nullptr);
 

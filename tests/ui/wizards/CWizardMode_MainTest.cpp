@@ -1,0 +1,399 @@
+// The nine-step wizard: its page flow over a FAT fixture image in each scan mode (Next, Back, the questions of
+// the scan and view pages, Stop), the passes' completions it acts on and those it ignores, the options page,
+// the welcome page's version line and the screenshots of every page.
+#include <gtest/gtest.h>
+#include "tests/ui/wizards/NineStepTestUtil.h"
+#include "ui/wizards/CWizardMode_ScanStep.h"
+
+using namespace dialogtest;
+using namespace ninestep_test;
+
+namespace
+{
+const wchar_t kImage[] = L"fat_images/fat16_4k.img";
+const UINT kAskBackFromFileSystemPass = 223;
+const UINT kAskNothingRecoveredFirst = 221;
+const UINT kAskNothingRecoveredSecond = 222;
+
+TEST(CWizardMode_Step0Version, TheVersionLineTakesMajorMinorAndBuild)
+{
+    const struct
+    {
+        const wchar_t* FileVersion;
+        const wchar_t* Expected;
+    } cases[] = {
+        {L"2, 6, 0, 2199", L"2.6 Build 2199"},
+        {L"1, 0, 0, 1", L"1.0 Build 1"},
+        {L"", L""},
+        {L"garbage", L""},
+        {nullptr, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Expected, CWizardMode_Step0::VersionLine(c.FileVersion)) << Utf8(c.FileVersion ? c.FileVersion : L"null");
+}
+
+TEST(CWizardMode_Step4Folder, AChosenFolderEndsInOneBackslash)
+{
+    const struct
+    {
+        const wchar_t* Chosen;
+        const wchar_t* Stored;
+    } cases[] = {
+        {L"D:\\", L"D:\\"},
+        {L"D:\\Out", L"D:\\Out\\"},
+        {L"D:\\Out\\", L"D:\\Out\\"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Stored, CWizardMode_Step4::FolderWithBackslash(c.Chosen)) << Utf8(c.Chosen);
+}
+
+TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
+{
+    const struct
+    {
+        int64_t Position, End;
+        bool Shown;
+        int Value;
+    } cases[] = {
+        {0, 1000, false, 0},
+        {500, 0, false, 0},
+        {50, 99, false, 0},          // an end below 100 leaves the bar as it is (no division by zero)
+        {50, 1000, true, 5},
+        {1000, 1000, true, 100},
+        {1010, 1000, true, 101},     // the page decides what a value past the end means
+        {INT64_C(6000000000), INT64_C(12000000000), true, 50},
+    };
+    for (const auto& c : cases)
+    {
+        int value = -1;
+        EXPECT_EQ(c.Shown, scanstep::BarValue(c.Position, c.End, &value)) << c.Position << "/" << c.End;
+        if (c.Shown)
+            EXPECT_EQ(c.Value, value) << c.Position << "/" << c.End;
+    }
+}
+
+class CNineStepWizardTest : public CNineStepTest
+{
+protected:
+    HWND Control(int page, int id) const { return FindControl(PageWindow(page), id); }
+    std::wstring ControlText(int page, int id) const { return Text(Control(page, id)); }
+    bool ControlEnabled(int page, int id) const { return ::IsWindowEnabled(Control(page, id)) != FALSE; }
+    void ChooseScanMode(int mode)
+    {
+        Click(Control(CWizardMode_Main::PageScanMode, mode == 0 ? CWizardMode_Step3::IDC_ENTIRE_DRIVE
+                                                                : CWizardMode_Step3::IDC_FREE_SPACE));
+    }
+    // Welcome to the options page, the scan mode chosen on its page on the way.
+    ::testing::AssertionResult WalkToOptionsIn(int mode)
+    {
+        Next();
+        g_pComputer->SelectedVolume = Image;
+        if (!PumpUntil([&] { return ButtonEnabled(winlib::kSheetNextButton); }, "Next for a usable drive"))
+            return ::testing::AssertionFailure() << "Next stays disabled for the image";
+        Next();
+        Next();
+        if (Page() != CWizardMode_Main::PageScanMode)
+            return ::testing::AssertionFailure() << "not on the scan-mode page";
+        int stored = HostSettings()->SectorScanMode;
+        HWND shown = Control(CWizardMode_Main::PageScanMode,
+                             stored == 0 ? CWizardMode_Step3::IDC_ENTIRE_DRIVE : CWizardMode_Step3::IDC_FREE_SPACE);
+        if (::SendMessageW(shown, BM_GETCHECK, 0, 0) != BST_CHECKED)
+            return ::testing::AssertionFailure() << "the stored scan mode " << stored << " is not checked";
+        ChooseScanMode(mode);
+        Next();
+        if (Page() != CWizardMode_Main::PageOptions)
+            return ::testing::AssertionFailure() << "not on the options page";
+        return ::testing::AssertionSuccess();
+    }
+    // From the options page through the file-system pass to the first view page.
+    ::testing::AssertionResult WalkToFirstView()
+    {
+        ::testing::AssertionResult walked = WalkToFileSystemPass();
+        if (!walked)
+            return walked;
+        if (!WaitForPage(CWizardMode_Main::PageViewFileSystem, "the file-system pass's end on the first view page"))
+            return ::testing::AssertionFailure() << "the wizard stayed on " << Page();
+        return ::testing::AssertionSuccess();
+    }
+    // Next on the first view page (answering its question), then the sector scan to the second view page.
+    ::testing::AssertionResult WalkToSecondView()
+    {
+        if (CWizardMode_ExploreFoundFiles::ShouldAskBeforeLeaving())
+            QueueMessageBoxAnswer(IDYES);
+        Next();
+        if (!WaitForPage(CWizardMode_Main::PageViewSectors, "the sector scan's end on the second view page"))
+            return ::testing::AssertionFailure() << "the wizard stayed on " << Page();
+        return ::testing::AssertionSuccess();
+    }
+    size_t BoxesWith(UINT textId) const
+    {
+        size_t n = 0;
+        for (const auto& box : MessageBoxes)
+            if (box.Text == GetLangString(textId))
+                n++;
+        return n;
+    }
+};
+
+TEST_F(CNineStepWizardTest, TheWelcomePageOffersNextOnlyWithTheVersionAndTheTwoLinks)
+{
+    CreateSheet();
+    ASSERT_EQ(CWizardMode_Main::PageWelcome, Page());
+    EXPECT_FALSE(ButtonEnabled(winlib::kSheetBackButton));
+    EXPECT_TRUE(ButtonEnabled(winlib::kSheetNextButton));
+    std::wstring version = ControlText(0, CWizardMode_Step0::IDC_VERSION);
+    EXPECT_NE(std::wstring::npos, version.find(L" Build ")) << Utf8(version);
+    EXPECT_EQ(CApp::SupportPage(), ControlText(0, CWizardMode_Step0::IDC_SUPPORT_LINK));
+    EXPECT_EQ(CApp::ProductPage(), ControlText(0, CWizardMode_Step0::IDC_HOME_LINK));
+    HWND menu = Wizard->Chrome.MenuButton;
+    ASSERT_TRUE(menu != nullptr);
+    EXPECT_EQ(std::wstring(GetLangString(169)), Text(menu));
+    EXPECT_TRUE(SaveScreenshot(Sheet()));
+}
+
+// The whole walk in either scan mode: the stored mode differs, the sector scan always covers the whole image.
+TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions)
+{
+    for (int mode = 0; mode <= 1; mode++)
+    {
+        SCOPED_TRACE(mode == 0 ? "entire drive" : "free space only");
+        ASSERT_TRUE(OpenImage(kImage));
+        CreateSheet();
+        ASSERT_TRUE(WalkToOptionsIn(mode));
+        EXPECT_EQ(mode, HostSettings()->SectorScanMode);
+        EXPECT_TRUE(ControlEnabled(CWizardMode_Main::PageOptions, CWizardMode_Step4::IDC_AUTO_PILOT));
+        ASSERT_TRUE(WalkToFirstView());
+        EXPECT_GT(Image->FilesFound, 10);
+        EXPECT_TRUE(ButtonEnabled(winlib::kSheetBackButton));
+        EXPECT_TRUE(ButtonEnabled(winlib::kSheetNextButton));
+
+        // Back to the finished pass: it does not start again; its counters and "Idle" stand.
+        Back();
+        ASSERT_EQ(CWizardMode_Main::PageFileSystem, Page());
+        PumpIdle();
+        EXPECT_EQ(std::to_wstring(Image->FilesFound), ControlText(5, scanstep::IDC_FOUND));
+        EXPECT_EQ(std::wstring(GetLangString(162)), ControlText(5, scanstep::IDC_STATUS));
+        EXPECT_TRUE(ControlEnabled(5, scanstep::IDC_START));
+        EXPECT_FALSE(ControlEnabled(5, scanstep::IDC_STOP));
+        EXPECT_NE(std::wstring::npos, ControlText(5, scanstep::IDC_LOG).find(L"\r\n")) << "the pass's log lines";
+        if (mode == 0)
+            EXPECT_TRUE(SaveScreenshot(Sheet(), "step5"));
+        Next();
+        ASSERT_EQ(CWizardMode_Main::PageViewFileSystem, Page());
+        if (mode == 0)
+            EXPECT_TRUE(SaveScreenshot(Sheet(), "step6"));
+
+        // Files found and none recovered: Next asks; No stays.
+        QueueMessageBoxAnswer(IDNO);
+        Next();
+        EXPECT_EQ(CWizardMode_Main::PageViewFileSystem, Page());
+        EXPECT_EQ(1u, BoxesWith(kAskNothingRecoveredFirst));
+        ASSERT_TRUE(WalkToSecondView());
+        EXPECT_EQ(2u, BoxesWith(kAskNothingRecoveredFirst));
+        // The scan read the whole image, whatever the scan-mode page stored.
+        EXPECT_EQ(Image->Size / 512, Image->ProgressEnd(-1));
+        if (mode == 0)
+            EXPECT_TRUE(SaveScreenshot(Sheet(), "step8"));
+
+        if (Image->ScanFilesFound != 0)
+            QueueMessageBoxAnswer(IDYES);
+        Next();
+        ASSERT_EQ(CWizardMode_Main::PageFinish, Page());
+        EXPECT_TRUE(ButtonEnabled(winlib::kSheetBackButton));
+        EXPECT_TRUE(ButtonEnabled(winlib::kSheetFinishButton));
+        if (mode == 0)
+            EXPECT_TRUE(SaveScreenshot(Sheet(), "finish"));
+        Back();
+        EXPECT_EQ(CWizardMode_Main::PageViewSectors, Page());
+        if (Image->ScanFilesFound != 0)
+            QueueMessageBoxAnswer(IDYES);
+        Next();
+        ASSERT_EQ(CWizardMode_Main::PageFinish, Page());
+        // "Process Another Drive" starts over at the welcome page, not at the drive page.
+        Click(Control(CWizardMode_Main::PageFinish, IDC_WIZ_ANOTHER_DRIVE));
+        EXPECT_EQ(CWizardMode_Main::PageWelcome, Page());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(CNineStepWizardTest, BackFromTheFileSystemPassAsksAndYesStartsItAgainFromTheDrivePage)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(1));
+    ASSERT_TRUE(WalkToFirstView());
+    Back();
+    ASSERT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    QueueMessageBoxAnswer(IDNO);
+    Back();
+    EXPECT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    ASSERT_EQ(1u, BoxesWith(kAskBackFromFileSystemPass));
+    EXPECT_EQ(std::wstring(GetLangString(157)), MessageBoxes.back().Caption);
+    QueueMessageBoxAnswer(IDYES);
+    Back();
+    ASSERT_EQ(CWizardMode_Main::PageDrive, Page());
+    EXPECT_EQ(1, Wizard->Step5.AutoStart);
+    EXPECT_EQ(1, Wizard->Step7.AutoStart);
+    // Walking forward again: the pass starts as soon as its page shows and ends on the view page.
+    g_pComputer->SelectedVolume = Image;
+    ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(winlib::kSheetNextButton); }, "Next for the image"));
+    Next();
+    Next();
+    Next();
+    ASSERT_EQ(CWizardMode_Main::PageOptions, Page());
+    ASSERT_TRUE(WalkToFirstView());
+    EXPECT_EQ(0, Wizard->Step5.AutoStart);
+    EXPECT_GT(Image->FilesFound, 10);
+}
+
+// Stop on either scan page: the wizard stays there, idle, with Back and Next; a completion that follows the
+// Stop (the engine's, or one still queued) moves nothing. Start again runs a pass whose end does move on.
+TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTheCompletionThatFollows)
+{
+    const struct
+    {
+        int Page;
+        UINT Done;
+        const char* Name;
+    } cases[] = {
+        {CWizardMode_Main::PageFileSystem, WM_FS_ANALYSIS_DONE, "file-system pass"},
+        {CWizardMode_Main::PageSectorScan, WM_SECTOR_SCAN_DONE, "sector scan"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(OpenImage(kImage));
+        CreateSheet();
+        ASSERT_TRUE(WalkToOptionsIn(0));
+        // The page's first pass runs by itself; back on the page, nothing starts until Start.
+        ASSERT_TRUE(WalkToFirstView());
+        if (c.Page == CWizardMode_Main::PageSectorScan)
+            ASSERT_TRUE(WalkToSecondView());
+        Back();
+        ASSERT_EQ(c.Page, Page());
+        HWND page = PageWindow(c.Page);
+        // Start and Stop at once, before the pass can post anything this thread has seen.
+        ::SendMessageW(FindControl(page, scanstep::IDC_START), BM_CLICK, 0, 0);
+        ::SendMessageW(FindControl(page, scanstep::IDC_STOP), BM_CLICK, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsThreadRunning(Image->WorkThread) && !Image->IsSectorScanBusy(); },
+                              "the stopped pass's threads ended"));
+        PumpIdle();
+        ::PostMessageW(Sheet(), c.Done, (WPARAM)Image, 0);
+        PumpIdle();
+        EXPECT_EQ(c.Page, Page());
+        EXPECT_EQ(std::wstring(GetLangString(162)), Text(FindControl(page, scanstep::IDC_STATUS)));
+        EXPECT_TRUE(ButtonEnabled(winlib::kSheetBackButton));
+        EXPECT_TRUE(ButtonEnabled(winlib::kSheetNextButton));
+        EXPECT_TRUE(::IsWindowEnabled(FindControl(page, scanstep::IDC_START)));
+        EXPECT_FALSE(::IsWindowEnabled(FindControl(page, scanstep::IDC_STOP)));
+        EXPECT_NE(std::wstring::npos, Text(FindControl(page, scanstep::IDC_LOG)).find(GetLangString(57113)));
+        if (c.Page == CWizardMode_Main::PageSectorScan)
+            EXPECT_TRUE(SaveScreenshot(Sheet(), "stopped_step7"));
+
+        // Start again: this pass is the page's own and its end moves the wizard on.
+        Click(FindControl(page, scanstep::IDC_START));
+        EXPECT_TRUE(WaitForPage(c.Page + 1, "the new pass's end moves on"));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(CNineStepWizardTest, ACompletionWhileAnotherPageIsCurrentMovesNothing)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    ASSERT_TRUE(WalkToFirstView());
+    ::PostMessageW(Sheet(), WM_FS_ANALYSIS_DONE, 0, 0);
+    ::PostMessageW(Sheet(), WM_SECTOR_SCAN_DONE, (WPARAM)Image, 0);
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main::PageViewFileSystem, Page());
+}
+
+TEST_F(CNineStepWizardTest, TheSecondViewPageAsksWhenNothingWasRecoveredSinceItWasFirstShown)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    ASSERT_TRUE(WalkToFirstView());
+    // Files recovered on the first view page do not count for the second.
+    g_pComputer->Recovery.Recovered = 5;
+    ASSERT_TRUE(WalkToSecondView());
+    EXPECT_EQ(5, Wizard->Step8.RecoveredAtEntry);
+    Image->ScanFilesFound = 3;
+    QueueMessageBoxAnswer(IDNO);
+    Next();
+    EXPECT_EQ(CWizardMode_Main::PageViewSectors, Page());
+    EXPECT_EQ(1u, BoxesWith(kAskNothingRecoveredSecond));
+    // One more file recovered since: Next goes on without asking.
+    g_pComputer->Recovery.Recovered = 6;
+    Next();
+    EXPECT_EQ(CWizardMode_Main::PageFinish, Page());
+    EXPECT_EQ(1u, BoxesWith(kAskNothingRecoveredSecond));
+}
+
+TEST_F(CNineStepWizardTest, TheOptionsPageBrowsesStoresAndStaysWhenTheFolderCannotBeMade)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    HWND page = PageWindow(CWizardMode_Main::PageOptions);
+    wcscpy(HostSettings()->TargetFolder, L"Z:\\kept\\");
+    const struct
+    {
+        const wchar_t* Answer;
+        const wchar_t* Stored;
+    } cases[] = {
+        {L"", L"Z:\\kept\\"},  // cancelled: nothing changes
+        {L"D:\\", L"D:\\"},
+        {L"D:\\Out", L"D:\\Out\\"},
+    };
+    for (const auto& c : cases)
+    {
+        QueueDialogAnswer(c.Answer);
+        Click(FindControl(page, CWizardMode_Step4::IDC_BROWSE));
+        EXPECT_EQ(c.Stored, std::wstring(HostSettings()->TargetFolder)) << Utf8(c.Answer);
+        if (c.Answer[0])
+            EXPECT_EQ(c.Stored, Text(FindControl(page, CWizardMode_Step4::IDC_FOLDER)));
+    }
+    EXPECT_EQ(3u, FolderDialogs.size());
+
+    // A folder that cannot be made: the computer says so and the wizard stays.
+    TypeText(FindControl(page, CWizardMode_Step4::IDC_FOLDER), L"Q:\\no such drive\\out\\");
+    SetDefaultMessageBoxAnswer(IDOK);
+    Next();
+    EXPECT_EQ(CWizardMode_Main::PageOptions, Page());
+    EXPECT_FALSE(MessageBoxes.empty());
+    EXPECT_EQ(std::wstring(L"Q:\\no such drive\\out\\"), std::wstring(HostSettings()->TargetFolder));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "step4"));
+}
+
+TEST_F(CNineStepWizardTest, EveryOwnPageHasItsHeaderAndAScreenshot)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "step0"));
+    Next();
+    g_pComputer->SelectedVolume = Image;
+    ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(winlib::kSheetNextButton); }, "Next for the image"));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "step1"));
+    Next();
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "step2"));
+    Next();
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "step3"));
+    Next();
+    ASSERT_EQ(CWizardMode_Main::PageOptions, Page());
+    // The page titles in the sheet's order: "Welcome!", then the nine steps as the string table has them.
+    const PROPSHEETPAGEW* pages[] = {&Wizard->Step0.m_psp, &Wizard->Step1.m_psp, &Wizard->Step2.m_psp,
+                                     &Wizard->Step3.m_psp, &Wizard->Step4.m_psp, &Wizard->Step5.m_psp,
+                                     &Wizard->Step6.m_psp, &Wizard->Step7.m_psp, &Wizard->Step8.m_psp,
+                                     &Wizard->Finish.m_psp};
+    for (int i = 0; i <= CWizardMode_Main::PageFinish; i++)
+    {
+        ASSERT_TRUE(pages[i]->pszHeaderTitle != nullptr) << i;
+        EXPECT_EQ(std::wstring(GetLangString(i == 0 ? 142 : 143 + i)), pages[i]->pszHeaderTitle) << i;
+    }
+}
+}

@@ -1,0 +1,152 @@
+// What both wizard sheets are besides their pages: a modeless, resizable Wizard97 sheet with the header picture,
+// the program's icon, the left bar, a link to the product's page, the "Menu..." button, the title, the help and
+// web commands, and the application's exit for Cancel, the close box and Escape.
+//
+//   class CMyWizard : public CWizardSheetImpl<CMyWizard> {
+//       CMyWizard() { page.SetHeader(IDS_..., true); AddPage(page); }
+//       BEGIN_MSG_MAP(CMyWizard) ...its own messages... CHAIN_MSG_MAP(CWizardSheetImpl<CMyWizard>) END_MSG_MAP()
+//   };
+// The sheet is the application's main and first log window once it exists, so the engine's notices come to the
+// deriving sheet, which hands them to its pages. The sheet never closes itself: the program ends through
+// CApp::Exit (with its question when the settings ask for it).
+#pragma once
+#include "app/CApp.h"
+#include "engine/base/Messages.h"
+#include "ui/wizards/CWizardMode_LeftBar.h"
+#include "ui/wizards/CWizardPageImpl.h"
+#include "winlib/CHyperLink.h"
+#include "winlib/CResizablePropertySheetImpl.h"
+
+namespace wizardsheet
+{
+// Where the menu button goes for the sheet's Help button at help (client coordinates): its row, x 20 to 100.
+RECT MenuButtonRect(const RECT& help);
+
+// The parts of a wizard sheet that are the same in both wizards, on the sheet's window.
+struct CChrome
+{
+    HWND MenuButton = nullptr;
+    CHyperLink ProductLink;
+    CWizardMode_LeftBar LeftBar;
+    HMENU MainMenu = nullptr;
+    HBITMAP Header = nullptr;
+
+    ~CChrome();
+    // Header picture, icon and help flag into the sheet's header; the wizard's log lines without dates.
+    void Prepare(PROPSHEETHEADERW& header);
+    // The sheet window exists: left bar, the volume list's first rebuild (when refreshVolumes), the
+    // application's windows, the link, the menu button, the texts and the views' context menus.
+    void Initialize(HWND sheet, bool refreshVolumes);
+    // WM_SHEET_LAYOUT: the left bar and the menu button where they belong after a size change.
+    void Layout(HWND sheet);
+    // The "Menu..." pop-up at the button, its command sent to the sheet.
+    void ShowMenu(HWND sheet, HWND button);
+    // The sheet's title and its one centring, on every page's first initialisation.
+    void OnPageInitialized(HWND sheet, BYTE& centred);
+};
+}
+
+template <class T>
+class CWizardSheetImpl : public CWizardPropertySheetImpl<T>
+{
+public:
+    enum { SheetLayoutMessage = WM_SHEET_LAYOUT };
+
+    // The parts every wizard sheet has: MenuButton, ProductLink, LeftBar.
+    wizardsheet::CChrome Chrome;
+    BYTE Centred;
+    // Whether the sheet starts the background rebuild of the volume list when it opens (tests that bring their
+    // own volumes switch it off before Create).
+    bool RefreshVolumesOnStart;
+
+    CWizardSheetImpl() : CWizardPropertySheetImpl<T>(nullptr, 0, nullptr, false, true), Centred(0),
+                         RefreshVolumesOnStart(true)
+    {
+        Chrome.Prepare(this->m_psh);
+    }
+
+    // The current page's index (-1 before the sheet exists).
+    int CurrentIndex() const { return this->m_hWnd ? wizardpage::CurrentIndex(this->m_hWnd) : -1; }
+
+    void OnSheetInitialized() { Chrome.Initialize(this->m_hWnd, RefreshVolumesOnStart); }
+    // The close box and Escape: the application's exit; the sheet itself never closes.
+    bool QueryCloseSheet()
+    {
+        if (g_pApp)
+            g_pApp->Exit(0);
+        return false;
+    }
+
+    BEGIN_MSG_MAP(CWizardSheetImpl)
+        MESSAGE_HANDLER(WM_STATUS_TEXT, OnStatusText)
+        MESSAGE_HANDLER(WM_PAGE_INITIALIZED, OnPageInitialized)
+        MESSAGE_HANDLER(WM_SHEET_LAYOUT, OnSheetLayout)
+        MESSAGE_HANDLER(WM_UPDATE_TITLE, OnUpdateTitle)
+        COMMAND_ID_HANDLER(ID_WIZARD_SETTINGS, OnSettings)
+        COMMAND_ID_HANDLER(ID_WIZARD_MENU, OnWizardMenu)
+        MESSAGE_HANDLER(WM_CLOSE, OnClose)
+        COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+        COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAbout)
+        COMMAND_ID_HANDLER(ID_HELP, OnHelpCommand)
+        COMMAND_ID_HANDLER(ID_RECOVERY_GUIDE, OnHelpCommand)
+        COMMAND_ID_HANDLER(ID_HELP_SEARCH, OnHelpCommand)
+        COMMAND_ID_HANDLER(ID_SEND_FEEDBACK, OnHelpCommand)
+        COMMAND_ID_HANDLER(ID_VISIT_WEBSITE, OnHelpCommand)
+        COMMAND_ID_HANDLER(ID_EMAIL_SUPPORT, OnHelpCommand)
+        CHAIN_MSG_MAP(CWizardPropertySheetImpl<T>)
+    END_MSG_MAP()
+
+private:
+    LRESULT OnStatusText(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+    LRESULT OnPageInitialized(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Chrome.OnPageInitialized(this->m_hWnd, Centred);
+        return 0;
+    }
+    LRESULT OnSheetLayout(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Chrome.Layout(this->m_hWnd);
+        return 0;
+    }
+    LRESULT OnUpdateTitle(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (g_pApp)
+            g_pApp->UpdateTitle();
+        return 0;
+    }
+    LRESULT OnSettings(WORD, WORD, HWND, BOOL&)
+    {
+        if (g_pApp)
+            g_pApp->ShowSettings(0);
+        return 0;
+    }
+    LRESULT OnWizardMenu(WORD, WORD, HWND button, BOOL&)
+    {
+        Chrome.ShowMenu(this->m_hWnd, button);
+        return 0;
+    }
+    LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (g_pApp)
+            g_pApp->Exit(0);
+        return 0;
+    }
+    LRESULT OnCancel(WORD, WORD, HWND, BOOL&)
+    {
+        if (g_pApp)
+            g_pApp->Exit(0);
+        return 1;
+    }
+    LRESULT OnAbout(WORD, WORD, HWND, BOOL&)
+    {
+        if (g_pApp)
+            g_pApp->ShowAbout();
+        return 0;
+    }
+    LRESULT OnHelpCommand(WORD, WORD id, HWND, BOOL&)
+    {
+        if (g_pApp)
+            g_pApp->OnHelp(0, id, 0);
+        return 0;
+    }
+};
