@@ -167,7 +167,7 @@ TEST(CAppStartMode, TheProgramStartsInTheWizardUnlessTheStoredModeIsTheFrames)
     } cases[] = {
         {0, ID_MODE_WIZARD4},
         {ID_MODE_WIZARD4, ID_MODE_WIZARD4},
-        {ID_MODE_WIZARD, ID_MODE_WIZARD4},   // the nine-step wizard is not part of this program
+        {ID_MODE_WIZARD, ID_MODE_WIZARD4},   // the nine-step wizard opens through a switch only
         {ID_MODE_NONE, ID_MODE_WIZARD4},     // a start with no window would be a program that cannot be used
         {12345, ID_MODE_WIZARD4},            // a damaged block
         {ID_MODE_EXPLORER_LEGEND, ID_MODE_EXPLORER_LEGEND},
@@ -194,8 +194,6 @@ TEST_F(CModeSwitchTest, WizardToFrameAndBackKeepsTheSettingsAndRefusesWhatMustWa
             g_pApp->ScanRunning = 1;
             EXPECT_EQ(-1, g_pApp->SwitchMode(ID_MODE_EXPLORER_LEGEND));
             g_pApp->ScanRunning = 0;
-            // The nine-step wizard is not part of this program.
-            EXPECT_EQ(-1, g_pApp->SwitchMode(ID_MODE_WIZARD));
             EXPECT_FALSE(g_pApp->IsSwitchingMode());
             EXPECT_EQ(0, g_pApp->SwitchMode(ID_MODE_EXPLORER_LEGEND));
             // One switch at a time: a second one while the first is pending is refused.
