@@ -36,6 +36,8 @@ std::wstring FolderWithBackslash(const wchar_t* path);
 // Browse for the target folder: the chosen folder goes into the settings and the page's edit control; false
 // when nothing was chosen or the folder would not fit the settings' field (a cut path is another folder).
 bool BrowseTargetFolder(HWND page, int editId);
+// Turns a progress bar's marquee on or off (a pass whose end is not known yet moves the bar without a value).
+void SetMarquee(HWND bar, bool on);
 }
 
 template <class T>
