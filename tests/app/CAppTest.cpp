@@ -381,7 +381,9 @@ TEST_F(CAppTest, EngineQuestionsAreMessageBoxesOverTheMainWindow)
         EXPECT_EQ(L"text", g_Boxes[0].text);
         EXPECT_EQ(L"caption", g_Boxes[0].caption);
         if (c.Which != 2)
+        {
             EXPECT_EQ(m_Window, g_Boxes[0].owner) << "over the main window";
+        }
     }
     g_BoxAnswer = IDNO;
 }

@@ -108,7 +108,7 @@ void CWizardMode_Analysing::Reset()
     ::SetWindowTextW(m_Log, L"");
     ::SendMessageW(m_Log, EM_SETSEL, 0, -1);
     ::SendMessageW(m_Log, EM_REPLACESEL, FALSE, (LPARAM)L"");
-    SetMarquee(m_FileSystemBar, false);
+    wizardpage::SetMarquee(m_FileSystemBar, false);
     ::SendMessageW(m_FileSystemBar, PBM_SETPOS, 0, 0);
     ::SendMessageW(m_SectorBar, PBM_SETPOS, 0, 0);
     SetDlgItemText(IDC_WIZ_FOUND, L"0");
@@ -385,27 +385,9 @@ void CWizardMode_Analysing::Tick()
 
 // --- what the page shows ------------------------------------------------------------------------------
 
-void CWizardMode_Analysing::SetMarquee(HWND bar, bool on)
-{
-    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
-    bool has = (style & PBS_MARQUEE) != 0;
-    if (on == has)
-        return;
-    if (on)
-    {
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
-        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 30);
-    }
-    else
-    {
-        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
-    }
-}
-
 void CWizardMode_Analysing::ShowFullBar(HWND bar)
 {
-    SetMarquee(bar, false);
+    wizardpage::SetMarquee(bar, false);
     ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     ::SendMessageW(bar, PBM_SETPOS, 100, 0);
 }
@@ -483,7 +465,7 @@ void CWizardMode_Analysing::UpdateProgress()
         }
         // The FAT walk does not know its length beforehand.
         if (fat)
-            SetMarquee(m_FileSystemBar, true);
+            wizardpage::SetMarquee(m_FileSystemBar, true);
         else if (PercentOf(position, end, &percent))
             ::SendMessageW(m_FileSystemBar, PBM_SETPOS, percent, 0);
     }

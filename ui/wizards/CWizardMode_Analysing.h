@@ -101,7 +101,6 @@ private:
     void ShowVolumeName();
     void ShowBusy(bool busy);
     void StartTimers();
-    void SetMarquee(HWND bar, bool on);
     void ShowFullBar(HWND bar);
 
     CLabel m_VolumeLabel;

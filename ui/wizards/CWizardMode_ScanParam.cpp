@@ -3,16 +3,7 @@
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "ui/dialogs/DialogText.h"
-#include "winlib/CFileDialog.h"
 #include <wchar.h>
-
-std::wstring CWizardMode_ScanParam::FolderWithBackslash(const wchar_t* path)
-{
-    std::wstring folder = path ? path : L"";
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
 
 LRESULT CWizardMode_ScanParam::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
@@ -30,16 +21,7 @@ LRESULT CWizardMode_ScanParam::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled
 
 LRESULT CWizardMode_ScanParam::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    CSettings* settings = HostSettings();
-    CFolderDialog chooser(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS);
-    if (!settings || chooser.DoModal(::GetActiveWindow()) != IDOK || !chooser.m_szFolderPath[0])
-        return 0;
-    std::wstring folder = FolderWithBackslash(chooser.m_szFolderPath);
-    // A folder cut to fit would be another folder.
-    if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
-        return 0;
-    wcscpy(settings->TargetFolder, folder.c_str());
-    SetDlgItemText(IDC_WIZ_TARGET_FOLDER, settings->TargetFolder);
+    wizardpage::BrowseTargetFolder(m_hWnd, IDC_WIZ_TARGET_FOLDER);
     return 0;
 }
 

@@ -14,8 +14,6 @@ public:
 
     CSearchFileTypeTreeView Tree;
 
-    // The folder as Browse stores it: the chosen path with one backslash at its end.
-    static std::wstring FolderWithBackslash(const wchar_t* path);
 
     BEGIN_DLGRESIZE_MAP(CWizardMode_ScanParam)
         DLGRESIZE_CONTROL(IDC_WIZ_TARGET_FOLDER, DLSZ_SIZE_X)

@@ -22,26 +22,6 @@ bool BarValue(int64_t position, int64_t end, int* value)
     return true;
 }
 
-void SetMarquee(HWND bar, bool on)
-{
-    if (!bar)
-        return;
-    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
-    bool has = (style & PBS_MARQUEE) != 0;
-    if (on == has)
-        return;
-    if (on)
-    {
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
-        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
-    }
-    else
-    {
-        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
-    }
-}
-
 void AppendLine(HWND log, const wchar_t* line)
 {
     if (!log || !line)

@@ -42,8 +42,6 @@ enum
 // The bar's value for a pass at position of end: nothing (false) until position, end and a hundredth of the end
 // are known; 64-bit signed divisions, the low 32 bits kept.
 bool BarValue(int64_t position, int64_t end, int* value);
-// The marquee style of a bar switched on or off (a no-op when it already is).
-void SetMarquee(HWND bar, bool on);
 // A log line appended to the end of the log box, with its line break.
 void AppendLine(HWND log, const wchar_t* line);
 // "Busy" or "Idle" into the status text.

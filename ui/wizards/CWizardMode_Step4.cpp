@@ -4,16 +4,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/computer/CLocalComputer.h"
 #include "ui/dialogs/DialogText.h"
-#include "winlib/CFileDialog.h"
 #include <wchar.h>
-
-std::wstring CWizardMode_Step4::FolderWithBackslash(const wchar_t* path)
-{
-    std::wstring folder = path ? path : L"";
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
 
 void CWizardMode_Step4::Exchange(bool save)
 {
@@ -46,17 +37,8 @@ LRESULT CWizardMode_Step4::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
 
 LRESULT CWizardMode_Step4::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    CSettings* settings = HostSettings();
-    CFolderDialog chooser(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS);
-    if (!settings || chooser.DoModal(::GetActiveWindow()) != IDOK || !chooser.m_szFolderPath[0])
-        return 0;
-    std::wstring folder = FolderWithBackslash(chooser.m_szFolderPath);
-    // A folder cut to fit would be another folder.
-    if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
-        return 0;
-    wcscpy(settings->TargetFolder, folder.c_str());
     // Only the folder: check boxes clicked since the page was shown keep what the user made of them.
-    SetDlgItemText(IDC_FOLDER, settings->TargetFolder);
+    wizardpage::BrowseTargetFolder(m_hWnd, IDC_FOLDER);
     return 0;
 }
 

@@ -19,8 +19,6 @@ public:
         IDC_NEXT_HINT = 1182,
     };
 
-    // A chosen folder as the target folder is stored: with one backslash at its end.
-    static std::wstring FolderWithBackslash(const wchar_t* path);
     // The page's three fields from the settings (save false) or into them (save true).
     void Exchange(bool save);
 

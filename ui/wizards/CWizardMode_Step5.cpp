@@ -42,7 +42,7 @@ void CWizardMode_Step5::OnReset()
     ::SetWindowLongPtrW(m_Bar, GWL_STYLE, style | PBS_SMOOTH);
     // The FAT walk does not know its length beforehand: the bar only says it is busy.
     bool fat = IsFat();
-    scanstep::SetMarquee(m_Bar, fat);
+    wizardpage::SetMarquee(m_Bar, fat);
     if (fat)
         ::SendMessageW(m_Bar, PBM_SETSTEP, 20, 0);
 }
@@ -72,7 +72,7 @@ void CWizardMode_Step5::UpdateCounters()
     if (status == VOL_STATUS_READY && BarActive)
     {
         BarActive = 0;
-        scanstep::SetMarquee(m_Bar, false);
+        wizardpage::SetMarquee(m_Bar, false);
         ::SendMessageW(m_Bar, PBM_SETRANGE32, 0, 100);
         ::SendMessageW(m_Bar, PBM_SETPOS, 100, 0);
     }
@@ -83,7 +83,7 @@ void CWizardMode_Step5::UpdateCounters()
             ::SendMessageW(m_Bar, PBM_SETPOS, value, 0);
         BarActive = 1;
         if (IsFat())
-            scanstep::SetMarquee(m_Bar, true);
+            wizardpage::SetMarquee(m_Bar, true);
     }
 }
 

@@ -1,7 +1,11 @@
 // What every wizard page shares: help, the page's place in its sheet, and the hosted explore view's layout.
 #include "ui/wizards/CWizardPageImpl.h"
 #include "app/CApp.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
 #include "ui/views/CVolumeExploreView.h"
+#include "winlib/CFileDialog.h"
+#include <wchar.h>
 
 namespace wizardpage
 {
@@ -58,5 +62,47 @@ LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lPa
         return 0;
     }
     return view.SendMessage(WM_COMMAND, wParam, lParam);
+}
+
+std::wstring FolderWithBackslash(const wchar_t* path)
+{
+    std::wstring folder = path ? path : L"";
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+bool BrowseTargetFolder(HWND page, int editId)
+{
+    CSettings* settings = HostSettings();
+    CFolderDialog chooser(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS);
+    if (!settings || chooser.DoModal(::GetActiveWindow()) != IDOK || !chooser.m_szFolderPath[0])
+        return false;
+    std::wstring folder = FolderWithBackslash(chooser.m_szFolderPath);
+    if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
+        return false;
+    wcscpy(settings->TargetFolder, folder.c_str());
+    ::SetDlgItemTextW(page, editId, settings->TargetFolder);
+    return true;
+}
+
+void SetMarquee(HWND bar, bool on)
+{
+    if (!bar)
+        return;
+    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
+    bool has = (style & PBS_MARQUEE) != 0;
+    if (on == has)
+        return;
+    if (on)
+    {
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
+    }
+    else
+    {
+        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
+    }
 }
 }

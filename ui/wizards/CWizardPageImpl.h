@@ -8,6 +8,7 @@
 #include "engine/base/CLanguages.h"
 #include "engine/base/Messages.h"
 #include "winlib/CResizablePropertySheetImpl.h"
+#include <string>
 
 class CVolumeExploreView;
 
@@ -30,6 +31,13 @@ void PlaceViewInFrame(CVolumeExploreView& view, HWND frame);
 // Hands a page's menu or posted command (one with no control window) to its hosted view; the page's own
 // controls' commands are left to the page (bHandled FALSE).
 LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+// The folder with one backslash at its end (none added to an empty one).
+std::wstring FolderWithBackslash(const wchar_t* path);
+// Browse for the target folder: the chosen folder goes into the settings and the page's edit control; false
+// when nothing was chosen or the folder would not fit the settings' field (a cut path is another folder).
+bool BrowseTargetFolder(HWND page, int editId);
+// Turns a progress bar's marquee on or off (a pass whose end is not known yet moves the bar without a value).
+void SetMarquee(HWND bar, bool on);
 }
 
 template <class T>

@@ -351,7 +351,9 @@ TEST_F(CSettingsDlgTest, EveryPageLoadsItsFieldsAndOkChangesExactlyTheEditedWord
                     EXPECT_TRUE(byClick) << c.What << ": Cancel changed the word at byte " << w * 4;
                 }
                 if (c.StoredByClicks.empty())
+                {
                     EXPECT_TRUE(stored.empty()) << c.What << ": Cancel stored words at " << Describe(stored);
+                }
                 continue;
             }
             c.CheckSaved(g_pApp->Settings);

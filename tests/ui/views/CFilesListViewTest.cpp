@@ -87,7 +87,9 @@ TEST_F(CFilesListViewTest, TheRootFolderShowsFoldersFirstWithTheirTextsAndImages
         ASSERT_GE(row, 0) << Narrow(r.Name);
         EXPECT_EQ(r.Size, CellText(list, row, 1)) << Narrow(r.Name);
         if (r.Date)
+        {
             EXPECT_EQ(r.Date, CellText(list, row, 3)) << Narrow(r.Name);
+        }
         EXPECT_EQ(r.Image, RowImage(list, row)) << Narrow(r.Name);
     }
     EXPECT_EQ(L"Folder", CellText(list, 0, 2));

@@ -1,5 +1,6 @@
 // The drive and folder tree in a hosted explore view: the three layouts, the store roots, icons, menus and uses.
 #include <gtest/gtest.h>
+#include <string.h>
 #include "tests/ui/views/ExploreTestUtil.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/CSettings.h"
@@ -29,8 +30,9 @@ protected:
     // Right click on a node, answering its menu with nothing.
     void RightClick(HTREEITEM node)
     {
-        RECT rc;
-        *(HTREEITEM*)&rc = node;
+        // The message takes the node in the rectangle's first bytes.
+        RECT rc = {};
+        memcpy(&rc, &node, sizeof(node));
         ASSERT_TRUE(::SendMessageW(TreeWindow(), TVM_GETITEMRECT, TRUE, (LPARAM)&rc));
         LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
         ::PostMessageW(TreeWindow(), WM_RBUTTONDOWN, MK_RBUTTON, at);

@@ -198,7 +198,9 @@ TEST_F(CVolumeExploreViewEndToEnd, AFat16ImageAnalysedByTheEngineShowsTheOracles
             bool here = RowImage(list, row) >= 2 && RowImage(list, row) <= 9;
             EXPECT_TRUE(before || !here) << "a folder after a file at row " << row;
             if (before == here)
+            {
                 EXPECT_LE(::lstrcmpiW(CellText(list, row - 1, 0).c_str(), CellText(list, row, 0).c_str()), 0) << row;
+            }
         }
     }
     EXPECT_EQ((int)listed.size(), rowsCompared) << "every entry of the listing is a row of its folder";

@@ -580,7 +580,6 @@ TEST_F(CVolumeExploreViewTest, DeviceChangesForwardedByTheMainWindowReachTheVolu
 // --- what the view holds when the engine drops it ----------------------------------------------------------------------
 
 // Freed records are filled with a pattern and kept mapped, so that a view reading one reads garbage pointers.
-LPVOID(WINAPI* g_RealAlloc)(HANDLE, DWORD, SIZE_T) = nullptr;
 BOOL(WINAPI* g_RealFree)(HANDLE, DWORD, LPVOID) = nullptr;
 BOOL WINAPI PoisonFree(HANDLE heap, DWORD, LPVOID block)
 {

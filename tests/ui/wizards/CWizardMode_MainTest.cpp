@@ -45,7 +45,7 @@ TEST(CWizardMode_Step4Folder, AChosenFolderEndsInOneBackslash)
         {L"", L""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.Stored, CWizardMode_Step4::FolderWithBackslash(c.Chosen)) << Utf8(c.Chosen);
+        EXPECT_EQ(c.Stored, wizardpage::FolderWithBackslash(c.Chosen)) << Utf8(c.Chosen);
 }
 
 TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
@@ -69,7 +69,9 @@ TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
         int value = -1;
         EXPECT_EQ(c.Shown, scanstep::BarValue(c.Position, c.End, &value)) << c.Position << "/" << c.End;
         if (c.Shown)
+        {
             EXPECT_EQ(c.Value, value) << c.Position << "/" << c.End;
+        }
     }
 }
 
@@ -178,11 +180,15 @@ TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions
         EXPECT_FALSE(ControlEnabled(5, scanstep::IDC_STOP));
         EXPECT_NE(std::wstring::npos, ControlText(5, scanstep::IDC_LOG).find(L"\r\n")) << "the pass's log lines";
         if (mode == 0)
+        {
             EXPECT_TRUE(SaveScreenshot(Sheet(), "step5"));
+        }
         Next();
         ASSERT_EQ(CWizardMode_Main::PageViewFileSystem, Page());
         if (mode == 0)
+        {
             EXPECT_TRUE(SaveScreenshot(Sheet(), "step6"));
+        }
 
         // Files found and none recovered: Next asks; No stays.
         QueueMessageBoxAnswer(IDNO);
@@ -194,7 +200,9 @@ TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions
         // The scan read the whole image, whatever the scan-mode page stored.
         EXPECT_EQ(Image->Size / 512, Image->ProgressEnd(-1));
         if (mode == 0)
+        {
             EXPECT_TRUE(SaveScreenshot(Sheet(), "step8"));
+        }
 
         if (Image->ScanFilesFound != 0)
             QueueMessageBoxAnswer(IDYES);
@@ -203,7 +211,9 @@ TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions
         EXPECT_TRUE(ButtonEnabled(winlib::kSheetBackButton));
         EXPECT_TRUE(ButtonEnabled(winlib::kSheetFinishButton));
         if (mode == 0)
+        {
             EXPECT_TRUE(SaveScreenshot(Sheet(), "finish"));
+        }
         Back();
         EXPECT_EQ(CWizardMode_Main::PageViewSectors, Page());
         if (Image->ScanFilesFound != 0)
@@ -270,7 +280,9 @@ TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTh
         // The page's first pass runs by itself; back on the page, nothing starts until Start.
         ASSERT_TRUE(WalkToFirstView());
         if (c.Page == CWizardMode_Main::PageSectorScan)
+        {
             ASSERT_TRUE(WalkToSecondView());
+        }
         Back();
         ASSERT_EQ(c.Page, Page());
         HWND page = PageWindow(c.Page);
@@ -290,7 +302,9 @@ TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTh
         EXPECT_FALSE(::IsWindowEnabled(FindControl(page, scanstep::IDC_STOP)));
         EXPECT_NE(std::wstring::npos, Text(FindControl(page, scanstep::IDC_LOG)).find(GetLangString(57113)));
         if (c.Page == CWizardMode_Main::PageSectorScan)
+        {
             EXPECT_TRUE(SaveScreenshot(Sheet(), "stopped_step7"));
+        }
 
         // Start again: this pass is the page's own and its end moves the wizard on.
         Click(FindControl(page, scanstep::IDC_START));
@@ -356,7 +370,9 @@ TEST_F(CNineStepWizardTest, TheOptionsPageBrowsesStoresAndStaysWhenTheFolderCann
         Click(FindControl(page, CWizardMode_Step4::IDC_BROWSE));
         EXPECT_EQ(c.Stored, std::wstring(HostSettings()->TargetFolder)) << Utf8(c.Answer);
         if (c.Answer[0])
+        {
             EXPECT_EQ(c.Stored, Text(FindControl(page, CWizardMode_Step4::IDC_FOLDER)));
+        }
     }
     EXPECT_EQ(3u, FolderDialogs.size());
 
