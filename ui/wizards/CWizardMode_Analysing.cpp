@@ -36,7 +36,7 @@ bool PercentOf(int64_t position, int64_t end, int* percent)
 
 CWizardMode_Analysing::CWizardMode_Analysing()
     : StartPending(1), ProgressShown(0), m_FileSystemBar(nullptr), m_SectorBar(nullptr), m_Log(nullptr),
-      m_Pass(PassNone), m_PassVolume(nullptr), m_FileSystemDone(false), m_Skipping(false), m_Stopping(false),
+      m_Pass(PassNone), m_PassVolume(nullptr), m_FileSystemDone(false), m_Skipping(false), m_ScanWaitsForWalk(false), m_Stopping(false),
       m_Active(false)
 {
 }
@@ -174,13 +174,14 @@ void CWizardMode_Analysing::BeginPass(Pass pass, CVolume* volume)
     m_Pass = pass;
     m_FileSystemDone = false;
     m_Skipping = false;
+    m_ScanWaitsForWalk = false;
     m_Stopping = false;
 }
 
 void CWizardMode_Analysing::EndPass()
 {
     m_Pass = PassNone;
-    m_FileSystemDone = m_Skipping = m_Stopping = false;
+    m_FileSystemDone = m_Skipping = m_ScanWaitsForWalk = m_Stopping = false;
     if (m_PassVolume)
     {
         CVolume* volume = m_PassVolume;
@@ -239,12 +240,23 @@ bool CWizardMode_Analysing::WaitForWorkThread(DWORD ms)
 void CWizardMode_Analysing::ContinueAfterFileSystemPass()
 {
     CVolume* volume = Volume();
-    // The walk posts its completion just before its thread returns; the scan waits for that return.
-    if (!volume || !WaitForWorkThread(ThreadEndWaitMs))
+    if (!volume)
     {
+        m_ScanWaitsForWalk = false;
         Refresh();
         return;
     }
+    // The walk posts its completion just before its thread returns; the scan waits for that return. On a
+    // loaded machine the return can take longer than the wait: the page then tries again at every tick
+    // instead of staying with no scan and nothing to move it on.
+    if (!WaitForWorkThread(m_ScanWaitsForWalk ? 0 : ThreadEndWaitMs))
+    {
+        m_ScanWaitsForWalk = true;
+        StartTimers();
+        Refresh();
+        return;
+    }
+    m_ScanWaitsForWalk = false;
     if (g_pComputer)
         g_pComputer->StopAnalysis(volume, 1);
     ShowVolumeName();
@@ -505,6 +517,8 @@ LRESULT CWizardMode_Analysing::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandl
     {
         UpdateProgress();
         Tick();
+        if (m_ScanWaitsForWalk && m_Pass == PassFileSystem && m_FileSystemDone)
+            ContinueAfterFileSystemPass();
     }
     else if (wParam == RefreshTimer)
     {

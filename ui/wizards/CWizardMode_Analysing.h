@@ -113,6 +113,7 @@ private:
     CVolume* m_PassVolume;   // held in use from a pass's start to its end
     bool m_FileSystemDone;   // the running file-system pass posted its completion
     bool m_Skipping;
+    bool m_ScanWaitsForWalk;  // the walk's thread had not ended when its completion came: the tick tries again
     bool m_Stopping;
     // Between set-active and kill-active (while the sheet still names the page it leaves as its current one).
     bool m_Active;
