@@ -241,14 +241,31 @@ bool ClickNode(HWND tree, HTREEITEM node)
 
 // --- screenshots ------------------------------------------------------------------------------------------
 
-bool Shot(HWND window, const char* name)
+bool Shot(HWND window, const char* name, HWND page)
 {
     if (g_Options.Shots.empty())
         return true;
     const char* display = getenv("DISPLAY");
     if (!display)
         return false;
+    if (window)
+    {
+        // A fixed pause is not enough on a loaded machine: a page just made may not have painted yet, and the
+        // screen then shows what lay beneath. Wait until the program's thread takes messages again (its
+        // current work done), then have the whole window painted now; the paints are sent, so they are over
+        // when the call returns.
+        HWND top = ::GetAncestor(window, GA_ROOT);
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        ::RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
     ::Sleep(400);  // what the program painted reaches the X server a moment later
+    if (page && CurrentPage(window) != page)
+    {
+        // A picture of the page being replaced would show neither page.
+        Say("shot %s: not taken, the sheet has moved on to another page", name);
+        return false;
+    }
     RECT rc = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     RECT wr;
     if (window && ::GetWindowRect(window, &wr))
@@ -403,7 +420,7 @@ int Run()
     // Photographed at once, while it runs if it still does.
     bool shotRunning = ::GetDlgItem(page, kStatus) && TextOf(::GetDlgItem(page, kStatus)) == L"Busy";
     if (::GetDlgItem(page, kSkip))
-        Shot(g_Sheet, "3_analysis_running");
+        Shot(g_Sheet, "3_analysis_running", page);
     bool arrived = WaitFor([&] { return PageHas(g_Sheet, kRecoverButton); }, g_Options.WaitMs);
     if (!arrived)
         return Fail("the analysis did not move on to the found files");

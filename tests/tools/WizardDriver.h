@@ -98,8 +98,9 @@ HTREEITEM NextNode(HWND tree, HTREEITEM node, UINT how);
 HTREEITEM FindNode(HWND tree, const std::function<bool(const std::wstring&)>& accept);
 // A click on the node's text, as the mouse gives it; true once the node is the selected one.
 bool ClickNode(HWND tree, HTREEITEM node);
-// The screen, cut to the window when given, into SHOTS/PREFIX<name>.png (nothing without --shots).
-bool Shot(HWND window, const char* name);
+// The screen, cut to the window when given, into SHOTS/PREFIX<name>.png (nothing without --shots), once the
+// window has painted. With a page of the sheet given, nothing is taken when the sheet has left that page.
+bool Shot(HWND window, const char* name, HWND page = nullptr);
 
 // The explorer frame's run (WizardDriver_Frame.cpp).
 int RunFrame();
