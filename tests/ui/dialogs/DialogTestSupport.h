@@ -133,13 +133,16 @@ private:
 };
 
 // A fresh folder under the machine's /tmp (drive Z: of the prefix, so never on drive C:, which tests take for a
-// drive being recovered), removed with what it holds at the end.
+// drive being recovered), removed with what it holds at the end. Wine numbers the processes of each prefix on its
+// own, so two test runs in two prefixes can share a process id: the folder's name carries the start time as well.
 class CTempFolder
 {
 public:
     explicit CTempFolder(const wchar_t* name)
     {
-        Path = std::wstring(L"Z:\\tmp\\") + name + L"_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        static LONG made = 0;
+        Path = std::wstring(L"Z:\\tmp\\") + name + L"_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+               std::to_wstring(::GetTickCount()) + L"_" + std::to_wstring(::InterlockedIncrement(&made)) + L"\\";
         Remove();
         ::CreateDirectoryW(Path.c_str(), nullptr);
     }

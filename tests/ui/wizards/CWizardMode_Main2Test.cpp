@@ -248,15 +248,16 @@ TEST_F(CWizardFlowTest, StopEndsTheScanOnThePageAndNoticesOutsideAPassMoveNothin
     m_Sheet->Analysing.Skip();
     ASSERT_TRUE(PumpUntil([&] { return m_Sheet->Analysing.RunningPass() == CWizardMode_Analysing::PassSectorScan; },
                           "the sector scan"));
+    // From here to Stop nothing pumps: on a loaded machine the scan of this sparse image can end within the time
+    // of a screenshot, and its completion would then move the wizard on before the click.
     HWND page = m_Sheet->Analysing.m_hWnd;
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_SKIP)));
     EXPECT_FALSE(Enabled(kNext));
     EXPECT_FALSE(Enabled(kBack));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_STOP))) << "Stop as soon as the scan runs";
     // A second file-system completion during the scan starts no second scan.
     ::SendMessageW(Sheet(), WM_FS_ANALYSIS_DONE, 0, 0);
     EXPECT_EQ(CWizardMode_Analysing::PassSectorScan, m_Sheet->Analysing.RunningPass());
-    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_STOP)) != FALSE; }, "Stop"));
-    EXPECT_TRUE(SaveScreenshot(Sheet(), "analysis_running"));
 
     Click(::GetDlgItem(page, IDC_WIZ_STOP));
     ASSERT_TRUE(PumpUntil([&] { return !m_Sheet->Analysing.IsBusy(); }, "the stopped scan's end"));
@@ -265,6 +266,7 @@ TEST_F(CWizardFlowTest, StopEndsTheScanOnThePageAndNoticesOutsideAPassMoveNothin
     EXPECT_TRUE(PumpUntil([&] { return Enabled(kNext) && Enabled(kBack); }, "Next and Back after Stop"));
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page, IDC_WIZ_STOP)));
     EXPECT_NE(std::wstring::npos, Text(::GetDlgItem(page, IDC_WIZ_LOG)).find(L"Operation aborted"));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "analysis_stopped"));
     Press(kNext);
     EXPECT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
 }
