@@ -241,23 +241,100 @@ bool ClickNode(HWND tree, HTREEITEM node)
 
 // --- screenshots ------------------------------------------------------------------------------------------
 
+namespace
+{
+BOOL CALLBACK NoteUnpainted(HWND window, LPARAM pending)
+{
+    if (::IsWindowVisible(window) && ::GetUpdateRect(window, nullptr, FALSE))
+    {
+        *(bool*)pending = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// True while the window or one of its children is hidden or still has something to paint.
+bool PaintPending(HWND top)
+{
+    if (!::IsWindowVisible(top) || ::GetUpdateRect(top, nullptr, FALSE))
+        return true;
+    bool pending = false;
+    ::EnumChildWindows(top, NoteUnpainted, (LPARAM)&pending);
+    return pending;
+}
+
+std::wstring WindowsPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:" + std::wstring(unixPath.begin(), unixPath.end());
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+std::string ReadWhole(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got)
+        bytes.append(buffer, got);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+// ImageMagick's import of a part of the display into a PNG without dates, so that two pictures of the same
+// pixels are the same bytes. True once the file is there.
+bool Capture(const RECT& rc, const std::string& path)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display)
+        return false;
+    std::wstring windowsPath = WindowsPath(path);
+    ::DeleteFileW(windowsPath.c_str());
+    std::string part = path + ".part.png";
+    char geometry[64];
+    _snprintf(geometry, sizeof(geometry), "%dx%d+%d+%d", (int)(rc.right - rc.left), (int)(rc.bottom - rc.top),
+              (int)rc.left, (int)rc.top);
+    geometry[sizeof(geometry) - 1] = 0;
+    std::string command = "/bin/sh -c \"mkdir -p '" + g_Options.Shots + "' && /usr/bin/import -display '" + display +
+                          "' -window root -crop " + geometry + " +repage -strip -define png:exclude-chunks=date,time '" +
+                          part + "' && mv '" + part + "' '" + path + "'\"";
+    std::wstring wide(command.begin(), command.end());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    // Wine starts a Unix program without a Windows process and leaves garbage in the whole structure, the
+    // process id included; closing those "handles" closed ones of ours (standard output). A few handles left
+    // open by a short-lived test tool cost nothing, so none are closed.
+    // Wine gives no handle to wait on for a Unix child: the finished file's name is the sign.
+    return WaitFor([&] { return ::GetFileAttributesW(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000);
+}
+}
+
 bool Shot(HWND window, const char* name, HWND page)
 {
     if (g_Options.Shots.empty())
         return true;
-    const char* display = getenv("DISPLAY");
-    if (!display)
+    if (!getenv("DISPLAY"))
         return false;
+    bool painted = true;
     if (window)
     {
-        // A fixed pause is not enough on a loaded machine: a page just made may not have painted yet, and the
-        // screen then shows what lay beneath. Wait until the program's thread takes messages again (its
-        // current work done), then have the whole window painted now; the paints are sent, so they are over
-        // when the call returns.
+        // A fixed pause is not enough on a loaded machine: a window just made may not be on the screen yet,
+        // or its pages not painted. Have the whole window painted again and wait until the program's thread
+        // has done it: nothing of it is hidden or left to paint, and the thread takes messages again.
         HWND top = ::GetAncestor(window, GA_ROOT);
         DWORD_PTR ignored = 0;
         ::SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-        ::RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        painted = WaitFor([&] { return !::IsWindow(top) || !PaintPending(top); }, 15000);
+        ::SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     }
     ::Sleep(400);  // what the program painted reaches the X server a moment later
     if (page && CurrentPage(window) != page)
@@ -271,31 +348,26 @@ bool Shot(HWND window, const char* name, HWND page)
     if (window && ::GetWindowRect(window, &wr))
         ::IntersectRect(&rc, &rc, &wr);
     std::string path = g_Options.Shots + "/" + g_Options.Prefix + name + ".png";
-    std::string part = path + ".part.png";
-    char geometry[64];
-    _snprintf(geometry, sizeof(geometry), "%dx%d+%d+%d", (int)(rc.right - rc.left), (int)(rc.bottom - rc.top),
-              (int)rc.left, (int)rc.top);
-    geometry[sizeof(geometry) - 1] = 0;
-    std::string command = "/bin/sh -c \"mkdir -p '" + g_Options.Shots + "' && /usr/bin/import -display '" +
-                          display + "' -window root -crop " + geometry + " +repage '" + part + "' && mv '" + part +
-                          "' '" + path + "'\"";
-    std::wstring wide(command.begin(), command.end());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    // Wine starts a Unix program without a Windows process and leaves garbage in the whole structure, the
-    // process id included; closing those "handles" closed ones of ours (standard output). A few handles left
-    // open by a short-lived test tool cost nothing, so none are closed.
-    // Wine gives no handle to wait on for a Unix child: the finished file's name is the sign.
-    std::wstring windowsPath = L"Z:" + std::wstring(path.begin(), path.end());
-    for (wchar_t& c : windowsPath)
-        if (c == L'/')
-            c = L'\\';
-    bool done = WaitFor([&] { return ::GetFileAttributesW(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000);
-    Say("shot %s: %s", name, done ? "saved" : "not saved");
-    return done;
+    std::string earlier = path + ".earlier.png";
+    // The paints reach the display when the program's thread gets round to it: a picture is kept once the
+    // next one, a moment later, shows the same pixels.
+    bool still = false, saved = Capture(rc, earlier);
+    for (int tries = 0; saved && !still && tries < 8; ++tries)
+    {
+        ::Sleep(300);
+        saved = Capture(rc, path);
+        std::string before = ReadWhole(WindowsPath(earlier)), now = ReadWhole(WindowsPath(path));
+        still = saved && !now.empty() && before == now;
+        if (saved && !still)
+            ::MoveFileExW(WindowsPath(path).c_str(), WindowsPath(earlier).c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    if (still)
+        ::DeleteFileW(WindowsPath(earlier).c_str());
+    else if (saved)
+        ::MoveFileExW(WindowsPath(earlier).c_str(), WindowsPath(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+    Say("shot %s: %s%s%s", name, saved ? "saved" : "not saved", painted ? "" : " (paints still pending)",
+        saved && !still ? " (the picture kept changing)" : "");
+    return saved;
 }
 
 // --- the steps --------------------------------------------------------------------------------------------
