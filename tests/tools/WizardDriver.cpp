@@ -337,9 +337,10 @@ bool Shot(HWND window, const char* name, HWND page)
         ::SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     }
     ::Sleep(400);  // what the program painted reaches the X server a moment later
-    if (page && CurrentPage(window) != page)
+    // A picture of the page being replaced would show neither page, one taken after it another page.
+    auto movedOn = [&] { return page && CurrentPage(window) != page; };
+    if (movedOn())
     {
-        // A picture of the page being replaced would show neither page.
         Say("shot %s: not taken, the sheet has moved on to another page", name);
         return false;
     }
@@ -350,9 +351,10 @@ bool Shot(HWND window, const char* name, HWND page)
     std::string path = g_Options.Shots + "/" + g_Options.Prefix + name + ".png";
     std::string earlier = path + ".earlier.png";
     // The paints reach the display when the program's thread gets round to it: a picture is kept once the
-    // next one, a moment later, shows the same pixels.
+    // next one, a moment later, shows the same pixels. A running analysis never holds still: after a few
+    // tries its last picture is kept.
     bool still = false, saved = Capture(rc, earlier);
-    for (int tries = 0; saved && !still && tries < 8; ++tries)
+    for (int tries = 0; saved && !still && tries < 3; ++tries)
     {
         ::Sleep(300);
         saved = Capture(rc, path);
@@ -360,6 +362,13 @@ bool Shot(HWND window, const char* name, HWND page)
         still = saved && !now.empty() && before == now;
         if (saved && !still)
             ::MoveFileExW(WindowsPath(path).c_str(), WindowsPath(earlier).c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    if (saved && movedOn())
+    {
+        ::DeleteFileW(WindowsPath(earlier).c_str());
+        ::DeleteFileW(WindowsPath(path).c_str());
+        Say("shot %s: not kept, the sheet moved on to another page meanwhile", name);
+        return false;
     }
     if (still)
         ::DeleteFileW(WindowsPath(earlier).c_str());
