@@ -15,6 +15,11 @@ void ShowHelp(HWND page)
         g_pApp->OnHelp(0, 0, (int)(INT_PTR)page);
 }
 
+const wchar_t* PageTitle()
+{
+    return g_pApp ? g_pApp->GetTitle() : nullptr;
+}
+
 int PageIndex(HWND sheet, HWND page)
 {
     if (!sheet || !page)

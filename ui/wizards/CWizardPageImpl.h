@@ -19,6 +19,8 @@ const int kViewSplitterPos = 120;
 
 // Help on a wizard page: the program's help file.
 void ShowHelp(HWND page);
+// The program's name, as every wizard page's own title (none without the program).
+const wchar_t* PageTitle();
 // The page's index in its sheet (-1 when it is not one of its pages); the current page's index.
 int PageIndex(HWND sheet, HWND page);
 int CurrentIndex(HWND sheet);
@@ -53,6 +55,13 @@ public:
         this->m_psp.dwFlags |= PSP_USEHEADERTITLE | PSP_USEHEADERSUBTITLE;
         this->m_psp.pszHeaderTitle = GetLangString(titleId);
         this->m_psp.pszHeaderSubTitle = L"";
+        // The sheet shows a wizard page's own title in its title bar whenever the page becomes current: a page
+        // without one would leave the title bar blank after the first page change.
+        if (const wchar_t* title = wizardpage::PageTitle())
+        {
+            this->m_psp.pszTitle = title;
+            this->m_psp.dwFlags |= PSP_USETITLE;
+        }
         if (hasHelp)
             this->m_psp.dwFlags |= PSP_HASHELP;
         else

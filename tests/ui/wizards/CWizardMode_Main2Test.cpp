@@ -171,6 +171,7 @@ TEST_F(CWizardFlowTest, NextRunsBothPassesThenShowsTheFindsAndBackReturnsWithout
     SelectDrive(image);
     Press(kNext);
     ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageScanParam));
+    EXPECT_EQ(L"Media Vantrell", Text(Sheet())) << "the title bar keeps the program's name on every page";
     HWND page = (HWND)::SendMessageW(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
     EXPECT_EQ(m_Temp->Path, Text(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER)));
     std::wstring target = m_Temp->Path + L"out\\";
@@ -217,6 +218,7 @@ TEST_F(CWizardFlowTest, NextRunsBothPassesThenShowsTheFindsAndBackReturnsWithout
     Press(kNext);
     ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageFinish));
     EXPECT_TRUE(Enabled(kFinish));
+    EXPECT_EQ(L"Media Vantrell", Text(Sheet()));
 
     // Back to the drive page: the analysis page starts afresh next time.
     Press(kBack);
@@ -228,6 +230,7 @@ TEST_F(CWizardFlowTest, NextRunsBothPassesThenShowsTheFindsAndBackReturnsWithout
     Press(kBack);
     ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageSelectDisk));
     EXPECT_EQ(1, m_Sheet->Analysing.StartPending);
+    EXPECT_EQ(L"Media Vantrell", Text(Sheet()));
 }
 
 TEST_F(CWizardFlowTest, StopEndsTheScanOnThePageAndNoticesOutsideAPassMoveNothing)

@@ -15,6 +15,20 @@ const UINT kAskBackFromFileSystemPass = 223;
 const UINT kAskNothingRecoveredFirst = 221;
 const UINT kAskNothingRecoveredSecond = 222;
 
+// The height a word-wrapped label needs for its whole text at its present width, in pixels.
+int NeededHeight(HWND label)
+{
+    RECT rc = {};
+    ::GetClientRect(label, &rc);
+    std::wstring text = harness::Text(label);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, (HFONT)::SendMessageW(label, WM_GETFONT, 0, 0));
+    ::DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    return rc.bottom - rc.top;
+}
+
 TEST(CWizardMode_Step0Version, TheVersionLineTakesMajorMinorAndBuild)
 {
     const struct
@@ -208,6 +222,16 @@ TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions
             QueueMessageBoxAnswer(IDYES);
         Next();
         ASSERT_EQ(CWizardMode_Main::PageFinish, Page());
+        EXPECT_EQ(L"Media Vantrell", Text(Sheet())) << "the title bar keeps the program's name on every page";
+        // At the sheet's smallest size the labels beside the buttons are at their narrowest: each still shows
+        // its whole text.
+        for (int id : {IDC_WIZ_EXPLORE_TEXT, IDC_WIZ_ANOTHER_TEXT, IDC_WIZ_FEEDBACK_TEXT})
+        {
+            HWND label = FindControl(PageWindow(CWizardMode_Main::PageFinish), id);
+            RECT rc = {};
+            ::GetClientRect(label, &rc);
+            EXPECT_LE(NeededHeight(label), rc.bottom) << "label " << id << " is cut off";
+        }
         EXPECT_TRUE(ButtonEnabled(winlib::kSheetBackButton));
         EXPECT_TRUE(ButtonEnabled(winlib::kSheetFinishButton));
         if (mode == 0)
