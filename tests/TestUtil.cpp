@@ -171,15 +171,31 @@ char CMappedLetter::FreeLetter()
     return 0;
 }
 
+std::wstring FromUtf8(const std::string& s)
+{
+    if (s.empty())
+        return L"";
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0);
+    std::wstring w((size_t)n, 0);
+    if (n)
+        ::MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), &w[0], n);
+    return w;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
 std::wstring ListingAddress(const std::wstring& fls, const std::string& path)
 {
-    std::string text = ReadWholeFile(fls);
-    size_t start = 0;
-    while (start < text.size())
+    for (const std::string& line : Split(ReadWholeFile(fls), '\n'))
     {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
         size_t tab = line.find('\t');
         if (tab == std::string::npos || line.compare(0, 4, "r/r ") != 0 || line.find(" * ") != std::string::npos)
             continue;

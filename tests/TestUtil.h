@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 // Root of the generated fixtures (a Windows path, with a trailing backslash), or "" when unknown.
 std::wstring FixtureDir();
@@ -13,6 +14,10 @@ bool FileExists(const std::wstring& path);
 std::wstring SourcePath(const wchar_t* relative);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
+// UTF-8 text (the listings and manifests the fixture scripts write) as UTF-16.
+std::wstring FromUtf8(const std::string& s);
+// The pieces of a text between separators (a text without one is one piece).
+std::vector<std::string> Split(const std::string& text, char separator);
 // The address of the live entry with a path ("docs/x.bin") in a Sleuth Kit listing ("r/r 57:<TAB>docs/x.bin<TAB>..."
 // gives "57"; NTFS gives "64-128-2"), or "" when it is not listed; contents saved by fixture scripts go by it.
 std::wstring ListingAddress(const std::wstring& fls, const std::string& path);

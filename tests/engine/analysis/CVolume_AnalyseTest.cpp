@@ -351,7 +351,9 @@ TEST(CVolume_Analyse, FoundStructuresGoOnlyToTheReaderOfTheirFamily)
         volume->OnScanHit(CAnalyser::NewHit(cases[i].Format, 512 * 64));
         EXPECT_EQ(cases[i].Parsed ? 1u : 0u, spy.Parsed.size());
         if (cases[i].Parsed && !spy.Parsed.empty())
+        {
             EXPECT_EQ(512 * 64, spy.Parsed[0]);
+        }
     }
     volume->FileSystem = saved;
 }
@@ -405,7 +407,9 @@ TEST(CVolume_Analyse, AStopOfARunningScanIsConfirmedThroughTheHostsQuestions)
         EXPECT_EQ(c.Stopped, volume->Stop(c.Quiet)) << c.Confirm << c.WithQuestions << c.Answer << c.Quiet;
         ASSERT_EQ(c.Asked, answers.Asked.size());
         if (c.Asked)
+        {
             EXPECT_EQ(std::wstring(GetLangString(170)), answers.Asked[0]);
+        }
     }
 
     g_pTestHost->Settings.ConfirmScanAbort = savedConfirm;

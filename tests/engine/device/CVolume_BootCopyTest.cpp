@@ -131,11 +131,17 @@ void ExpectTheirFiles(const CLostManifest& m, CVolume* drive)
     {
         RunPass(f.Volume, f.Volume->StartFileSystemAnalysis());
         for (const CLostFile& file : m.Files)
+        {
             if (file.Partition == f.Offset)
+            {
                 EXPECT_TRUE(StoreHasName(f.Volume, file.Name)) << std::string(file.Name.begin(), file.Name.end());
+            }
+        }
         // The NTFS walk lists the system files of the MFT it read through the boot sector.
         if (f.Volume->FileSystem->Type == FS_TYPE_NTFS)
+        {
             EXPECT_TRUE(StoreHasName(f.Volume, L"$MFT"));
+        }
         EXPECT_GT(f.Volume->FilesFound, 0) << f.Offset;
     }
 }

@@ -144,31 +144,6 @@ struct CListed
     std::string Inode;
 };
 
-inline std::wstring FromUtf8(const std::string& s)
-{
-    if (s.empty())
-        return L"";
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), 0, 0);
-    std::wstring w(n, 0);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), &w[0], n);
-    return w;
-}
-
-// Pieces of a text between separators.
-inline std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;)
-    {
-        size_t end = text.find(separator, start);
-        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return out;
-        start = end + 1;
-    }
-}
-
 // Files and folders of the listing; the oracle's own virtual entries and the label are left out.
 inline std::vector<CListed> ReadListing(const std::wstring& path)
 {

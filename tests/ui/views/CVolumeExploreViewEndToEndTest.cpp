@@ -24,25 +24,6 @@ struct CListed
     std::wstring Created;  // crtime as the list shows it; empty for none
 };
 
-std::wstring FromUtf8(const std::string& s)
-{
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0);
-    std::wstring w((size_t)n, 0);
-    if (n)
-        ::MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), &w[0], n);
-    return w;
-}
-
-std::vector<std::string> Fields(const std::string& line, char separator)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t end; (end = line.find(separator, start)) != std::string::npos; start = end + 1)
-        out.push_back(line.substr(start, end - start));
-    out.push_back(line.substr(start));
-    return out;
-}
-
 // "2024-01-01 00:00:00 (UTC)" as the list writes it; "" for the oracle's zero time.
 std::wstring DateText(const std::string& field)
 {
@@ -62,9 +43,9 @@ std::wstring DateText(const std::string& field)
 std::vector<CListed> ReadListing(const std::wstring& path)
 {
     std::vector<CListed> out;
-    for (const std::string& line : Fields(ReadWholeFile(path), '\n'))
+    for (const std::string& line : Split(ReadWholeFile(path), '\n'))
     {
-        std::vector<std::string> f = Fields(line, '\t');
+        std::vector<std::string> f = Split(line, '\t');
         if (f.size() < 7 || (f[0].compare(0, 3, "r/r") != 0 && f[0].compare(0, 3, "d/d") != 0))
             continue;
         // The oracle's own entries and the label are no files.

@@ -12,15 +12,6 @@ using namespace ninestep_test;
 
 namespace
 {
-std::wstring FromUtf8(const std::string& s)
-{
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0);
-    std::wstring w((size_t)n, 0);
-    if (n)
-        ::MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), &w[0], n);
-    return w;
-}
-
 // A path as both sides can spell it: lower case, '/' between folders, anything but printable ASCII as '?' (the
 // oracle and the engine decode the names' other bytes differently).
 std::wstring Comparable(const std::wstring& path)
@@ -150,13 +141,8 @@ TEST_F(CNineStepEndToEnd, TheWizardRecoversTheImagesLiveFilesIdenticalToTheSourc
     std::map<std::wstring, std::wstring> recovered;
     ListFiles(Target->Path, L"", recovered);
     int compared = 0;
-    std::string text = ReadWholeFile(listing);
-    size_t start = 0;
-    while (start < text.size())
+    for (const std::string& line : Split(ReadWholeFile(listing), '\n'))
     {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
         // "r/r 4:\tREADME.TXT\t...": a live regular file (a deleted one reads "r/r * 12:").
         size_t tab = line.find('\t');
         if (line.compare(0, 4, "r/r ") != 0 || tab == std::string::npos || line[4] == '*')
