@@ -12,10 +12,19 @@ bash "$here/scripts/build.sh" "$build"
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 image=ntfs_images/ntfs_c4096.img
-bash "$here/tests/scripts/wizard_end_to_end.sh" "$build" "$here" "$shots" "$image"
+# The analysis of the small image can end before its page is photographed: the run is tried again then.
+for attempt in 1 2 3; do
+  bash "$here/tests/scripts/wizard_end_to_end.sh" "$build" "$here" "$shots" "$image"
+  [ -f "$shots/wizard_ntfs_c4096_3_analysis_running.png" ] && break
+  echo "attempt $attempt: the analysis ended before it was photographed"
+done
 mkdir -p "$here/docs/screens"
 for pair in 1_drive_page:drive_page 2_scan_options:scan_options 3_analysis_running:analysis_running 4_found_files:found_files 7_finish:finish_page; do
   from="$shots/wizard_ntfs_c4096_${pair%%:*}.png"
+  if [ ! -f "$from" ] && [ "${pair##*:}" = analysis_running ] && [ -f "$here/docs/screens/analysis_running.png" ]; then
+    echo "the analysis was never photographed running: docs/screens/analysis_running.png is kept as it was"
+    continue
+  fi
   [ -f "$from" ] || { echo "missing screenshot: $from"; exit 1; }
   # Stripped of the time stamps ImageMagick writes, so an unchanged window gives an unchanged file.
   convert "$from" -strip "$here/docs/screens/${pair##*:}.png"
@@ -29,6 +38,10 @@ for pair in EveryOwnPageHasItsHeaderAndAScreenshot_step0:nine_welcome \
             ThePageFlowInEachScanModeWithNextBackAndTheQuestions_step6:nine_found_files \
             StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTheCompletionThatFollows_stopped_step7:nine_sector_scan; do
   from="$tests/CNineStepWizardTest_${pair%%:*}.png"
+  if [ ! -f "$from" ] && [ "${pair##*:}" = analysis_running ] && [ -f "$here/docs/screens/analysis_running.png" ]; then
+    echo "the analysis was never photographed running: docs/screens/analysis_running.png is kept as it was"
+    continue
+  fi
   [ -f "$from" ] || { echo "missing screenshot: $from"; exit 1; }
   convert "$from" -strip "$here/docs/screens/${pair##*:}.png"
 done

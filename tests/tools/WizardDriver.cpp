@@ -351,9 +351,9 @@ bool Shot(HWND window, const char* name, HWND page)
     std::string path = g_Options.Shots + "/" + g_Options.Prefix + name + ".png";
     std::string earlier = path + ".earlier.png";
     // The paints reach the display when the program's thread gets round to it: a picture is kept once the
-    // next one, a moment later, shows the same pixels. A running analysis never holds still: after a few
-    // tries its last picture is kept.
-    bool still = false, saved = Capture(rc, earlier);
+    // next one, a moment later, shows the same pixels, or after a few tries. A page photographed while it may
+    // be replaced (the running analysis, which never holds still) is taken once, before it goes.
+    bool still = page != nullptr, saved = Capture(rc, page ? path : earlier);
     for (int tries = 0; saved && !still && tries < 3; ++tries)
     {
         ::Sleep(300);
