@@ -15,6 +15,7 @@
 #include "engine/scan/CSignatureList.h"
 #include "engine/device/CVolume.h"
 #include "engine/recovery/IRecoveryQuestions.h"
+#include "engine/recovery/ProbableSize.h"
 #include "engine/base/Messages.h"
 #include "engine/recovery/RecoveryPath.h"
 
@@ -451,11 +452,11 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
     int64_t size = -1;
     if (SizeMode != 0)
     {
-        size = ApplyRule(copy, SizeMode, (int64_t)FixedSize * 1024, format);
+        size = ProbableFileSize(Volume, copy, SizeMode, (int64_t)FixedSize * 1024);
     }
     else if (format && format->SizeChoice != 0)
     {
-        size = ApplyRule(copy, (int)format->SizeChoice, (int64_t)format->DefaultSize * 1024, format);
+        size = ProbableFileSize(Volume, copy, (int)format->SizeChoice, (int64_t)format->DefaultSize * 1024);
     }
     else
     {
@@ -470,7 +471,7 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
             return SETTLE_SKIP;
         if (button != PROBABLE_SIZE_OK)
             return SETTLE_CANCEL;
-        size = ApplyRule(copy, answer.Rule, answer.Bytes, format);
+        size = ProbableFileSize(Volume, copy, answer.Rule, answer.Bytes);
         if (answer.Scope == PROBABLE_SCOPE_THIS_TYPE && format)
         {
             format->SizeChoice = (uint32_t)answer.Rule;
@@ -486,55 +487,6 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
     }
     copy.Size = size;
     return size >= 0 ? SETTLE_OK : SETTLE_NONE;
-}
-
-// A size that would read nothing, or past the volume, is not used. The default and fixed sizes
-// are guesses: past the end they are cut to what the volume still holds (clip), which is all that
-// can be saved; a size taken from a next item that lies outside the volume is dropped instead.
-int64_t CRecovery::UsableSize(const CFoundItemReader& copy, int64_t size, bool clip)
-{
-    if (size <= 0 || copy.StartOffset < 0)
-        return -1;
-    int64_t volumeSize = Volume ? Volume->Size : 0;
-    if (volumeSize <= 0)
-        return size;
-    if (copy.StartOffset >= volumeSize)
-        return -1;
-    if (size > volumeSize - copy.StartOffset)
-        return clip ? volumeSize - copy.StartOffset : -1;
-    return size;
-}
-
-int64_t CRecovery::ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format)
-{
-    int64_t defaultBytes = format ? (int64_t)format->DefaultSize * 1024 : 0;
-    if (rule == 2 || rule == 3)
-    {
-        int64_t next = NextOffsetAfter(copy.StartOffset, rule == 3, copy.FormatId);
-        if (next > copy.StartOffset)
-        {
-            int64_t size = UsableSize(copy, next - copy.StartOffset, false);
-            if (size > 0)
-                return size;
-        }
-        return UsableSize(copy, defaultBytes, true);
-    }
-    if (rule == 4)
-        return UsableSize(copy, fixedBytes, true);
-    return UsableSize(copy, defaultBytes, true);
-}
-
-// Start of the first found item at an offset strictly greater than the given one (of the same
-// format when asked); -1 when there is none. Several items can share an offset (a folder and a
-// file, two finds), and a next item at the same offset would give a size of 0.
-int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId)
-{
-    CFoundItems* store = Volume ? Volume->FoundItems : 0;
-    if (!store)
-        return -1;
-    CFoundItemsLock lock(store);
-    CFoundItem* next = store->FindAfterOffset(offset, sameFormat, formatId);
-    return next ? next->StartOffset : -1;
 }
 
 // --- where the file goes -------------------------------------------------------------------------
@@ -773,6 +725,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         return;
     }
     result.Path = path;
+    FileKept(path);
     if (!cut && done == size && bad == 0)
     {
         result.Outcome = RECOVERY_DONE;

@@ -92,6 +92,8 @@ protected:
     // Starts a thread that runs either job; the folder is checked and the sizes settled first.
     HANDLE StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int folderCapacity);
     virtual void AfterLastFile() {}
+    // A file the job wrote stays on the target (whole or partial), on the worker thread.
+    virtual void FileKept(const std::wstring& path) { (void)path; }
     void SetTargetPath(const std::wstring& path);
 
     wchar_t* m_folder;              // the settings field the job writes into
@@ -113,9 +115,6 @@ private:
     static void ReleaseVolume(CVolume* volume);
     void RunJob();
     int SettleSize(CFoundItemReader& copy, bool mayAsk);
-    int64_t ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format);
-    int64_t NextOffsetAfter(int64_t offset, bool sameFormat, int formatId);
-    int64_t UsableSize(const CFoundItemReader& copy, int64_t size, bool clip);
     int RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result);
     bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory);
     // The file under a name not yet taken, or INVALID_HANDLE_VALUE with the system's reason in *error.

@@ -178,7 +178,7 @@ LRESULT CVolumeImage_CreateDlg::OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&)
 void CVolumeImage_CreateDlg::ShowValues()
 {
     m_Path.SetText(Job.Path[0] ? Job.Path : L"");
-    SetDlgItemText(IDC_IMAGE_BAD, Grouped(Job.BadSectors).c_str());
+    SetDlgItemText(IDC_IMAGE_BAD, Grouped(Job.ReadProgress().BadSectors).c_str());
     if (Finished)
         SetDlgItemText(IDCANCEL, GetLangString(IDS_OK));
     ShowProgress();
@@ -200,19 +200,21 @@ void CVolumeImage_CreateDlg::ShowProgress()
     if (Finished || m_Closing)
         return;
     HWND bar = GetDlgItem(IDC_IMAGE_PROGRESS);
-    if (!Job.Running)
+    // The writer changes the 64-bit figures on its own thread: each is read whole, or a position could be read
+    // half old and half new.
+    CImageProgress progress = Job.ReadProgress();
+    if (!progress.Running)
     {
         ::SendMessageW(bar, PBM_SETPOS, 0, 0);
         return;
     }
-    int64_t position = Job.Position;
-    ::SendMessageW(bar, PBM_SETPOS, Percent(position, Job.TotalSectors), 0);
-    ShowFigures(position, false);
+    ::SendMessageW(bar, PBM_SETPOS, Percent(progress.Position, progress.TotalSectors), 0);
+    ShowFigures(progress.Position, progress.BadSectors, false);
 }
 
-void CVolumeImage_CreateDlg::ShowFigures(int64_t position, bool final)
+void CVolumeImage_CreateDlg::ShowFigures(int64_t position, int64_t badSectors, bool final)
 {
-    SetDlgItemText(IDC_IMAGE_BAD, Grouped(Job.BadSectors).c_str());
+    SetDlgItemText(IDC_IMAGE_BAD, Grouped(badSectors).c_str());
     // The writer sets its start when its thread runs; until then nothing has taken any time.
     if (IsZero(Job.StartTime))
         return;
@@ -230,18 +232,25 @@ LRESULT CVolumeImage_CreateDlg::OnImageDone(UINT, WPARAM, LPARAM, BOOL&)
     // A writer stopped by the user also says it is done; its image is not whole.
     if (m_Closing || Finished)
         return 0;
-    int64_t bad = Job.BadSectors;
-    int64_t total = Job.TotalSectors;
+    CImageProgress progress = Job.ReadProgress();
+    int64_t bad = progress.BadSectors;
+    int64_t total = progress.TotalSectors;
     if (total > 0 && bad >= total)
     {
-        // Every read failed: the file holds zeros, not the drive.
+        // Every read failed: the file held zeros, not the drive (the writer has removed it).
         Error = ERROR_READ_FAULT;
         if (g_pfnMessageBoxW)
             g_pfnMessageBoxW(m_hWnd, GetLangString(IDS_IMAGE_NOTHING_READ), GetLangString(133), MB_ICONERROR | MB_OK);
         Close();
         return 0;
     }
-    ShowFigures(total, true);
+    // A writer that stopped before the end leaves no image of the drive: nothing to show as done or to open.
+    if (!Job.Complete)
+    {
+        Close();
+        return 0;
+    }
+    ShowFigures(total, bad, true);
     Finished = 1;
     ::SendMessageW(GetDlgItem(IDC_IMAGE_PROGRESS), PBM_SETPOS, 100, 0);
     SetDlgItemText(IDCANCEL, GetLangString(IDS_OK));

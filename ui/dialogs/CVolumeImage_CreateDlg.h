@@ -34,7 +34,7 @@ public:
 
     CImageJob Job;
     HANDLE Thread;   // the writer's thread; INVALID_HANDLE_VALUE before it starts
-    int Finished;    // 1 once the writer ended with an image of the drive; such an image may be opened
+    int Finished;    // 1 once the writer ended with an image of the whole drive; only such an image may be opened
     DWORD Error;     // the system's code of a failed image, 0 otherwise
 
     // "Image from drive E (DATA)" for a volume, safe as a file name.
@@ -68,7 +68,7 @@ private:
     void ShowProgress();
     void ShowValues();
     // Unreadable sectors, elapsed time and speed; final: the figures of the whole copy.
-    void ShowFigures(int64_t position, bool final);
+    void ShowFigures(int64_t position, int64_t badSectors, bool final);
     void Close();
     // Stops the writer and waits for its thread, handling the messages sent meanwhile.
     void StopWriter();

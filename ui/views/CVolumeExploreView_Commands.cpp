@@ -8,6 +8,7 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/recovery/ProbableSize.h"
 #include "ui/dialogs/CProbableFileSizeDlg.h"
 #include "winlib/CFileDialog.h"
 
@@ -349,7 +350,9 @@ LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
 }
 
 // Gives every collected item the size; with ask, the probable-size dialog chooses a rule (for the first item)
-// and each item gets the size that rule gives it.
+// and each item gets the size that rule gives it. Without ask the sizes are reset: only a size that is a guess (a
+// scan find's) becomes unknown again, to be settled when the find is recovered; a size its file system gives is
+// the file's size, and without it the file could not be recovered at all.
 void CVolumeExploreView::SetSizes(int64_t size, bool ask)
 {
     CFoundItemArray items;
@@ -371,11 +374,13 @@ void CVolumeExploreView::SetSizes(int64_t size, bool ask)
             CFoundItem copy;
             if (!store || !store->CopyItem(item, &copy, nullptr, 0))
                 continue;
-            itemSize = CProbableFileSizeDlg::SizeForRule(volume, copy, rule.Rule, rule.CustomBytes);
+            itemSize = ProbableFileSize(volume, copy, rule.Rule, rule.CustomBytes);
             if (itemSize < 0)
                 continue;
         }
         CFoundItemsLock lock(store);
+        if (!ask && !(item->Flags & FIF_SIZE_BY_NEXT))
+            continue;
         item->Size = itemSize;
     }
     List.Invalidate(FALSE);
