@@ -216,7 +216,7 @@ private:
         CLeaf* Leaf;
         CInner* Inners[33];   // one per full inner level, and a new root
         int Count;
-        CSpareNodes() : Leaf(0), Count(0) {}
+        CSpareNodes() : Leaf(0), Inners(), Count(0) {}
         ~CSpareNodes();
         CInner* Take() { return Inners[--Count]; }
     };
