@@ -10,6 +10,7 @@
 
 #include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
+#include "engine/device/CDriveGoneWatch.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
 #include "engine/recovery/RecoveryPath.h"
@@ -40,14 +41,15 @@ void Fail(CImageJob* job, DWORD error)
 }
 
 // Reads one chunk; a failed read is split down to the sectors that cannot be read, which stay
-// zero (a stop ends the splitting). Returns the number of sectors that could not be read.
-int64_t ReadChunk(CImageJob* job, CVolume* volume, uint8_t* buffer, int64_t first, int64_t count)
+// zero (a stop ends the splitting) and are listed in unreadable. Returns the bytes read.
+uint32_t ReadChunk(CImageJob* job, CVolume* volume, uint8_t* buffer, int64_t first, int64_t count,
+                   CUnreadableSectors& unreadable)
 {
     CSplitReadOptions split = {g_pfnImageReadSectors, &job->Running, false};
-    CUnreadableSectors unreadable;
-    if (volume->ReadSectorsSplit(buffer, first, count, &unreadable, &split) == 0)
+    uint32_t got = volume->ReadSectorsSplit(buffer, first, count, &unreadable, &split);
+    if (got == 0)
         LogVolumeError(191, L"Image_Create: Can't read sector: 0x%I64x", first);
-    return unreadable.SectorCount();
+    return got;
 }
 
 // Sectors of the image: the volume's count, or its size in whole sectors when no count is known.
@@ -200,6 +202,7 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
     bool stopped = false;
     int64_t bad = 0;
     int64_t readable = 0;   // sectors in the file that came from the drive
+    CDriveGoneWatch gone;
     try
     {
         std::vector<uint8_t> buffer((size_t)IMAGE_CHUNK_SECTORS * VOL_SECTOR_SIZE);
@@ -212,9 +215,19 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
                 break;
             }
             int64_t chunk = (uint64_t)total - p < IMAGE_CHUNK_SECTORS ? (int64_t)((uint64_t)total - p) : IMAGE_CHUNK_SECTORS;
-            int64_t badHere = ReadChunk(job, volume, &buffer[0], (int64_t)p, chunk);
+            CUnreadableSectors unreadable;
+            uint32_t got = ReadChunk(job, volume, &buffer[0], (int64_t)p, chunk, unreadable);
+            int64_t badHere = unreadable.SectorCount();
             bad += badHere;
             InterlockedExchange64(&job->BadSectors, bad);
+            // A drive that was pulled out would otherwise cost every chunk left a failing read.
+            if (gone.Note(unreadable, got == 0))
+            {
+                gone.LogStop(volume);
+                writeError = gone.Error();
+                failed = true;
+                break;
+            }
             DWORD bytes = (DWORD)chunk * VOL_SECTOR_SIZE;
             DWORD written = 0;
             BOOL ok = g_pfnImageWriteFile(file, &buffer[0], bytes, &written, 0);

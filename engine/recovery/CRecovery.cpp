@@ -105,7 +105,7 @@ int CheckTargetDrive(wchar_t* folder, int capacity, CVolume* source, IRecoveryQu
 
 CRecovery::CRecovery()
     : SizeMode(0), FixedSize(-1), Running(0), Current(0), TotalSize(0), Recovered(0), Partial(0), Progress(0),
-      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), m_folder(0), m_tryOpen(false), m_refused(false)
+      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), DriveGone(0), m_folder(0), m_tryOpen(false), m_refused(false)
 {
     InitializeCriticalSection(&m_lock);
     m_itemName[0] = 0;
@@ -211,6 +211,8 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     m_targetPath.clear();
     LeaveCriticalSection(&m_lock);
     m_folders.clear();
+    m_gone.Reset();
+    InterlockedExchange(&DriveGone, 0);
     // A new job reports its own failures, however many the last one had.
     if (g_pLog)
         g_pLog->ResetErrorBudgets();
@@ -296,6 +298,9 @@ void CRecovery::RunJob()
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     for (LONG i = 0; i < (LONG)Files.GetCount(); i = InterlockedIncrement(&Current))
     {
+        // The drive is gone: the files left would each cost failing reads for nothing.
+        if (DriveGone)
+            break;
         if (!Running)
         {
             LogVolumeLine(213, L"Recovery aborted.");
@@ -332,7 +337,11 @@ int CRecovery::RecoverFile(CFoundItem* item, const wchar_t* folder)
     // A call on its own is a job of one file; inside a running job it honours that job's stop.
     bool alone = !IsThreadRunning(Thread);
     if (alone)
+    {
         InterlockedExchange(&Running, 1);
+        m_gone.Reset();
+        InterlockedExchange(&DriveGone, 0);
+    }
     CRecoveryResult result;
     int written = RecoverItem(item, folder, 0, result);
     if (alone)
@@ -604,7 +613,18 @@ uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t b
     }
     *badSectors = bad;
     int64_t lost = bad * kSector;
-    return lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
+    uint32_t readable = lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
+    NoteDriveGone(unreadable, readable == 0);
+    return readable;
+}
+
+bool CRecovery::NoteDriveGone(const CUnreadableSectors& unreadable, bool nothingRead)
+{
+    if (!m_gone.Note(unreadable, nothingRead))
+        return false;
+    if (InterlockedCompareExchange(&DriveGone, (LONG)m_gone.Error(), 0) == 0)
+        m_gone.LogStop(Volume);
+    return true;
 }
 
 void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
@@ -652,6 +672,12 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             // A chunk of which nothing could be read is written as zeros all the same: the
             // readable data after it keeps its place in the file.
             uint32_t readable = ReadChunk(copy, done, n, &badHere);
+            if (DriveGone)
+            {
+                // What is left of the file would only be zeros.
+                cut = true;
+                break;
+            }
             if (readable < n)
                 LogCopyError(197,
                              FormatLangText(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
