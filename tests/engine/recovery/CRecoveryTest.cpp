@@ -282,7 +282,7 @@ TEST_F(RecoveryJobTest, TheProgressIsKeptForTheDialogAndNoWindowIsToldPerChunk)
     CRecoveryResult r = Recover(file);
     g_pTestHost->MainWindow = oldMain;
     EXPECT_EQ(RECOVERY_DONE, r.Outcome);
-    EXPECT_EQ(80, job.Progress) << "the last of three chunks starts at 4 of 5 MiB";
+    EXPECT_EQ(100, job.Progress) << "what the dialog reads at the end of a whole file";
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, window, WM_RECOVERY_PROGRESS, WM_RECOVERY_PROGRESS, PM_REMOVE));
     DestroyWindow(window);
