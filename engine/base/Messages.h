@@ -12,7 +12,7 @@
 #define WM_SECTOR_SCAN_DONE 32876     /* WM_APP+0x6C  wParam: the CVolume */
 #define WM_LAYOUT_PANES 32878         /* WM_APP+0x6E */
 #define WM_ANALYSIS_FINISHED 32879    /* WM_APP+0x6F  wParam: the CVolume */
-#define WM_RECOVERY_PROGRESS 32979    /* WM_APP+0xD3  wParam: the job's item reader, lParam: percent */
+#define WM_RECOVERY_PROGRESS 32979    /* WM_APP+0xD3  kept numbered; not posted: the dialog reads the job on a timer */
 #define WM_IMAGE_PROGRESS 32981       /* WM_APP+0xD5 */
 #define WM_IMAGE_ERROR 32982          /* WM_APP+0xD6  lParam: GetLastError() */
 #define WM_IMAGE_DONE 32983           /* WM_APP+0xD7 */

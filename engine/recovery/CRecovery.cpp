@@ -711,9 +711,8 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
                 break;
             }
             LONG percent = size > 0 ? (LONG)(done * 100 / size) : 0;
+            // Read by the progress dialog on its timer; no window is told per chunk.
             InterlockedExchange(&Progress, percent);
-            if (HWND window = HostMainWindow())
-                PostMessageW(window, WM_RECOVERY_PROGRESS, (WPARAM)&m_item, (LPARAM)percent);
             done += n;
             saved += readable;
             bad += badHere;

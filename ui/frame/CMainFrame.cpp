@@ -506,12 +506,7 @@ void CMainFrame::StopRunningAnalysis()
     CLocalComputer* computer = LocalComputer();
     if (!computer || !IsAnalysisRunning())
         return;
-    computer->Log.SetStatusText(57112, 0);
-    if (g_pApp)
-        InterlockedExchange(&g_pApp->Settings.ScanSectorsAfterAnalysis, 0);
-    // The user has said yes to leaving: the stop asks nothing more.
-    computer->StopAnalysis(computer->CurrentVolume, 1);
-    computer->Log.AddById(57113);
+    CApp::StopPassOnExit(computer, computer->CurrentVolume);
 }
 
 // The user is asked first and the analysis stopped only after a yes: a declined exit leaves it running. A mode
@@ -523,14 +518,8 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
         bHandled = FALSE;
         return 0;
     }
-    bool switching = g_pApp->IsSwitchingMode();
-    if (!switching && !g_pApp->ConfirmExit())
-        return 0;
-    StopRunningAnalysis();
     CLocalComputer* computer = LocalComputer();
-    if (!switching && computer)
-        computer->TryOpenRecovery.DeleteTemporaryFiles();
-    if (!g_pApp->ExitConfirmed())
+    if (!g_pApp->ExitWindow([this] { StopRunningAnalysis(); }, computer ? &computer->TryOpenRecovery : nullptr))
         return 0;
     // The default handling destroys the window.
     bHandled = FALSE;

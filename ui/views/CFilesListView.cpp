@@ -17,11 +17,10 @@ namespace
 {
 const wchar_t kMenuSection[] = L"OnListMenu";
 // Longest wait for a recorded fill thread to see the stop flag.
-const DWORD kFillThreadWait = 10000;
 }
 
 CFilesListView::CFilesListView(CLocalComputer* computer)
-    : Header(nullptr), LastCount(0), FillThread(nullptr), StopFlag(0), Busy(0), ForceRefresh(0), SortColumn(0),
+    : Header(nullptr), LastCount(0), StopFlag(0), Busy(0), ForceRefresh(0), SortColumn(0),
       SortDescending(0), LastKey(0), NotifyWindow(nullptr), Filter(nullptr), Volume(nullptr), Folder(nullptr),
       m_Computer(computer), m_ResultsList(false), m_Posted(false), m_Restoring(false), m_SelectAfterFolder(nullptr), m_SelectAfterRefill(nullptr), m_FilledFolder(nullptr), m_Placing(false),
       m_PlacedItem(nullptr), m_PendingNext(0), m_SliceRows(LargeSliceRows), m_Generation(0), m_ItemsSeen(0), m_ChildrenSeen(0),
@@ -390,10 +389,8 @@ int CFilesListView::AddItem(CFoundItem* item)
 
 void CFilesListView::StopFill()
 {
+    // No thread fills the list: the rows come on the UI thread, so there is nothing to wait for.
     InterlockedExchange(&StopFlag, 1);
-    if (FillThread && FillThread != INVALID_HANDLE_VALUE)
-        WaitAnsweringSent(FillThread, kFillThreadWait);
-    FillThread = nullptr;
     InterlockedExchange(&StopFlag, 0);
     InterlockedExchange(&Busy, 1);
     InterlockedExchange(&ForceRefresh, 1);

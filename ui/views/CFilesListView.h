@@ -115,7 +115,6 @@ public:
     CFilesSorter Sorter;
     HWND Header;
     int LastCount;
-    HANDLE FillThread;
     volatile LONG StopFlag;
     volatile LONG Busy;
     volatile LONG ForceRefresh;

@@ -11,6 +11,7 @@
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLog.h"
 #include "engine/base/IEngineQuestions.h"
+#include "engine/base/Messages.h"
 #include "engine/recovery/CRecovery.h"
 #include "engine/recovery/CTryOpenRecovery.h"
 #include "engine/device/CVolume.h"
@@ -268,6 +269,24 @@ TEST_F(RecoveryJobTest, WholeFileComesBackWithItsTimesInItsFolder)
     EXPECT_EQ(0x12345600u, written.dwLowDateTime);
     EXPECT_EQ(0x01D00000u, written.dwHighDateTime);
     EXPECT_EQ(1, job.Recovered);
+}
+
+TEST_F(RecoveryJobTest, TheProgressIsKeptForTheDialogAndNoWindowIsToldPerChunk)
+{
+    // Nothing receives a per-chunk notice: the progress dialog reads the job on its timer.
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, 0);
+    ASSERT_TRUE(window != nullptr);
+    HWND oldMain = g_pTestHost->MainWindow;
+    g_pTestHost->MainWindow = window;
+    CFoundItem* folder = disk.AddFolder(100, 0, L"big");
+    CFoundItem* file = disk.AddFile(200, folder->Id, L"five.bin", 1024 * 1024, 5 * 1024 * 1024);
+    CRecoveryResult r = Recover(file);
+    g_pTestHost->MainWindow = oldMain;
+    EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+    EXPECT_EQ(100, job.Progress) << "what the dialog reads at the end of a whole file";
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, window, WM_RECOVERY_PROGRESS, WM_RECOVERY_PROGRESS, PM_REMOVE));
+    DestroyWindow(window);
 }
 
 TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)

@@ -11,6 +11,16 @@ using namespace ninestep_test;
 namespace
 {
 const wchar_t kImage[] = L"fat_images/fat16_4k.img";
+// The two pages that run a pass, and the completion each pass posts.
+const struct
+{
+    int Page;
+    UINT Done;
+    const char* Name;
+} kPassPages[] = {
+    {CWizardMode_Main::PageFileSystem, WM_FS_ANALYSIS_DONE, "file-system pass"},
+    {CWizardMode_Main::PageSectorScan, WM_SECTOR_SCAN_DONE, "sector scan"},
+};
 const UINT kAskBackFromFileSystemPass = 223;
 const UINT kAskNothingRecoveredFirst = 221;
 const UINT kAskNothingRecoveredSecond = 222;
@@ -140,6 +150,23 @@ protected:
         Next();
         if (!WaitForPage(CWizardMode_Main::PageViewSectors, "the sector scan's end on the second view page"))
             return ::testing::AssertionFailure() << "the wizard stayed on " << Page();
+        return ::testing::AssertionSuccess();
+    }
+    // The image's first passes run by themselves through to the view page after the pass's page, and Back
+    // returns there: on the page again, nothing starts until Start.
+    ::testing::AssertionResult ReturnToPassPage(int page)
+    {
+        ::testing::AssertionResult ok = OpenImage(kImage);
+        if (!ok)
+            return ok;
+        CreateSheet();
+        if (!(ok = WalkToOptionsIn(0)) || !(ok = WalkToFirstView()))
+            return ok;
+        if (page == CWizardMode_Main::PageSectorScan && !(ok = WalkToSecondView()))
+            return ok;
+        Back();
+        if (Page() != page)
+            return ::testing::AssertionFailure() << "Back led to page " << Page();
         return ::testing::AssertionSuccess();
     }
     size_t BoxesWith(UINT textId) const
@@ -286,29 +313,10 @@ TEST_F(CNineStepWizardTest, BackFromTheFileSystemPassAsksAndYesStartsItAgainFrom
 // Stop (the engine's, or one still queued) moves nothing. Start again runs a pass whose end does move on.
 TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTheCompletionThatFollows)
 {
-    const struct
-    {
-        int Page;
-        UINT Done;
-        const char* Name;
-    } cases[] = {
-        {CWizardMode_Main::PageFileSystem, WM_FS_ANALYSIS_DONE, "file-system pass"},
-        {CWizardMode_Main::PageSectorScan, WM_SECTOR_SCAN_DONE, "sector scan"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : kPassPages)
     {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(OpenImage(kImage));
-        CreateSheet();
-        ASSERT_TRUE(WalkToOptionsIn(0));
-        // The page's first pass runs by itself; back on the page, nothing starts until Start.
-        ASSERT_TRUE(WalkToFirstView());
-        if (c.Page == CWizardMode_Main::PageSectorScan)
-        {
-            ASSERT_TRUE(WalkToSecondView());
-        }
-        Back();
-        ASSERT_EQ(c.Page, Page());
+        ASSERT_TRUE(ReturnToPassPage(c.Page));
         HWND page = PageWindow(c.Page);
         // Start and Stop at once, before the pass can post anything this thread has seen.
         ::SendMessageW(FindControl(page, scanstep::IDC_START), BM_CLICK, 0, 0);
@@ -333,6 +341,38 @@ TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTh
         // Start again: this pass is the page's own and its end moves the wizard on.
         Click(FindControl(page, scanstep::IDC_START));
         EXPECT_TRUE(WaitForPage(c.Page + 1, "the new pass's end moves on"));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(CNineStepWizardTest, AnAgreedExitStopsEitherPassAndItsCompletionMovesNothing)
+{
+    for (const auto& c : kPassPages)
+    {
+        SCOPED_TRACE(c.Name);
+        int32_t confirm = HostSettings()->ConfirmShutdown, exitProcess = HostSettings()->ExitProcessOnClose;
+        HostSettings()->ConfirmShutdown = 1;
+        HostSettings()->ExitProcessOnClose = 0;
+        ASSERT_TRUE(ReturnToPassPage(c.Page));
+        // Start, and the exit agreed to at once, before the pass can post anything this thread has seen.
+        size_t boxes = MessageBoxes.size();
+        ::SendMessageW(FindControl(PageWindow(c.Page), scanstep::IDC_START), BM_CLICK, 0, 0);
+        QueueMessageBoxAnswer(IDYES);
+        ::SendMessageW(Sheet(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(boxes + 1, MessageBoxes.size()) << "the exit question alone: no temporary copies";
+        EXPECT_TRUE(Wizard->Exiting);
+        EXPECT_FALSE(IsThreadRunning(Image->WorkThread)) << "the walk ended before the program does";
+        EXPECT_EQ(0, g_pApp->ScanRunning);
+        ASSERT_TRUE(PumpUntil([&] { return !IsThreadRunning(Image->WorkThread) && !Image->IsSectorScanBusy(); },
+                              "the stopped pass's threads ended"));
+        EXPECT_TRUE(harness::TakeQuit());
+        ::PostMessageW(Sheet(), c.Done, (WPARAM)Image, 0);
+        PumpIdle();
+        EXPECT_EQ(c.Page, Page()) << "the stopped pass's completion moves nothing";
+        EXPECT_NE(std::wstring::npos, Text(FindControl(PageWindow(c.Page), scanstep::IDC_LOG)).find(GetLangString(57113)));
+        HostSettings()->ConfirmShutdown = confirm;
+        HostSettings()->ExitProcessOnClose = exitProcess;
         TearDown();
         SetUp();
     }
