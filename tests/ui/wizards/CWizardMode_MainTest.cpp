@@ -3,6 +3,7 @@
 // the welcome page's version line and the screenshots of every page.
 #include <gtest/gtest.h>
 #include "tests/ui/wizards/NineStepTestUtil.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "ui/wizards/CWizardMode_ScanStep.h"
 
 using namespace dialogtest;
@@ -59,10 +60,10 @@ TEST(CWizardMode_Step4Folder, AChosenFolderEndsInOneBackslash)
         {L"", L""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.Stored, wizardpage::FolderWithBackslash(c.Chosen)) << Utf8(c.Chosen);
+        EXPECT_EQ(c.Stored, targetfolder::WithBackslash(c.Chosen)) << Utf8(c.Chosen);
 }
 
-TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
+TEST(PassDisplayPercent, TheBarValueNeedsPositionEndAndAHundredth)
 {
     const struct
     {
@@ -75,13 +76,16 @@ TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
         {50, 99, false, 0},          // an end below 100 leaves the bar as it is (no division by zero)
         {50, 1000, true, 5},
         {1000, 1000, true, 100},
-        {1010, 1000, true, 101},     // the page decides what a value past the end means
+        {1010, 1000, true, 101},     // the bar's range bounds a value past the end
         {INT64_C(6000000000), INT64_C(12000000000), true, 50},
+        {-500, 1000, true, -50},     // signed divisions
+        // The low 32 bits of the quotient, as every window shows it (the frame, both wizards' pages).
+        {(INT64_C(1) << 32) * 10 + 420, 1000, true, 42},
     };
     for (const auto& c : cases)
     {
         int value = -1;
-        EXPECT_EQ(c.Shown, scanstep::BarValue(c.Position, c.End, &value)) << c.Position << "/" << c.End;
+        EXPECT_EQ(c.Shown, passdisplay::Percent(c.Position, c.End, &value)) << c.Position << "/" << c.End;
         if (c.Shown)
         {
             EXPECT_EQ(c.Value, value) << c.Position << "/" << c.End;
