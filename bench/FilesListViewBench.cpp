@@ -210,25 +210,35 @@ int wmain(int argc, wchar_t** argv)
     printf("  first page shown               %8.0f ms (rows %d then)\n", firstPage * 1000, firstRows);
     printf("  list filled, every row in order %7.0f ms (rows %d), longest stall %.0f ms (message 0x%X)\n",
            fill * 1000, view->List.GetRowCount(), longest * 1000, g_LongestMessage);
+    printf("  LINE folder of %d files filled: first rows after %.0f ms, longest stall %.0f ms (goals 100 ms)\n", count,
+           firstPage * 1000, longest * 1000);
     printf("  view memory beyond the store   %7.1f MiB (rows and keys %.1f MiB)\n",
            MiB((double)(Private() - beforeView)), MiB((double)view->List.Sorter.MemoryBytes()));
 
     // --- sorting by every column both ways, as header clicks do -------------------------------------------------
+    // The click's own time, then the longest the window thread was held until the new order was shown.
     static const char* const columns[] = {"Name", "Size", "Type", "Date"};
+    double worstSort = 0;
+    auto sortBy = [&](int column, const char* again) {
+        t = Now();
+        ClickHeader(view->List, column);
+        double click = Now() - t;
+        double held = 0;
+        PumpUntil([&] { return !view->List.IsSorting() && view->List.Sorter.IsOrdered(); }, 600, &held);
+        double shown = Now() - t;
+        double stall = click > held ? click : held;
+        if (stall > worstSort)
+            worstSort = stall;
+        printf("  sort by %-4s %-10s %-7s click %5.0f ms, in order after %5.0f ms, longest stall %4.0f ms\n",
+               columns[column], view->List.SortDescending ? "descending" : "ascending", again, click * 1000,
+               shown * 1000, stall * 1000);
+    };
     for (int column = 0; column < 4; ++column)
         for (int click = 0; click < 2; ++click)
-        {
-            t = Now();
-            ClickHeader(view->List, column);
-            double sort = Now() - t;
-            printf("  sort by %-4s %-10s        %8.0f ms\n", columns[column],
-                   view->List.SortDescending ? "descending" : "ascending", sort * 1000);
-        }
+            sortBy(column, "");
     // The direction turned on the column last sorted.
-    t = Now();
-    ClickHeader(view->List, 3);
-    printf("  sort by Date %-10s (again)  %8.0f ms\n", view->List.SortDescending ? "descending" : "ascending",
-           (Now() - t) * 1000);
+    sortBy(3, "(again)");
+    printf("  LINE sorted by every column both ways: longest stall %.0f ms (goal 100 ms)\n", worstSort * 1000);
     std::vector<uint64_t> keys((size_t)count);
     std::mt19937_64 keyRandom(5);
     for (uint64_t& key : keys)

@@ -300,11 +300,15 @@ CFilesListView::CKeptSelection CFilesListView::KeepSelection() const
     kept.All = kept.Selected > 0 && kept.Selected == LastCount;
     if (!kept.All && kept.Selected > 0 && kept.Selected <= KeptSelectionLimit)
     {
-        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;
-             row = GetNextItem(row, LVNI_SELECTED))
+        // The control looks for a next selected row through every row after the last one: the search ends as soon
+        // as all are found.
+        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;)
         {
             kept.Rows.push_back(row);
             kept.Items.push_back(Sorter.GetAt(row));
+            if ((int)kept.Rows.size() >= kept.Selected)
+                break;
+            row = GetNextItem(row, LVNI_SELECTED);
         }
         std::sort(kept.Items.begin(), kept.Items.end());
     }
