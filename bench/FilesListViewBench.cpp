@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
@@ -30,10 +31,7 @@ CNoFormats g_NoFormats;
 
 double Now()
 {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
+    return BenchSeconds();
 }
 
 double MiB(double bytes)
@@ -50,37 +48,6 @@ SIZE_T Private()
 
 // The message that held the thread longest in the last PumpUntil.
 UINT g_LongestMessage = 0;
-
-// The longest time the thread spent on one message while pumping until done() holds (or the limit).
-template <class Done>
-double PumpUntil(Done done, double limitSeconds, double* longest)
-{
-    double start = Now();
-    double worst = 0;
-    g_LongestMessage = 0;
-    while (!done() && Now() - start < limitSeconds)
-    {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            double t = Now();
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            if (Now() - t > worst)
-            {
-                worst = Now() - t;
-                g_LongestMessage = msg.message;
-            }
-        }
-        else
-        {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        }
-    }
-    if (longest)
-        *longest = worst;
-    return Now() - start;
-}
 
 // An image volume of the computer with its store as an analysis leaves it before the walk.
 CVolume* MakeVolume(CLocalComputer& computer, const wchar_t* path)
@@ -143,19 +110,6 @@ DWORD WINAPI WalkThread(LPVOID parameter)
     return 0;
 }
 
-HWND MakeHost()
-{
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VantrellListBenchHost";
-    RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600,
-                                nullptr, nullptr, wc.hInstance, nullptr);
-    ShowWindow(host, SW_SHOWNORMAL);
-    return host;
-}
-
 void ClickHeader(CFilesListView& list, int column)
 {
     NMHEADERW click = {};
@@ -171,10 +125,7 @@ int wmain(int argc, wchar_t** argv)
     int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
     if (count <= 0)
         count = 1000000;
-    // Each figure as soon as it is measured.
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFFFF};
-    InitCommonControlsEx(&icc);
+    BenchStartWindows();
     g_Module.Init(GetModuleHandleW(nullptr));
     CLocalComputer computer;
     g_pComputer = &computer;
@@ -193,7 +144,7 @@ int wmain(int argc, wchar_t** argv)
     computer.SelectedVolume = volume;
 
     // --- the list shows the folder ---------------------------------------------------------------------------------
-    HWND host = MakeHost();
+    HWND host = BenchHostWindow();
     RECT rc;
     GetClientRect(host, &rc);
     SIZE_T beforeView = Private();
@@ -202,10 +153,10 @@ int wmain(int argc, wchar_t** argv)
     t = Now();
     view->ShowAnalysedVolume(1, 1);
     double longest = 0;
-    PumpUntil([&] { return view->List.GetRowCount() > 0; }, 600, &longest);
+    PumpUntil([&] { return view->List.GetRowCount() > 0; }, 600, &longest, &g_LongestMessage);
     double firstPage = Now() - t;
     int firstRows = view->List.GetRowCount();
-    PumpUntil([&] { return view->List.GetRowCount() == count; }, 600, &longest);
+    PumpUntil([&] { return view->List.GetRowCount() == count; }, 600, &longest, &g_LongestMessage);
     double fill = Now() - t;
     printf("  first page shown               %8.0f ms (rows %d then)\n", firstPage * 1000, firstRows);
     printf("  list filled, every row in order %7.0f ms (rows %d), longest stall %.0f ms (message 0x%X)\n",
@@ -224,7 +175,8 @@ int wmain(int argc, wchar_t** argv)
         ClickHeader(view->List, column);
         double click = Now() - t;
         double held = 0;
-        PumpUntil([&] { return !view->List.IsSorting() && view->List.Sorter.IsOrdered(); }, 600, &held);
+        PumpUntil([&] { return !view->List.IsSorting() && view->List.Sorter.IsOrdered(); }, 600, &held,
+                  &g_LongestMessage);
         double shown = Now() - t;
         double stall = click > held ? click : held;
         if (stall > worstSort)
@@ -252,7 +204,7 @@ int wmain(int argc, wchar_t** argv)
     computer.CurrentVolume = walked;
     computer.SelectedVolume = walked;
     view->ShowAnalysedVolume(1, 1);
-    PumpUntil([] { return false; }, 0.5, nullptr);
+    PumpUntil([] { return false; }, 0.5, nullptr, &g_LongestMessage);
     g_View = view->m_hWnd;
     walked->FoundItems->SetSink(PostToView, nullptr);
     CWalk walk = {walked->FoundItems, count, 0};
@@ -271,7 +223,7 @@ int wmain(int argc, wchar_t** argv)
                    walk.Done ? "done" : "running");
         }
         return walk.Done && view->List.GetRowCount() == count;
-    }, 900, &longest);
+    }, 900, &longest, &g_LongestMessage);
     double shown = Now() - t;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);

@@ -25,7 +25,9 @@ void CALLBACK CThreadEndNotice::OnSignal(PVOID context, BOOLEAN timedOut)
 {
     // On a thread of the system's pool; the watch stays until EndWait has waited for this call to return.
     const CWatch* watch = (const CWatch*)context;
-    ::PostMessageW(watch->Window, watch->Message, watch->Serial, timedOut ? 0 : 1);
+    // A wait of no time on an ended thread may be reported as timed out: the thread's state says which it was.
+    bool ended = !timedOut || ::WaitForSingleObject(watch->Thread, 0) == WAIT_OBJECT_0;
+    ::PostMessageW(watch->Window, watch->Message, watch->Serial, ended ? 1 : 0);
 }
 
 bool CThreadEndNotice::Watch(HANDLE thread, DWORD ms, HWND window, UINT message)

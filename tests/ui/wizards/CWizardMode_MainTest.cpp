@@ -342,6 +342,47 @@ TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTh
     }
 }
 
+DWORD WINAPI WaitForRelease(LPVOID event)
+{
+    ::WaitForSingleObject((HANDLE)event, 60000);
+    return 0;
+}
+
+// Stop while the pass's thread takes its time to end (a failing drive's read): the page answers at once, keeps the
+// volume in use, and ends the analysis when the thread has ended.
+TEST_F(CNineStepWizardTest, StopOnAScanPageWaitsForTheThreadWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    ASSERT_TRUE(WalkToFirstView());
+    Back();
+    ASSERT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    HWND page = PageWindow(CWizardMode_Main::PageFileSystem);
+    LONG uses = Image->UseCount;
+    // A pass whose thread ends only when told.
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, WaitForRelease, release, 0, nullptr);
+    HANDLE saved = Image->WorkThread;
+    Image->WorkThread = thread;
+    InterlockedExchange(&Image->Status, VOL_STATUS_FS_ANALYSIS);
+    Wizard->Step5.Refresh();
+    ASSERT_TRUE(::IsWindowEnabled(FindControl(page, scanstep::IDC_STOP)));
+    ::SendMessageW(FindControl(page, scanstep::IDC_STOP), BM_CLICK, 0, 0);
+    EXPECT_EQ(uses + 1, Image->UseCount) << "the analysis ends only once the thread has";
+    PumpIdle();
+    EXPECT_EQ(uses + 1, Image->UseCount);
+    ::SetEvent(release);
+    EXPECT_TRUE(PumpUntil([&] { return Image->UseCount == uses; }, "the analysis ended after the thread"));
+    EXPECT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    ::WaitForSingleObject(thread, 60000);
+    ::CloseHandle(thread);
+    ::CloseHandle(release);
+    if (Image->WorkThread == thread)
+        Image->WorkThread = saved;
+    InterlockedExchange(&Image->Status, VOL_STATUS_READY);
+}
+
 TEST_F(CNineStepWizardTest, ACompletionWhileAnotherPageIsCurrentMovesNothing)
 {
     ASSERT_TRUE(OpenImage(kImage));
