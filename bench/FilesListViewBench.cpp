@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -110,6 +111,13 @@ DWORD WINAPI WalkThread(LPVOID parameter)
     return 0;
 }
 
+std::string Hex(UINT message)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "message 0x%X", message);
+    return text;
+}
+
 void ClickHeader(CFilesListView& list, int column)
 {
     NMHEADERW click = {};
@@ -181,9 +189,9 @@ int wmain(int argc, wchar_t** argv)
         double stall = click > held ? click : held;
         if (stall > worstSort)
             worstSort = stall;
-        printf("  sort by %-4s %-10s %-7s click %5.0f ms, in order after %5.0f ms, longest stall %4.0f ms\n",
+        printf("  sort by %-4s %-10s %-7s click %5.0f ms, in order after %5.0f ms, longest stall %4.0f ms (%s)\n",
                columns[column], view->List.SortDescending ? "descending" : "ascending", again, click * 1000,
-               shown * 1000, stall * 1000);
+               shown * 1000, stall * 1000, click > held ? "the click" : Hex(g_LongestMessage).c_str());
     };
     for (int column = 0; column < 4; ++column)
         for (int click = 0; click < 2; ++click)

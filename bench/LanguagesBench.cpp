@@ -2,13 +2,11 @@
 // from the file (the first lookup of an id after a language switch) and when it comes from the cache, over the
 // 65,536 lookups a scan's 65,536 unnamed finds make (each find's name is made from the text "lost_file_%I64d")
 // and the few a window's idle pass and timer tick make (the status pane's "Ready", "Busy", "Idle").
-// Run: tests/wine.sh build/LanguagesBench.exe
+// Run: tests/wine.sh build/LanguagesBench.exe (the build's Languages folder holds the shipped files)
 #include <windows.h>
 
 #include "bench/BenchUtil.h"
 #include <stdio.h>
-
-#include <string>
 
 #include "engine/base/CLanguages.h"
 #include "engine/base/EngineHost.h"
@@ -20,41 +18,24 @@ double Now()
 {
     return BenchSeconds() * 1000.0;
 }
-
-void WriteText(const std::wstring& path, const std::wstring& text)
-{
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    const wchar_t bom = 0xFEFF;
-    ::WriteFile(file, &bom, sizeof(bom), &written, nullptr);
-    ::WriteFile(file, text.c_str(), (DWORD)(text.size() * sizeof(wchar_t)), &written, nullptr);
-    ::CloseHandle(file);
-}
 }
 
 int wmain()
 {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    std::wstring root = std::wstring(temp) + L"vantrell_languages_bench\\";
-    ::CreateDirectoryW(root.c_str(), nullptr);
-    ::CreateDirectoryW((root + L"Languages").c_str(), nullptr);
-    // A language file of the size the shipped ones have: a few thousand keys.
-    std::wstring text = L"[LanguageInfo]\r\nTranslatorName=Bench\r\n[StringsTable]\r\n";
-    for (int id = 100; id < 6000; ++id)
-        text += std::to_wstring(id) + L"=Text number " + std::to_wstring(id) + L"\r\n";
-    text += L"4355=lost_file_%I64d\r\n";
-    WriteText(root + L"Languages\\English.lng", text);
-    CLanguages languages(L"Languages", 0, (root + L"bench.exe").c_str());
+    // The shipped language files, beside the program in the build.
+    CLanguages languages(L"Languages", 0);
+    if (languages.FileName.empty())
+    {
+        printf("no language file in force (Languages\\English.lng beside the program)\n");
+        return 1;
+    }
     static CEngineHost host = {};
     host.Languages = &languages;
     g_pEngineHost = &host;
 
     const int kFinds = 65536;
     const UINT kIdleTexts[] = {57345, 161, 162};
-    printf("Interface texts with a language file of 5,900 keys in force\n");
+    printf("Interface texts with %ls in force\n", languages.FileName.c_str());
 
     // Read from the file, as each lookup was before texts were kept (a lookup with a default of its own still is).
     double start = Now();

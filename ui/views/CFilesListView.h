@@ -33,7 +33,7 @@ public:
     // Rows keyed and merged in per slice while a folder is taken in: a small first slice after a refill, so
     // that the first page shows at once, then bigger ones, so that the merges into the rows in order (each
     // as long as those rows) stay few.
-    enum { SliceRows = 8192, LargeSliceRows = 49152 };
+    enum { SliceRows = 4096, LargeSliceRows = 32768 };
     // Selections up to this many rows keep their items across a re-sort (row by row: the control has no call
     // for many rows but all, and under Wine even that one takes time in proportion to the rows); a larger one is
     // kept only when it holds every row.

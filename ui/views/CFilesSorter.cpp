@@ -61,11 +61,14 @@ public:
 
     void Lock() { ::EnterCriticalSection(&m_Lock); }
     void Unlock() { ::LeaveCriticalSection(&m_Lock); }
+    // These four take the lock themselves; the caller holds none (the shell is asked outside it, so that a slow
+    // first question on one thread never holds the other).
+    uint32_t Index(const wchar_t* name, uint16_t attributes, bool folder);
+    const wchar_t* Text(uint32_t index);
+    uint32_t RankOf(uint32_t index);
     // Under the lock from here on.
-    const wchar_t* Text(uint32_t index) const { return m_Types[index].c_str(); }
     uint32_t Rank(uint32_t index) const { return m_Ranks[index]; }
     bool Changed() const { return m_Changed; }
-    uint32_t Index(const wchar_t* name, uint16_t attributes, bool folder);
     void RankTypes();
     size_t MemoryBytes() const
     {
@@ -76,7 +79,14 @@ public:
     }
 
 private:
-    uint32_t Add(const wchar_t* extension, size_t length, uint16_t attributes);
+    // The index of a key met before (under the lock), or -1.
+    int64_t Find(uint64_t packed, const std::wstring* key) const;
+    // A text the shell gave, added under the key (under the lock).
+    uint32_t Add(uint64_t packed, const std::wstring* key, const std::wstring& text);
+public:
+    static std::wstring ShellTypeName(const wchar_t* extension, size_t length, uint16_t attributes);
+
+private:
 
     CRITICAL_SECTION m_Lock;
     std::deque<std::wstring> m_Types;        // type texts by index; 0 is "Folder"
@@ -329,6 +339,10 @@ DWORD WINAPI CFilesSorter::JobThread(LPVOID parameter)
     try
     {
         CKeyer keyer = {job->Column, &job->Pool, job->Types.get()};
+        // The shell's first answer on a thread is slow (it sets itself up there): asked here, before the store's
+        // lock is taken, it never holds the window that waits for that lock to paint.
+        if (job->Column == ColumnType)
+            CTypeTable::ShellTypeName(L".txt", 4, 0);
         size_t count = job->Rows.size();
         for (size_t first = 0; first < count && !job->LetGo; first += RowsPerHold)
         {
@@ -500,10 +514,8 @@ void CFilesSorter::CKeyer::KeyRow(Row& row, CFoundItems* store) const
         break;
     case ColumnType:
     {
-        Types->Lock();
         uint32_t index = volume ? Types->Index(nullptr, 0, false) : Types->Index(name, item->Attributes, folder);
-        row.Key = Types->Rank(index);
-        Types->Unlock();
+        row.Key = Types->RankOf(index);
         row.Ref |= index;
         break;
     }
@@ -554,10 +566,23 @@ void CFilesSorter::CKeyer::KeyText(Row& row, const wchar_t* text) const
 
 const wchar_t* CFilesSorter::TypeName(const wchar_t* name, uint16_t attributes, bool folder)
 {
-    m_Types->Lock();
-    const wchar_t* text = m_Types->Text(m_Types->Index(name, attributes, folder));
-    m_Types->Unlock();
+    return m_Types->Text(m_Types->Index(name, attributes, folder));
+}
+
+const wchar_t* CFilesSorter::CTypeTable::Text(uint32_t index)
+{
+    Lock();
+    const wchar_t* text = index < m_Types.size() ? m_Types[index].c_str() : L"";
+    Unlock();
     return text;
+}
+
+uint32_t CFilesSorter::CTypeTable::RankOf(uint32_t index)
+{
+    Lock();
+    uint32_t rank = index < m_Ranks.size() ? m_Ranks[index] : 0;
+    Unlock();
+    return rank;
 }
 
 uint32_t CFilesSorter::CTypeTable::Index(const wchar_t* name, uint16_t attributes, bool folder)
@@ -590,45 +615,62 @@ uint32_t CFilesSorter::CTypeTable::Index(const wchar_t* name, uint16_t attribute
         packed = 0xFF;  // no name at all: no type
     else if (shortAscii)
         packed = (packed << 8) | (directory ? 2u : 1u);
-    if (shortAscii || !name || !name[0])
+    bool packedKey = shortAscii || !name || !name[0];
+    std::wstring key;
+    if (!packedKey)
     {
-        std::map<uint64_t, uint32_t>::const_iterator found = m_ByShortExtension.find(packed);
-        if (found != m_ByShortExtension.end())
-            return found->second;
-        uint32_t index = Add(name && name[0] ? extension : nullptr, length, attributes);
-        m_ByShortExtension[packed] = index;
-        return index;
+        key.assign(extension, length);
+        key += directory ? L"|d" : L"|f";
     }
-    std::wstring key(extension, length);
-    key += directory ? L"|d" : L"|f";
-    std::map<std::wstring, uint32_t>::const_iterator found = m_ByExtension.find(key);
-    if (found != m_ByExtension.end())
-        return found->second;
-    uint32_t index = Add(extension, length, attributes);
-    m_ByExtension[key] = index;
+    const std::wstring* byText = packedKey ? nullptr : &key;
+    Lock();
+    int64_t found = Find(packed, byText);
+    Unlock();
+    if (found >= 0)
+        return (uint32_t)found;
+    std::wstring text = name && name[0] ? ShellTypeName(extension, length, attributes) : std::wstring();
+    Lock();
+    // Another thread may have asked for the same meanwhile: one index per key.
+    found = Find(packed, byText);
+    uint32_t index = found >= 0 ? (uint32_t)found : Add(packed, byText, text);
+    Unlock();
     return index;
 }
 
-// A type text not met before: the shell's name for the extension (none without a name).
-uint32_t CFilesSorter::CTypeTable::Add(const wchar_t* extension, size_t length, uint16_t attributes)
+int64_t CFilesSorter::CTypeTable::Find(uint64_t packed, const std::wstring* key) const
 {
-    std::wstring text;
-    if (extension)
+    if (!key)
     {
-        std::wstring probe = L"a" + std::wstring(extension, length);
-        SHFILEINFOW info;
-        memset(&info, 0, sizeof(info));
-        if (::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
-        {
-            info.szTypeName[(sizeof(info.szTypeName) / sizeof(wchar_t)) - 1] = 0;
-            text = info.szTypeName;
-        }
+        std::map<uint64_t, uint32_t>::const_iterator found = m_ByShortExtension.find(packed);
+        return found != m_ByShortExtension.end() ? (int64_t)found->second : -1;
     }
+    std::map<std::wstring, uint32_t>::const_iterator found = m_ByExtension.find(*key);
+    return found != m_ByExtension.end() ? (int64_t)found->second : -1;
+}
+
+uint32_t CFilesSorter::CTypeTable::Add(uint64_t packed, const std::wstring* key, const std::wstring& text)
+{
     uint32_t index = (uint32_t)m_Types.size();
     m_Types.push_back(text);
     m_Ranks.push_back(0);
     m_Changed = true;
+    if (key)
+        m_ByExtension[*key] = index;
+    else
+        m_ByShortExtension[packed] = index;
     return index;
+}
+
+// The shell's name for a type not met before.
+std::wstring CFilesSorter::CTypeTable::ShellTypeName(const wchar_t* extension, size_t length, uint16_t attributes)
+{
+    std::wstring probe = L"a" + std::wstring(extension, length);
+    SHFILEINFOW info;
+    memset(&info, 0, sizeof(info));
+    if (!::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
+        return std::wstring();
+    info.szTypeName[(sizeof(info.szTypeName) / sizeof(wchar_t)) - 1] = 0;
+    return info.szTypeName;
 }
 
 // Ranks of the type texts in lstrcmpiW order; texts that compare equal share a rank.

@@ -188,10 +188,12 @@ bool PumpUntilMessage(HWND window, UINT message)
     while (::GetTickCount() - start < 60000)
     {
         MSG msg;
-        if (::PeekMessageW(&msg, window, message, message, PM_REMOVE))
-            return true;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.hwnd == window && msg.message == message)
+                return true;
             ::DispatchMessageW(&msg);
+        }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     return false;
