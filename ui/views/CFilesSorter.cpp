@@ -96,9 +96,49 @@ private:
     bool m_Changed;                          // texts came since the last RankTypes
 };
 
+// What the Type column's key needs of a record, copied: whether it is a folder or a volume, its attributes and its
+// name's extension (as "a" and the extension, which names the same type; empty: the record has no name).
+struct CFilesSorter::CTypeOf
+{
+    bool Folder = false;
+    bool Volume = false;
+    uint16_t Attributes = 0;
+    std::wstring Name;
+
+    static CTypeOf Of(const CFoundItem* item)
+    {
+        CTypeOf type;
+        if (!item)
+        {
+            type.Folder = true;
+            return type;
+        }
+        type.Folder = (item->Flags & FIF_FOLDER) != 0;
+        type.Volume = (item->Flags & FIF_VOLUME) != 0;
+        type.Attributes = item->Attributes;
+        if (!type.Folder && !type.Volume && item->Name && item->Name[0])
+        {
+            const wchar_t* dot = wcsrchr(item->Name, L'.');
+            type.Name = L"a";
+            if (dot && !wcschr(dot, L'\\') && !wcschr(dot, L'/'))
+                type.Name += dot;
+        }
+        return type;
+    }
+};
+
 // Makes the keys of one column into rows and the pool of text-key rests they point into.
 struct CFilesSorter::CKeyer
 {
+    // The Type column's key from the record's copied fields (no store lock needed).
+    void KeyType(Row& row, const CTypeOf& type) const
+    {
+        uint32_t index = type.Volume ? Types->Index(nullptr, 0, false)
+                                     : Types->Index(type.Name.c_str(), type.Attributes, type.Folder);
+        row.Ref = (type.Folder && row.Item ? kFolderBit : 0) | index;
+        row.Key = Types->RankOf(index);
+    }
+
     int Column;
     std::vector<uint8_t>* Pool;
     CTypeTable* Types;
@@ -344,20 +384,36 @@ DWORD WINAPI CFilesSorter::JobThread(LPVOID parameter)
         if (job->Column == ColumnType)
             CTypeTable::ShellTypeName(L".txt", 4, 0);
         size_t count = job->Rows.size();
+        std::vector<CTypeOf> types;
         for (size_t first = 0; first < count && !job->LetGo; first += RowsPerHold)
         {
-            std::lock_guard<std::mutex> busy(job->Busy);
+            std::unique_lock<std::mutex> busy(job->Busy);
             if (job->LetGo)
                 break;
-            CFoundItemsLock hold(job->Store);
-            if (job->Store && (job->Store->GetChangesSince(job->Generation, nullptr) & FIC_RESET))
-            {
-                job->Failed = true;
-                break;
-            }
             size_t end = count - first > (size_t)RowsPerHold ? first + RowsPerHold : count;
-            for (size_t i = first; i < end; ++i)
-                keyer.KeyRow(job->Rows[i], job->Store);
+            bool byType = job->Column == ColumnType;
+            {
+                CFoundItemsLock hold(job->Store);
+                if (job->Store && (job->Store->GetChangesSince(job->Generation, nullptr) & FIC_RESET))
+                {
+                    job->Failed = true;
+                    break;
+                }
+                // A type not met before is the shell's question, which may take long: what it needs of each record
+                // is copied under the store's lock, and asked once the lock is let go.
+                types.clear();
+                for (size_t i = first; i < end; ++i)
+                {
+                    if (byType)
+                        types.push_back(CTypeOf::Of(job->Rows[i].Item));
+                    else
+                        keyer.KeyRow(job->Rows[i], job->Store);
+                }
+            }
+            // The copies need neither the store nor a wait of a Cancel for them.
+            busy.unlock();
+            for (size_t i = first; byType && i < end; ++i)
+                keyer.KeyType(job->Rows[i], types[i - first]);
         }
         if (!job->Failed && !job->LetGo)
         {

@@ -98,6 +98,7 @@ private:
     };
     struct Order;
     class CTypeTable;
+    struct CTypeOf;
     struct CKeyer;
     struct CJob;
     static DWORD WINAPI JobThread(LPVOID parameter);

@@ -66,6 +66,8 @@ public:
     static CVolume* Volume() { return g_pComputer ? g_pComputer->CurrentVolume : nullptr; }
     // The page's own pass runs (started here, neither completed nor stopped).
     bool IsRunning() const { return m_Running; }
+    // A stopped or completed pass's thread is being waited for (the analysis ends when it has).
+    bool IsEnding() const { return m_Ending != EndingNone; }
     bool IsCurrent() const
     {
         // While it is being made current the sheet may still name the page it leaves.

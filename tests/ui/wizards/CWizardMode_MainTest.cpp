@@ -359,7 +359,8 @@ TEST_F(CNineStepWizardTest, StopOnAScanPageWaitsForTheThreadWithoutHoldingTheWin
     Back();
     ASSERT_EQ(CWizardMode_Main::PageFileSystem, Page());
     HWND page = PageWindow(CWizardMode_Main::PageFileSystem);
-    LONG uses = Image->UseCount;
+    ASSERT_TRUE(PumpUntil([&] { return !IsThreadRunning(Image->WorkThread) && !Image->IsSectorScanBusy(); },
+                          "the first pass's threads ended"));
     // A pass whose thread ends only when told.
     HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = ::CreateThread(nullptr, 0, WaitForRelease, release, 0, nullptr);
@@ -369,11 +370,13 @@ TEST_F(CNineStepWizardTest, StopOnAScanPageWaitsForTheThreadWithoutHoldingTheWin
     Wizard->Step5.Refresh();
     ASSERT_TRUE(::IsWindowEnabled(FindControl(page, scanstep::IDC_STOP)));
     ::SendMessageW(FindControl(page, scanstep::IDC_STOP), BM_CLICK, 0, 0);
-    EXPECT_EQ(uses + 1, Image->UseCount) << "the analysis ends only once the thread has";
+    // The analysis ends only once the thread has; the page answers meanwhile.
+    EXPECT_TRUE(Wizard->Step5.IsEnding());
     PumpIdle();
-    EXPECT_EQ(uses + 1, Image->UseCount);
+    EXPECT_TRUE(Wizard->Step5.IsEnding());
+    EXPECT_NE(std::wstring::npos, Text(FindControl(page, scanstep::IDC_LOG)).find(GetLangString(57113)));
     ::SetEvent(release);
-    EXPECT_TRUE(PumpUntil([&] { return Image->UseCount == uses; }, "the analysis ended after the thread"));
+    EXPECT_TRUE(PumpUntil([&] { return !Wizard->Step5.IsEnding(); }, "the analysis ended after the thread"));
     EXPECT_EQ(CWizardMode_Main::PageFileSystem, Page());
     ::WaitForSingleObject(thread, 60000);
     ::CloseHandle(thread);
