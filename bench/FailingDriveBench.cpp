@@ -95,9 +95,9 @@ void OneBadSector(const wchar_t* path, const char* what, int64_t count, int mode
     g_drive.Reads = g_drive.Failing = 0;
     std::vector<uint8_t> buffer((size_t)count * 512, 0xCC);
     CUnreadableSectors unreadable;
-    double start = BenchNow();
+    double start = BenchSeconds();
     volume.ReadSectorsSplit(&buffer[0], 0, count, &unreadable);
-    double seconds = BenchNow() - start;
+    double seconds = BenchSeconds() - start;
     int64_t wrong = 0;
     for (size_t i = 0; i < buffer.size(); i++)
         if (!unreadable.Overlaps((int64_t)(i / 512), 1) && buffer[i] != truth[i])
@@ -119,14 +119,14 @@ void PulledOut(const wchar_t* path, const wchar_t* target, int mib)
     CImageJob job;
     job.Volume = &volume;
     wcsncpy(job.Path, target, IMAGE_PATH_CHARS - 1);
-    double start = BenchNow();
+    double start = BenchSeconds();
     HANDLE thread = StartImageJob(&job);
     if (thread != INVALID_HANDLE_VALUE)
     {
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
-    double seconds = BenchNow() - start;
+    double seconds = BenchSeconds() - start;
     printf("%-48s %-32s reads %4ld (failing %4ld)  %7.3f s  for %d chunks, error %ld\n", "drive image, drive pulled out",
            "after the first chunk", (long)g_drive.Reads, (long)g_drive.Failing, seconds,
            (int)(volume.TotalSectors / IMAGE_CHUNK_SECTORS), (long)job.Error);

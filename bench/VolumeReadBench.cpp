@@ -23,7 +23,7 @@ double PlainRead(const wchar_t* path, int64_t size, DWORD chunk)
     OVERLAPPED ov;
     memset(&ov, 0, sizeof(ov));
     ov.hEvent = CreateEventW(0, FALSE, FALSE, 0);
-    double start = BenchNow();
+    double start = BenchSeconds();
     for (int64_t at = 0; at < size; at += chunk)
     {
         ov.Offset = (DWORD)(at & 0xFFFFFFFF);
@@ -32,7 +32,7 @@ double PlainRead(const wchar_t* path, int64_t size, DWORD chunk)
         if (!ReadFile(h, &buffer[0], chunk, &got, &ov) && GetLastError() == ERROR_IO_PENDING)
             GetOverlappedResult(h, &ov, &got, TRUE);
     }
-    double seconds = BenchNow() - start;
+    double seconds = BenchSeconds() - start;
     CloseHandle(ov.hEvent);
     CloseHandle(h);
     return seconds;
@@ -45,7 +45,7 @@ double VolumeRead(const wchar_t* path, int64_t size, int64_t sectors)
     wcsncpy(volume.DevicePath, path, VOL_PATH_LENGTH - 1);
     volume.Size = size;
     std::vector<uint8_t> buffer((size_t)sectors * 512);
-    double start = BenchNow();
+    double start = BenchSeconds();
     for (int64_t first = 0; first * 512 < size; first += sectors)
     {
         int64_t count = sectors;
@@ -55,7 +55,7 @@ double VolumeRead(const wchar_t* path, int64_t size, int64_t sectors)
             break;
         volume.ReadSectors(&buffer[0], first, count);
     }
-    return BenchNow() - start;
+    return BenchSeconds() - start;
 }
 
 } // namespace

@@ -36,6 +36,19 @@ void CLocalComputer::StartAnalysis(CVolume* volume)
     }
 }
 
+bool CLocalComputer::IsAnalysisRunning() const
+{
+    volatile LONG* running = HostScanRunning();
+    if (running && *running)
+        return true;
+    CVolume* volume = CurrentVolume;
+    if (!volume)
+        return false;
+    LONG status = volume->Status;
+    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS || IsThreadRunning(volume->WorkThread) ||
+           volume->IsSectorScanBusy();
+}
+
 void CLocalComputer::AnalysisFinished(CVolume* volume)
 {
     SetHostScanRunning(0);

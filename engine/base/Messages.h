@@ -35,6 +35,7 @@
 #define WM_FILL_FILES_LIST 33275      /* WM_APP+0x1FB wParam: folder CFoundItem or 0 */
 #define WM_FS_ANALYSIS_STARTED 33276  /* WM_APP+0x1FC wParam: the CVolume */
 #define WM_SECTOR_SCAN_STARTED 33277  /* WM_APP+0x1FD wParam: the CVolume */
+#define WM_THREAD_ENDED 33290         /* WM_APP+0x20A wParam: the watch's serial, lParam: 1 ended, 0 time ran out */
 
 // lParam codes of WM_FOUND_ITEM_CHANGED.
 #define FIC_ADDED 1

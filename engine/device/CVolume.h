@@ -319,3 +319,36 @@ void LogVolumeErrorText(UINT kind, const std::wstring& line);
 
 // Status test of a thread handle recorded in a volume: true when it is set and still runs.
 bool IsThreadRunning(HANDLE thread);
+
+// A use of a volume held from Set (or the constructor) until Release, another Set or the object's end, so that the
+// volume list does not free the volume meanwhile. Null holds nothing.
+class CVolumeUseHold
+{
+public:
+    explicit CVolumeUseHold(CVolume* volume = nullptr) : m_Volume(nullptr) { Set(volume); }
+    ~CVolumeUseHold() { Release(); }
+    CVolumeUseHold(const CVolumeUseHold&) = delete;
+    CVolumeUseHold& operator=(const CVolumeUseHold&) = delete;
+
+    // Takes a use of the volume first, then lets go of the one held (the same volume never drops to no use).
+    void Set(CVolume* volume)
+    {
+        if (volume == m_Volume)
+            return;
+        if (volume)
+            volume->AddUse();
+        Release();
+        m_Volume = volume;
+    }
+    void Release()
+    {
+        CVolume* volume = m_Volume;
+        m_Volume = nullptr;
+        if (volume)
+            volume->ReleaseUse();
+    }
+    CVolume* Get() const { return m_Volume; }
+
+private:
+    CVolume* m_Volume;
+};

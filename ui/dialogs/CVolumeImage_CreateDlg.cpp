@@ -50,7 +50,7 @@ CVolumeImage_CreateDlg::~CVolumeImage_CreateDlg()
     if (Thread != INVALID_HANDLE_VALUE && Thread)
     {
         ::InterlockedExchange(&Job.Running, 0);
-        ::WaitForSingleObject(Thread, INFINITE);
+        CThreadEndNotice::WaitAnsweringSent(Thread, INFINITE);
         ::CloseHandle(Thread);
     }
     if (m_Volume)
@@ -278,28 +278,43 @@ LRESULT CVolumeImage_CreateDlg::OnImageError(UINT, WPARAM, LPARAM lParam, BOOL&)
     return 0;
 }
 
-void CVolumeImage_CreateDlg::StopWriter()
+bool CVolumeImage_CreateDlg::StopWriter()
 {
     if (Thread == INVALID_HANDLE_VALUE || !Thread)
-        return;
+        return true;
     ::InterlockedExchange(&Job.Running, 0);
-    // The writer stops before its next chunk. Messages sent to this thread meanwhile (the log's status text) are
-    // handled, so the writer never waits for a thread that waits for it.
-    while (::MsgWaitForMultipleObjects(1, &Thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+    // The writer stops before its next chunk, which on a failing drive may take long: the dialog goes on painting
+    // and answering until the notice of the thread's end comes.
+    if (::WaitForSingleObject(Thread, 0) != WAIT_OBJECT_0)
     {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (m_WriterEnd.Watch(Thread, INFINITE, m_hWnd, WM_THREAD_ENDED))
+            return false;
+        CThreadEndNotice::WaitAnsweringSent(Thread, INFINITE);
     }
     ::CloseHandle(Thread);
     Thread = INVALID_HANDLE_VALUE;
+    return true;
 }
 
 void CVolumeImage_CreateDlg::Close()
 {
+    // Once: a second click while the writer winds down changes nothing.
+    if (m_Closing)
+        return;
     m_Closing = true;
     KillTimer(TimerId);
-    StopWriter();
+    if (StopWriter())
+        EndDialog(0);
+}
+
+LRESULT CVolumeImage_CreateDlg::OnWriterEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (!m_WriterEnd.Takes(wParam))
+        return 0;
+    ::CloseHandle(Thread);
+    Thread = INVALID_HANDLE_VALUE;
     EndDialog(0);
+    return 0;
 }
 
 LRESULT CVolumeImage_CreateDlg::OnClose(WORD, WORD, HWND, BOOL&)

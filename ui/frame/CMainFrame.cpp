@@ -1,5 +1,6 @@
 // The explorer main frame: its windows, their layout, the analysis notices and progress, timers and closing.
 #include "ui/frame/CMainFrame.h"
+#include "ui/controls/PassDisplay.h"
 
 #include "app/CApp.h"
 #include "engine/base/CLog.h"
@@ -307,18 +308,6 @@ void CMainFrame::SetLegend(int value)
 
 // --- progress ------------------------------------------------------------------------------------------
 
-bool CMainFrame::ProgressPercent(int64_t position, int64_t end, int* percent)
-{
-    if (position == 0 || end == 0)
-        return false;
-    int64_t step = end / 100;
-    if (step == 0)
-        return false;
-    if (percent)
-        *percent = (int)(position / step);
-    return true;
-}
-
 void CMainFrame::ShowProgress(int show)
 {
     if (!Progress.m_hWnd)
@@ -353,7 +342,7 @@ void CMainFrame::UpdateProgress()
         CLocalComputer* computer = LocalComputer();
         CVolume* volume = computer ? computer->CurrentVolume : nullptr;
         int percent = 0;
-        if (volume && ProgressPercent(volume->ProgressPosition(-1), volume->ProgressEnd(-1), &percent))
+        if (volume && passdisplay::Percent(volume->ProgressPosition(-1), volume->ProgressEnd(-1), &percent))
             Progress.SetPos(percent);
     }
     catch (...)
@@ -494,11 +483,7 @@ bool CMainFrame::IsAnalysisRunning() const
     if (g_pApp && g_pApp->ScanRunning)
         return true;
     CLocalComputer* computer = LocalComputer();
-    CVolume* current = computer ? computer->CurrentVolume : nullptr;
-    // The status is one state, not a set of bits: a drive that is not ready (0x80004005) has the bit of the
-    // file-system pass set.
-    LONG status = current ? current->Status : VOL_STATUS_READY;
-    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS;
+    return computer && computer->IsAnalysisRunning();
 }
 
 void CMainFrame::StopRunningAnalysis()

@@ -16,27 +16,6 @@ namespace
 {
 const int kMaxFolderDepth = 4096;
 
-// A use of a volume for the length of a command, so the volume list cannot free it meanwhile.
-class CHeldVolume
-{
-public:
-    explicit CHeldVolume(CVolume* volume) : m_Volume(volume)
-    {
-        if (m_Volume)
-            m_Volume->AddUse();
-    }
-    ~CHeldVolume()
-    {
-        if (m_Volume)
-            m_Volume->ReleaseUse();
-    }
-
-private:
-    CHeldVolume(const CHeldVolume&);
-    CHeldVolume& operator=(const CHeldVolume&);
-    CVolume* m_Volume;
-};
-
 bool IsFolder(CFoundItems* store, const CFoundItem* item)
 {
     CFoundItemsLock hold(store);
@@ -155,7 +134,7 @@ LRESULT CVolumeExploreView::OnStartAnalyzing(WORD, WORD, HWND, BOOL&)
     CVolume* volume = SelectedNodeVolume(false);
     if (!computer || !volume)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     if (HTREEITEM node = Tree.FindVolumeNode(volume))
         Tree.SetItemState(node, 0, TVIS_BOLD);
     ClearAnalysis();
@@ -206,7 +185,7 @@ LRESULT CVolumeExploreView::OnCreateDriveImage(WORD, WORD, HWND, BOOL&)
     CVolume* volume = SelectedNodeVolume(false);
     if (!computer || !volume || !Dialogs().CreateDriveImage)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     std::wstring image;
     if (Dialogs().CreateDriveImage(::GetActiveWindow(), volume, &image) && !image.empty())
     {
@@ -279,7 +258,7 @@ LRESULT CVolumeExploreView::OnDriveProperties(WORD, WORD, HWND, BOOL&)
     CVolume* volume = SelectedNodeVolume(false);
     if (!volume || !Dialogs().DriveProperties)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     Dialogs().DriveProperties(::GetActiveWindow(), volume);
     return 0;
 }
@@ -290,7 +269,7 @@ LRESULT CVolumeExploreView::OnInformation(WORD, WORD, HWND, BOOL&)
 {
     if (!CurrentItem || !Dialogs().Information)
         return 0;
-    CHeldVolume hold(m_CurrentVolume);
+    CVolumeUseHold hold(m_CurrentVolume);
     Dialogs().Information(::GetActiveWindow(), CurrentItem, m_CurrentVolume);
     return 0;
 }
@@ -299,7 +278,7 @@ LRESULT CVolumeExploreView::OnRecover(WORD, WORD, HWND, BOOL&)
 {
     if (!CurrentItem || !Dialogs().Recover || !Dialogs().RecoveryProgress)
         return 0;
-    CHeldVolume hold(m_CurrentVolume);
+    CVolumeUseHold hold(m_CurrentVolume);
     Dialogs().Recover(m_hWnd, CurrentItem);
     return 0;
 }
@@ -320,7 +299,7 @@ LRESULT CVolumeExploreView::OnStartRecovery(UINT, WPARAM, LPARAM, BOOL&)
         computer->Log.AddError(GetLangString(IDS_LOG_RECOVERY_LIST_EMPTY));
         return 0;
     }
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     computer->Log.Add(GetLangString(IDS_LOG_RECOVERY_STARTED));
     if (job.Start(volume) != INVALID_HANDLE_VALUE && Dialogs().RecoveryProgress)
         Dialogs().RecoveryProgress(m_hWnd, &job, false);
@@ -339,7 +318,7 @@ LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
     CVolume* volume = nullptr;
     if (CollectSelection(job.Files, &volume) == 0)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     CSettings* settings = HostSettings();
     if (!(settings && settings->HideTryOpenWarning))
         if (!dialogs.TryOpenWarning || dialogs.TryOpenWarning(m_hWnd) != IDOK)
@@ -359,7 +338,7 @@ void CVolumeExploreView::SetSizes(int64_t size, bool ask)
     CVolume* volume = nullptr;
     if (CollectSelection(items, &volume) == 0)
         return;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     CFoundItems* store = volume ? volume->FoundItems : nullptr;
     CNewSizeRule rule = {0, 0, 0};
     if (ask && (!Dialogs().NewSize || Dialogs().NewSize(::GetActiveWindow(), items.GetAt(0), volume, &rule) != IDOK))

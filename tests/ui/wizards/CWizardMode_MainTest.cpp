@@ -3,6 +3,7 @@
 // the welcome page's version line and the screenshots of every page.
 #include <gtest/gtest.h>
 #include "tests/ui/wizards/NineStepTestUtil.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "ui/wizards/CWizardMode_ScanStep.h"
 
 using namespace dialogtest;
@@ -69,10 +70,10 @@ TEST(CWizardMode_Step4Folder, AChosenFolderEndsInOneBackslash)
         {L"", L""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.Stored, wizardpage::FolderWithBackslash(c.Chosen)) << Utf8(c.Chosen);
+        EXPECT_EQ(c.Stored, targetfolder::WithBackslash(c.Chosen)) << Utf8(c.Chosen);
 }
 
-TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
+TEST(PassDisplayPercent, TheBarValueNeedsPositionEndAndAHundredth)
 {
     const struct
     {
@@ -85,13 +86,16 @@ TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
         {50, 99, false, 0},          // an end below 100 leaves the bar as it is (no division by zero)
         {50, 1000, true, 5},
         {1000, 1000, true, 100},
-        {1010, 1000, true, 101},     // the page decides what a value past the end means
+        {1010, 1000, true, 101},     // the bar's range bounds a value past the end
         {INT64_C(6000000000), INT64_C(12000000000), true, 50},
+        {-500, 1000, true, -50},     // signed divisions
+        // The low 32 bits of the quotient, as every window shows it (the frame, both wizards' pages).
+        {(INT64_C(1) << 32) * 10 + 420, 1000, true, 42},
     };
     for (const auto& c : cases)
     {
         int value = -1;
-        EXPECT_EQ(c.Shown, scanstep::BarValue(c.Position, c.End, &value)) << c.Position << "/" << c.End;
+        EXPECT_EQ(c.Shown, passdisplay::Percent(c.Position, c.End, &value)) << c.Position << "/" << c.End;
         if (c.Shown)
         {
             EXPECT_EQ(c.Value, value) << c.Position << "/" << c.End;
@@ -376,6 +380,50 @@ TEST_F(CNineStepWizardTest, AnAgreedExitStopsEitherPassAndItsCompletionMovesNoth
         TearDown();
         SetUp();
     }
+}
+
+DWORD WINAPI WaitForRelease(LPVOID event)
+{
+    ::WaitForSingleObject((HANDLE)event, 60000);
+    return 0;
+}
+
+// Stop while the pass's thread takes its time to end (a failing drive's read): the page answers at once, keeps the
+// volume in use, and ends the analysis when the thread has ended.
+TEST_F(CNineStepWizardTest, StopOnAScanPageWaitsForTheThreadWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    ASSERT_TRUE(WalkToFirstView());
+    Back();
+    ASSERT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    HWND page = PageWindow(CWizardMode_Main::PageFileSystem);
+    ASSERT_TRUE(PumpUntil([&] { return !IsThreadRunning(Image->WorkThread) && !Image->IsSectorScanBusy(); },
+                          "the first pass's threads ended"));
+    // A pass whose thread ends only when told.
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, WaitForRelease, release, 0, nullptr);
+    HANDLE saved = Image->WorkThread;
+    Image->WorkThread = thread;
+    InterlockedExchange(&Image->Status, VOL_STATUS_FS_ANALYSIS);
+    Wizard->Step5.Refresh();
+    ASSERT_TRUE(::IsWindowEnabled(FindControl(page, scanstep::IDC_STOP)));
+    ::SendMessageW(FindControl(page, scanstep::IDC_STOP), BM_CLICK, 0, 0);
+    // The analysis ends only once the thread has; the page answers meanwhile.
+    EXPECT_TRUE(Wizard->Step5.IsEnding());
+    PumpIdle();
+    EXPECT_TRUE(Wizard->Step5.IsEnding());
+    EXPECT_NE(std::wstring::npos, Text(FindControl(page, scanstep::IDC_LOG)).find(GetLangString(57113)));
+    ::SetEvent(release);
+    EXPECT_TRUE(PumpUntil([&] { return !Wizard->Step5.IsEnding(); }, "the analysis ended after the thread"));
+    EXPECT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    ::WaitForSingleObject(thread, 60000);
+    ::CloseHandle(thread);
+    ::CloseHandle(release);
+    if (Image->WorkThread == thread)
+        Image->WorkThread = saved;
+    InterlockedExchange(&Image->Status, VOL_STATUS_READY);
 }
 
 TEST_F(CNineStepWizardTest, ACompletionWhileAnotherPageIsCurrentMovesNothing)
