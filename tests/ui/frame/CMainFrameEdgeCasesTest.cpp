@@ -1,6 +1,6 @@
-// The explorer frame's edge cases: the splitter position of each mode, the progress percent's guards, the grey
-// copies of the toolbar's icons, the three-state check marks of the files tree, and what the Disk menu's analysis
-// commands do (not only whether they are enabled).
+// The explorer frame's edge cases: the splitter position of each mode (the progress percent's guards are the
+// shared bar rule's, tested with it), the grey copies of the toolbar's icons, the three-state check marks of the files tree,
+// and what the Disk menu's analysis commands do (not only whether they are enabled).
 #include <gtest/gtest.h>
 #include "tests/ui/frame/FrameTestUtil.h"
 #include "app/CApp.h"
@@ -117,32 +117,6 @@ TEST_F(CMainFrameEdgeTest, EachModeSplitsAFrameOf600PixelsAtItsOwnPosition)
         EXPECT_EQ(c.Position, Frame->OuterSplitter.GetSplitterPos());
         EXPECT_EQ(c.Legend, ::IsWindowVisible(Frame->Legend.m_hWnd) != FALSE);
         EXPECT_EQ(!c.Legend, ::IsWindowVisible(Frame->DataViewer.m_hWnd) != FALSE);
-    }
-}
-
-TEST(CMainFramePercent, ThePercentNeedsAPositionAndAnEndOfAHundredOrMore)
-{
-    const struct
-    {
-        int64_t Position, End;
-        bool Shown;
-        int Percent;
-    } cases[] = {
-        {50, 99, false, 0},        // less than a hundredth to divide by
-        {99, 99, false, 0},
-        {500, 1000, true, 50},
-        {37, 100, true, 37},
-        {0, 1000, false, 0},       // nothing done yet: the bar keeps its last place
-        {10, 0, false, 0},
-        {1000, 1000, true, 100},
-        {(int64_t)4000000000LL * 512, (int64_t)8000000000LL * 512, true, 50},  // beyond 32 bits
-    };
-    for (const auto& c : cases)
-    {
-        int percent = -7;
-        EXPECT_EQ(c.Shown, CMainFrame::ProgressPercent(c.Position, c.End, &percent))
-            << c.Position << " of " << c.End;
-        EXPECT_EQ(c.Shown ? c.Percent : -7, percent) << c.Position << " of " << c.End << ": untouched when not shown";
     }
 }
 
@@ -283,8 +257,9 @@ TEST_F(CMainFrameEdgeTest, RescanDrivesListsTheDrivesAgainAndRefillsTheTree)
     ASSERT_TRUE(Node(L"Test disk 0") != nullptr);
     ASSERT_TRUE(Enabled(ID_RESCAN_DRIVES));
     Command(ID_RESCAN_DRIVES);
-    // The machine's own drives replace the hand-made disk; an opened image is no device and stays.
-    EXPECT_EQ(nullptr, Node(L"Test disk 0"));
+    // The machine's own drives replace the hand-made disk once the rebuild, which the window does not wait
+    // for, is done; an opened image is no device and stays.
+    EXPECT_TRUE(PumpUntil([&] { return Node(L"Test disk 0") == nullptr; }, "the tree refilled after the rebuild"));
     EXPECT_TRUE(Node(L"card.dsk") != nullptr);
     HTREEITEM computer = Node(L"");
     int nodes = 0;

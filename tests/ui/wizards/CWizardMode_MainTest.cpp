@@ -84,7 +84,10 @@ TEST(PassDisplayPercent, TheBarValueNeedsPositionEndAndAHundredth)
         {0, 1000, false, 0},
         {500, 0, false, 0},
         {50, 99, false, 0},          // an end below 100 leaves the bar as it is (no division by zero)
+        {99, 99, false, 0},
+        {10, 0, false, 0},
         {50, 1000, true, 5},
+        {37, 100, true, 37},
         {1000, 1000, true, 100},
         {1010, 1000, true, 101},     // the bar's range bounds a value past the end
         {INT64_C(6000000000), INT64_C(12000000000), true, 50},
@@ -96,10 +99,8 @@ TEST(PassDisplayPercent, TheBarValueNeedsPositionEndAndAHundredth)
     {
         int value = -1;
         EXPECT_EQ(c.Shown, passdisplay::Percent(c.Position, c.End, &value)) << c.Position << "/" << c.End;
-        if (c.Shown)
-        {
-            EXPECT_EQ(c.Value, value) << c.Position << "/" << c.End;
-        }
+        // Not shown: the bar keeps its last place, so the value is left untouched.
+        EXPECT_EQ(c.Shown ? c.Value : -1, value) << c.Position << "/" << c.End;
     }
 }
 
