@@ -3,7 +3,6 @@
 #include "ui/dialogs/COnRecoveryDlg.h"
 #include "app/CApp.h"
 #include "engine/base/Messages.h"
-#include "engine/computer/CLocalComputer.h"
 #include "engine/device/IVolumeOwner.h"
 #include "engine/recovery/RecoveryPath.h"
 #include "ui/dialogs/DialogText.h"
@@ -47,17 +46,15 @@ LRESULT COnRecoveryDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT COnRecoveryDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    CSettings* settings = HostSettings();
     CFolderDialog chooser(m_hWnd, GetLangString(284), BIF_RETURNONLYFSDIRS);
-    if (!settings || chooser.DoModal(m_hWnd) != IDOK || !chooser.m_szFolderPath[0])
+    if (chooser.DoModal(m_hWnd) != IDOK || !chooser.m_szFolderPath[0])
         return 0;
     std::wstring folder = chooser.m_szFolderPath;
     if (folder.back() != L'\\')
         folder += L'\\';
     if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
         return 0;
-    wcscpy(settings->TargetFolder, folder.c_str());
-    SetDlgItemText(IDC_TARGET_FOLDER, settings->TargetFolder);
+    SetDlgItemText(IDC_TARGET_FOLDER, folder.c_str());
     return 0;
 }
 
@@ -82,9 +79,9 @@ bool COnRecoveryDlg::CheckTarget(const wchar_t* folder)
                               L"destination location for recovered files."));
         return false;
     }
-    // The computer object refuses the analysed drive's letters once more and makes a missing folder (quietly:
-    // its message would go over the main window, under this dialog).
-    if (!g_pComputer || !g_pComputer->CreateTargetFolder(folder, 1))
+    // A missing folder is made here, not by the computer object: its own refusal knows only the drive under
+    // analysis, while the files may come from another one.
+    if (!::CreateDirectoryW(folder, nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
     {
         ShowError(Format(210, L"Can't create folder: %s", folder));
         return false;
@@ -97,11 +94,13 @@ LRESULT COnRecoveryDlg::OnOK(WORD, WORD, HWND, BOOL&)
     CSettings* settings = HostSettings();
     if (!settings)
         return 0;
-    GetDlgItemText(IDC_TARGET_FOLDER, settings->TargetFolder, CSettings::TEXT_CHARS);
-    settings->TargetFolder[CSettings::TEXT_CHARS - 1] = 0;
-    settings->KeepFolderStructure = IsDlgButtonChecked(IDC_KEEP_FOLDER_STRUCTURE) == BST_CHECKED ? 1 : 0;
-    if (!CheckTarget(settings->TargetFolder))
+    wchar_t folder[CSettings::TEXT_CHARS];
+    GetDlgItemText(IDC_TARGET_FOLDER, folder, CSettings::TEXT_CHARS);
+    folder[CSettings::TEXT_CHARS - 1] = 0;
+    if (!CheckTarget(folder))
         return 0;
+    wcscpy(settings->TargetFolder, folder);
+    settings->KeepFolderStructure = IsDlgButtonChecked(IDC_KEEP_FOLDER_STRUCTURE) == BST_CHECKED ? 1 : 0;
     HWND notify = m_Notify ? m_Notify : (g_pApp ? g_pApp->MainWindow : nullptr);
     if (notify)
         ::PostMessageW(notify, WM_START_RECOVERY, 0, 0);
