@@ -490,8 +490,8 @@ int CApp::OnHelp(int, UINT commandId, int)
 void RegisterProgramDialogs(CExploreDialogs& dialogs)
 {
     // The recovery dialog's OK asks the view itself to start the job (WM_START_RECOVERY).
-    dialogs.Recover = [](HWND view, CFoundItem*) -> INT_PTR {
-        COnRecoveryDlg dialog(nullptr, view);
+    dialogs.Recover = [](HWND view, CFoundItem*, CVolume* source) -> INT_PTR {
+        COnRecoveryDlg dialog(source, view);
         return dialog.DoModal(view);
     };
     dialogs.RecoveryProgress = [](HWND view, CRecovery* job, bool closeWhenDone) -> INT_PTR {

@@ -115,6 +115,7 @@
 #define IDC_GO_TO_RECOVERED 1044
 #define IDC_TOTAL_PROGRESS_TEXT 1903
 #define IDC_CURRENT_FILE_TEXT 1904
+#define IDC_RECOVERY_OUTCOME 1931
 
 // The try-to-open warning.
 #define IDD_TRY_OPEN 301

@@ -132,4 +132,13 @@
 #define IDS_FINISH_PARTIAL 650         /* "%d (%d partial)": files recovered whole, files recovered in part */
 #define IDS_LOG_PASS_REFUSED 651       /* a pass did not start because one still runs on the volume: volume */
 
+// The end of a recovery job: its counts and why it stopped, in the log and the progress dialog; a job that
+// is still stopping when the next one is asked for.
+#define IDS_RECOVERY_COUNTS 670        /* files written whole, written in part, not written */
+#define IDS_RECOVERY_STOP_ABORTED 671
+#define IDS_RECOVERY_STOP_REFUSED 672
+#define IDS_RECOVERY_STOP_TARGET_FULL 673
+#define IDS_RECOVERY_STOP_UNREADABLE 674
+#define IDS_RECOVERY_STILL_STOPPING 675
+
 #endif

@@ -83,7 +83,51 @@ void LogCopyError(UINT kind, const std::wstring& failure, const std::wstring& pa
     LogVolumeErrorText(kind, line);
 }
 
+bool IsTargetFull(DWORD error)
+{
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
 } // namespace
+
+std::wstring RecoveryCountsText(const CRecoveryCounts& counts)
+{
+    return FormatLangText(IDS_RECOVERY_COUNTS, L"Files recovered whole: %d, partly: %d, not recovered: %d.",
+                          counts.Whole, counts.Partial, counts.NotWritten);
+}
+
+namespace
+{
+struct CReasonText
+{
+    int Reason;
+    UINT Id;
+    const wchar_t* BuiltIn;
+};
+
+const CReasonText kReasonTexts[] = {
+    {RECOVERY_STOP_ABORTED, IDS_RECOVERY_STOP_ABORTED, L"The recovery was stopped before all files were done."},
+    {RECOVERY_STOP_REFUSED, IDS_RECOVERY_STOP_REFUSED,
+     L"Nothing was recovered: the target folder is on the drive the files come from."},
+    {RECOVERY_STOP_TARGET_FULL, IDS_RECOVERY_STOP_TARGET_FULL, L"The recovery stopped: the target drive is full."},
+    {RECOVERY_STOP_SOURCE_UNREADABLE, IDS_RECOVERY_STOP_UNREADABLE,
+     L"The files could not be read from the source drive."},
+};
+
+const CReasonText* FindReasonText(int reason)
+{
+    for (size_t i = 0; i < sizeof(kReasonTexts) / sizeof(kReasonTexts[0]); i++)
+        if (kReasonTexts[i].Reason == reason)
+            return &kReasonTexts[i];
+    return 0;
+}
+} // namespace
+
+std::wstring RecoveryReasonText(int reason)
+{
+    const CReasonText* text = FindReasonText(reason);
+    return text ? FormatLangText(text->Id, text->BuiltIn) : std::wstring();
+}
 
 int CheckTargetDrive(wchar_t* folder, int capacity, CVolume* source, IRecoveryQuestions* questions)
 {
@@ -105,7 +149,8 @@ int CheckTargetDrive(wchar_t* folder, int capacity, CVolume* source, IRecoveryQu
 
 CRecovery::CRecovery()
     : SizeMode(0), FixedSize(-1), Running(0), Current(0), TotalSize(0), Recovered(0), Partial(0), Progress(0),
-      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), DriveGone(0), m_folder(0), m_tryOpen(false), m_refused(false)
+      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), DriveGone(0), m_folder(0), m_tryOpen(false),
+      m_refused(false), m_stopReason(RECOVERY_STOP_NONE), m_unreadable(0), m_fileItems(0)
 {
     InitializeCriticalSection(&m_lock);
     m_itemName[0] = 0;
@@ -123,6 +168,49 @@ CRecovery::~CRecovery()
 void CRecovery::Cancel()
 {
     InterlockedExchange(&Running, 0);
+}
+
+void CRecovery::Stop(int reason)
+{
+    SetStopReason(reason);
+    Cancel();
+}
+
+void CRecovery::SetStopReason(int reason)
+{
+    InterlockedCompareExchange(&m_stopReason, reason, RECOVERY_STOP_NONE);
+}
+
+CRecoveryCounts CRecovery::GetCounts()
+{
+    CRecoveryCounts counts = {};
+    counts.Files = m_fileItems;
+    EnterCriticalSection(&m_lock);
+    for (size_t i = 0; i < m_results.size(); i++)
+    {
+        if (m_results[i].Outcome == RECOVERY_DONE)
+            counts.Whole++;
+        else if (m_results[i].Outcome == RECOVERY_PARTIAL)
+            counts.Partial++;
+    }
+    LeaveCriticalSection(&m_lock);
+    counts.NotWritten = counts.Files - counts.Whole - counts.Partial;
+    if (counts.NotWritten < 0)
+        counts.NotWritten = 0;
+    counts.Reason = (int)m_stopReason;
+    return counts;
+}
+
+// The end of a recover job in the log, in the words the progress dialog uses.
+void CRecovery::LogOutcome()
+{
+    CRecoveryCounts counts = GetCounts();
+    if (g_pLog)
+        g_pLog->Add(RecoveryCountsText(counts).c_str());
+    // An abort has its own line already.
+    const CReasonText* reason = FindReasonText(counts.Reason);
+    if (reason && counts.Reason != RECOVERY_STOP_ABORTED)
+        LogVolumeErrorText(reason->Id, RecoveryReasonText(counts.Reason));
 }
 
 void CRecovery::Wait()
@@ -213,6 +301,19 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     m_folders.clear();
     m_gone.Reset();
     InterlockedExchange(&DriveGone, 0);
+    InterlockedExchange(&m_stopReason, RECOVERY_STOP_NONE);
+    InterlockedExchange(&m_unreadable, 0);
+    m_fileItems = 0;
+    {
+        CFoundItems* store = Volume ? Volume->FoundItems : 0;
+        CFoundItemsLock lock(store);
+        for (int i = 0; i < Files.GetCount(); i++)
+        {
+            CFoundItem* item = Files.GetAt(i);
+            if (item && !(item->Flags & (FIF_FOLDER | FIF_VOLUME)))
+                m_fileItems++;
+        }
+    }
     // A new job reports its own failures, however many the last one had.
     if (g_pLog)
         g_pLog->ResetErrorBudgets();
@@ -291,8 +392,12 @@ void CRecovery::RunJob()
 {
     if (m_refused)
     {
+        SetStopReason(RECOVERY_STOP_REFUSED);
         if (!m_tryOpen)
+        {
             LogVolumeLine(214, L"Recovery completed.");
+            LogOutcome();
+        }
         return;
     }
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
@@ -300,10 +405,16 @@ void CRecovery::RunJob()
     {
         // The drive is gone: the files left would each cost failing reads for nothing.
         if (DriveGone)
+        {
+            SetStopReason(RECOVERY_STOP_SOURCE_UNREADABLE);
             break;
+        }
         if (!Running)
         {
-            LogVolumeLine(213, L"Recovery aborted.");
+            // A job that stopped itself (a full target) has given its reason already.
+            SetStopReason(RECOVERY_STOP_ABORTED);
+            if (m_stopReason == RECOVERY_STOP_ABORTED)
+                LogVolumeLine(213, L"Recovery aborted.");
             if (m_tryOpen)
                 return;
             break;
@@ -320,10 +431,16 @@ void CRecovery::RunJob()
             LogVolumeError(0, L"Recovery_Thread.RecoveryCycle.except1");
         }
     }
+    CRecoveryCounts counts = GetCounts();
+    if (counts.Whole + counts.Partial == 0 && m_unreadable > 0)
+        SetStopReason(RECOVERY_STOP_SOURCE_UNREADABLE);
     if (m_tryOpen)
+    {
         AfterLastFile();
-    else
-        LogVolumeLine(214, L"Recovery completed.");
+        return;
+    }
+    LogVolumeLine(214, L"Recovery completed.");
+    LogOutcome();
 }
 
 int CRecovery::RecoverFile(CFoundItem* item, const wchar_t* folder)
@@ -634,6 +751,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     if (FAILED(copy.CheckRange()))
     {
         LogVolumeError(0, L"FileRecovery: File '%s' lies outside the volume", name.c_str());
+        InterlockedIncrement(&m_unreadable);
         return;
     }
     std::wstring path;
@@ -650,6 +768,8 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     }
     if (file == INVALID_HANDLE_VALUE)
     {
+        if (IsTargetFull(createError))
+            Stop(RECOVERY_STOP_TARGET_FULL);
         LogVolumeErrorText(196, FormatLangText(196, L"CRecovery::FileRecovery.CreateFile '%s' failed",
                                                (directory + name).c_str()) +
                                     L" - " + CLog::SystemErrorText(createError));
@@ -662,6 +782,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     int64_t saved = 0;
     int64_t bad = 0;
     bool cut = false;
+    bool writeFailed = false;
     InterlockedExchange(&Progress, 0);
     try
     {
@@ -696,6 +817,10 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;
+                writeFailed = true;
+                // Every later file would meet the same full drive.
+                if (IsTargetFull(error))
+                    Stop(RECOVERY_STOP_TARGET_FULL);
                 break;
             }
             if (written < n)
@@ -708,6 +833,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;
+                writeFailed = true;
                 break;
             }
             LONG percent = size > 0 ? (LONG)(done * 100 / size) : 0;
@@ -719,6 +845,8 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             if (!Running)
             {
                 cut = done < size;
+                if (cut)
+                    SetStopReason(RECOVERY_STOP_ABORTED);
                 break;
             }
         }
@@ -744,6 +872,8 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     {
         if (size == 0)
             LogVolumeError(215, L"CRecovery::FileRecovery of '%s' failed because file size == 0", path.c_str());
+        else if (!writeFailed && saved == 0 && bad > 0)
+            InterlockedIncrement(&m_unreadable);
         DeleteFileW(ToExtendedPath(path).c_str());
         result.Outcome = size == 0 ? RECOVERY_EMPTY : RECOVERY_FAILED;
         result.Written = 0;

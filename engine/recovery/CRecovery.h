@@ -30,6 +30,27 @@ enum
     RECOVERY_REFUSED = 5    // no file: the target lies on the source drive, or the path left the target
 };
 
+// Why a job ended before every file was done, or why it wrote nothing.
+enum
+{
+    RECOVERY_STOP_NONE = 0,
+    RECOVERY_STOP_ABORTED = 1,            // the user stopped it
+    RECOVERY_STOP_REFUSED = 2,            // the target lies on the source drive and no other folder was chosen
+    RECOVERY_STOP_TARGET_FULL = 3,        // the target drive took no more bytes
+    RECOVERY_STOP_SOURCE_UNREADABLE = 4   // the files could not be read from the source drive
+};
+
+// What a job made of its files, counted from its results: the progress dialog and the log say these, and
+// Recovered and Partial (which the wizards' finish page shows) hold the same numbers for the recover job.
+struct CRecoveryCounts
+{
+    int Files;        // items of the list that hold bytes (folders and volume nodes are not counted)
+    int Whole;        // files written whole
+    int Partial;      // files written with parts missing
+    int NotWritten;   // files that left no file: failed, skipped, empty, refused or never reached
+    int Reason;       // RECOVERY_STOP_*
+};
+
 struct CRecoveryResult
 {
     int Outcome;           // RECOVERY_*
@@ -91,6 +112,10 @@ public:
     std::vector<CRecoveryResult> GetResults();
     // Waits for the job's thread (tests and the command-line driver).
     void Wait();
+    // Stops the job as Cancel does, giving the reason (the first reason given is kept).
+    void Stop(int reason);
+    // The counts and the reason of the job since its last start; final once its thread has ended.
+    CRecoveryCounts GetCounts();
 
 protected:
     // Starts a thread that runs either job; the folder is checked and the sizes settled first.
@@ -130,10 +155,15 @@ private:
     // Notes a chunk of which nothing came; true (and DriveGone set, once) when the drive is gone.
     bool NoteDriveGone(const CUnreadableSectors& unreadable, bool nothingRead);
     void AddResult(const CRecoveryResult& result);
+    void SetStopReason(int reason);
+    void LogOutcome();
 
     std::vector<uint8_t> m_buffer;                   // the one copy buffer
     std::vector<CPlanned> m_plan;                    // parallel to Files for the running job
     bool m_refused;                                  // the user refused to move off the source drive
+    volatile LONG m_stopReason;                      // RECOVERY_STOP_*, set once per job
+    volatile LONG m_unreadable;                      // files of which nothing could be read
+    int m_fileItems;                                 // items of Files that hold bytes
     std::wstring m_jobFolder;                        // the folder the running job writes into
     std::map<std::wstring, std::wstring> m_folders;  // folder path from disk -> folder made for it
     CDriveGoneWatch m_gone;                          // chunks in a row a gone drive did not give
@@ -143,6 +173,10 @@ private:
     std::wstring m_targetPath;
     std::vector<CRecoveryResult> m_results;
 };
+
+// The log's and the progress dialog's texts of a job's counts and of its reason ("" for none).
+std::wstring RecoveryCountsText(const CRecoveryCounts& counts);
+std::wstring RecoveryReasonText(int reason);
 
 // 1 when folder (capacity characters, changed in place) is not on the source drive, asking the
 // user for another folder while it is; 0 when there is nobody to ask or the user refuses.

@@ -3,7 +3,6 @@
 #include "ui/dialogs/COnRecoveryDlg.h"
 #include "app/CApp.h"
 #include "engine/base/Messages.h"
-#include "engine/computer/CLocalComputer.h"
 #include "engine/device/IVolumeOwner.h"
 #include "engine/recovery/RecoveryPath.h"
 #include "ui/dialogs/DialogText.h"
@@ -48,11 +47,11 @@ LRESULT COnRecoveryDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT COnRecoveryDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    CSettings* settings = HostSettings();
-    if (!settings || !targetfolder::Choose(m_hWnd, GetLangString(284), BIF_RETURNONLYFSDIRS, settings->TargetFolder,
-                                           CSettings::TEXT_CHARS))
+    // Browse changes the edit box only: the stored folder changes on OK, so Cancel leaves it as it was.
+    wchar_t folder[CSettings::TEXT_CHARS];
+    if (!targetfolder::Choose(m_hWnd, GetLangString(284), BIF_RETURNONLYFSDIRS, folder, CSettings::TEXT_CHARS))
         return 0;
-    SetDlgItemText(IDC_TARGET_FOLDER, settings->TargetFolder);
+    SetDlgItemText(IDC_TARGET_FOLDER, folder);
     return 0;
 }
 
@@ -77,9 +76,9 @@ bool COnRecoveryDlg::CheckTarget(const wchar_t* folder)
                               L"destination location for recovered files."));
         return false;
     }
-    // The computer object refuses the analysed drive's letters once more and makes a missing folder (quietly:
-    // its message would go over the main window, under this dialog).
-    if (!g_pComputer || !g_pComputer->CreateTargetFolder(folder, 1))
+    // A missing folder is made here, not by the computer object: its own refusal knows only the drive under
+    // analysis, while the files may come from another one.
+    if (!::CreateDirectoryW(folder, nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
     {
         ShowError(Format(210, L"Can't create folder: %s", folder));
         return false;
@@ -92,11 +91,13 @@ LRESULT COnRecoveryDlg::OnOK(WORD, WORD, HWND, BOOL&)
     CSettings* settings = HostSettings();
     if (!settings)
         return 0;
-    GetDlgItemText(IDC_TARGET_FOLDER, settings->TargetFolder, CSettings::TEXT_CHARS);
-    settings->TargetFolder[CSettings::TEXT_CHARS - 1] = 0;
-    settings->KeepFolderStructure = IsDlgButtonChecked(IDC_KEEP_FOLDER_STRUCTURE) == BST_CHECKED ? 1 : 0;
-    if (!CheckTarget(settings->TargetFolder))
+    wchar_t folder[CSettings::TEXT_CHARS];
+    GetDlgItemText(IDC_TARGET_FOLDER, folder, CSettings::TEXT_CHARS);
+    folder[CSettings::TEXT_CHARS - 1] = 0;
+    if (!CheckTarget(folder))
         return 0;
+    wcscpy(settings->TargetFolder, folder);
+    settings->KeepFolderStructure = IsDlgButtonChecked(IDC_KEEP_FOLDER_STRUCTURE) == BST_CHECKED ? 1 : 0;
     HWND notify = m_Notify ? m_Notify : (g_pApp ? g_pApp->MainWindow : nullptr);
     if (notify)
         ::PostMessageW(notify, WM_START_RECOVERY, 0, 0);

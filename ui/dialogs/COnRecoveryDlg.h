@@ -3,6 +3,8 @@
 //
 //   COnRecoveryDlg dlg(sourceVolume, view);         // view receives WM_START_RECOVERY (0, 0) on OK
 //   if (dlg.DoModal(view) == IDOK) ...              // the settings hold the folder and the switch
+// Browse and typing change only the folder in the dialog's edit box; the settings get it only from an OK that the
+// checks let through, so Cancel (or an OK refused) leaves the stored folder as it was.
 #pragma once
 #include "resources/resource.h"
 #include "ui/controls/CLabel.h"
@@ -16,7 +18,7 @@ class COnRecoveryDlg : public CDialogImpl<COnRecoveryDlg>
 public:
     enum { IDD = IDD_ON_RECOVERY };
 
-    // source: the drive being recovered (null: the computer's current volume); notify: the window told to start
+    // source: the drive the files to recover come from (null: the computer's current volume); notify: the window told to start
     // the recovery (null: the application's main window).
     explicit COnRecoveryDlg(CVolume* source = nullptr, HWND notify = nullptr);
     ~COnRecoveryDlg();

@@ -8,12 +8,23 @@
 #include "engine/recovery/CTryOpenRecovery.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/DialogText.h"
+#include "ui/views/CFilesListView.h"
 #include <commctrl.h>
 
 using namespace dialogtext;
 
 namespace
 {
+std::wstring CountText(int done, int files)
+{
+    return Format(IDS_FILES_OF_TOTAL, L"%d of %d", done, files);
+}
+
+std::wstring FileText(const wchar_t* name, int64_t size)
+{
+    return Format(266, L"%s [size: %I64d]", name, size);
+}
+
 // The job's questions are answered over owner while it starts; what the job had before comes back after.
 class CQuestionsInForce
 {
@@ -46,6 +57,30 @@ void SetBar(HWND bar, int range, int position)
 }
 }
 
+std::wstring (*g_pfnProgressCountText)(int done, int files) = CountText;
+std::wstring (*g_pfnProgressFileText)(const wchar_t* name, int64_t size) = FileText;
+
+// An aborted job stops after the chunk in hand, which a failing drive can make slow: a while longer than that,
+// and the user is told rather than left with a command that did nothing.
+DWORD CRecoveryProgressDlg::StopWaitMs = 10000;
+
+bool CRecoveryProgressDlg::WaitForStoppingJob(HWND owner, CRecovery& job)
+{
+    if (!IsThreadRunning(job.Thread))
+        return true;
+    HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    bool ended = CFilesListView::WaitAnsweringSent(job.Thread, StopWaitMs);
+    ::SetCursor(before);
+    if (ended)
+        return true;
+    LogVolumeError(IDS_RECOVERY_STILL_STOPPING, L"The last recovery is still stopping. Please try again in a moment.");
+    if (g_pfnMessageBoxW)
+        g_pfnMessageBoxW(owner, Format(IDS_RECOVERY_STILL_STOPPING,
+                                       L"The last recovery is still stopping. Please try again in a moment.").c_str(),
+                         GetLangString(283), MB_ICONWARNING | MB_OK);
+    return false;
+}
+
 INT_PTR CRecoveryProgressDlg::RunRecovery(HWND owner, CRecovery& job, CVolume* volume)
 {
     HANDLE thread;
@@ -66,7 +101,8 @@ INT_PTR CRecoveryProgressDlg::RunTryOpen(HWND owner, CTryOpenRecovery& job, CVol
     return ShowProgress(owner, job, thread, 1);
 }
 
-CRecoveryProgressDlg::CRecoveryProgressDlg(CRecovery* job) : CloseWhenDone(0), m_Job(job), m_Finished(false)
+CRecoveryProgressDlg::CRecoveryProgressDlg(CRecovery* job)
+    : CloseWhenDone(0), m_Job(job), m_Finished(false), m_FaultsLogged(0)
 {
 }
 
@@ -96,6 +132,14 @@ LRESULT CRecoveryProgressDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandle
     return 0;
 }
 
+void CRecoveryProgressDlg::LogFault(int step, const wchar_t* text)
+{
+    if (m_FaultsLogged & (1 << step))
+        return;
+    m_FaultsLogged |= 1 << step;
+    LogVolumeError(0, text);
+}
+
 void CRecoveryProgressDlg::UpdateProgress()
 {
     if (m_Finished || !m_hWnd)
@@ -109,40 +153,61 @@ void CRecoveryProgressDlg::UpdateProgress()
     // Current passes the last index once the last file is done.
     LONG current = m_Job->Current;
     int done = current < 0 ? 0 : (current > files ? files : (int)current);
-    SetDlgItemText(IDC_TOTAL_COUNT, Format(IDS_FILES_OF_TOTAL, L"%d of %d", done, files).c_str());
-    ::SendMessageW(GetDlgItem(IDC_TOTAL_PROGRESS), PBM_SETPOS, done, 0);
-
-    std::wstring currentFile;
-    int percent = 100;
-    CFoundItem* item = done < files ? m_Job->Files.GetAt(done) : nullptr;
-    CVolume* volume = m_Job->Volume;
-    if (item && volume && volume->FoundItems)
+    try
     {
-        // The store's record, copied under its lock: the name can change while an analysis runs.
-        CFoundItem copy;
-        wchar_t name[FOUND_ITEM_NAME_MAX + 1];
-        if (volume->FoundItems->CopyItem(item, &copy, name, FOUND_ITEM_NAME_MAX + 1))
-        {
-            currentFile = Format(266, L"%s [size: %I64d]", copy.Name ? copy.Name : L"", copy.Size);
-            LONG progress = m_Job->Progress;
-            percent = progress < 0 ? 0 : (progress > 100 ? 100 : (int)progress);
-        }
+        SetDlgItemText(IDC_TOTAL_COUNT, g_pfnProgressCountText(done, files).c_str());
+        ::SendMessageW(GetDlgItem(IDC_TOTAL_PROGRESS), PBM_SETPOS, done, 0);
     }
-    SetDlgItemText(IDC_CURRENT_FILE, currentFile.c_str());
-    ::SendMessageW(GetDlgItem(IDC_FILE_PROGRESS), PBM_SETPOS, percent, 0);
+    catch (...)
+    {
+        LogFault(1, L"RecoveryDlg::UpdateProgress exept1");
+    }
+
+    try
+    {
+        std::wstring currentFile;
+        int percent = 100;
+        CFoundItem* item = done < files ? m_Job->Files.GetAt(done) : nullptr;
+        CVolume* volume = m_Job->Volume;
+        if (item && volume && volume->FoundItems)
+        {
+            // The store's record, copied under its lock: the name can change while an analysis runs.
+            CFoundItem copy;
+            wchar_t name[FOUND_ITEM_NAME_MAX + 1];
+            if (volume->FoundItems->CopyItem(item, &copy, name, FOUND_ITEM_NAME_MAX + 1))
+            {
+                currentFile = g_pfnProgressFileText(copy.Name ? copy.Name : L"", copy.Size);
+                LONG progress = m_Job->Progress;
+                percent = progress < 0 ? 0 : (progress > 100 ? 100 : (int)progress);
+            }
+        }
+        SetDlgItemText(IDC_CURRENT_FILE, currentFile.c_str());
+        ::SendMessageW(GetDlgItem(IDC_FILE_PROGRESS), PBM_SETPOS, percent, 0);
+    }
+    catch (...)
+    {
+        LogFault(2, L"RecoveryDlg::UpdateProgress exept2");
+    }
 
     HANDLE thread = m_Job->Thread;
     if (thread == INVALID_HANDLE_VALUE || !thread || ::WaitForSingleObject(thread, 0) != WAIT_TIMEOUT)
         ShowFinished();
 }
 
+// The end tells what the job made of its files and, when it stopped early or wrote nothing, why; the bars show
+// how far it came, and the written files are offered only when there are some.
 void CRecoveryProgressDlg::ShowFinished()
 {
     m_Finished = true;
     KillTimer(TimerId);
     if (m_Job)
         m_Job->Cancel();
-    if (CloseWhenDone)
+    CRecoveryCounts counts = {};
+    if (m_Job)
+        counts = m_Job->GetCounts();
+    bool written = counts.Whole + counts.Partial > 0;
+    // A file to open was written: its program shows the outcome. Otherwise the user reads why nothing opened.
+    if (CloseWhenDone && written)
     {
         Close(0);
         return;
@@ -150,13 +215,22 @@ void CRecoveryProgressDlg::ShowFinished()
     int files = m_Job ? m_Job->Files.GetCount() : 0;
     LONG current = m_Job ? m_Job->Current : 0;
     int done = current < 0 ? 0 : (current > files ? files : (int)current);
-    SetDlgItemText(IDC_TOTAL_COUNT, Format(IDS_FILES_OF_TOTAL, L"%d of %d", done, files).c_str());
+    SetDlgItemText(IDC_TOTAL_COUNT, CountText(done, files).c_str());
     SetDlgItemText(IDC_CURRENT_FILE, L"");
-    SetBar(GetDlgItem(IDC_TOTAL_PROGRESS), files, files);
-    ::SendMessageW(GetDlgItem(IDC_FILE_PROGRESS), PBM_SETPOS, 100, 0);
+    SetBar(GetDlgItem(IDC_TOTAL_PROGRESS), files, done);
+    ::SendMessageW(GetDlgItem(IDC_FILE_PROGRESS), PBM_SETPOS, done == files ? 100 : 0, 0);
+    std::wstring outcome = RecoveryCountsText(counts);
+    std::wstring reason = RecoveryReasonText(counts.Reason);
+    if (!reason.empty())
+        outcome += L"\r\n" + reason;
+    SetDlgItemText(IDC_RECOVERY_OUTCOME, outcome.c_str());
+    const int currentFileControls[] = {IDC_CURRENT_FILE_TEXT, IDC_CURRENT_FILE, IDC_FILE_PROGRESS};
+    for (int id : currentFileControls)
+        ::ShowWindow(GetDlgItem(id), SW_HIDE);
+    ::ShowWindow(GetDlgItem(IDC_RECOVERY_OUTCOME), SW_SHOW);
     ::ShowWindow(GetDlgItem(IDCANCEL), SW_HIDE);
     ::ShowWindow(GetDlgItem(IDOK), SW_SHOW);
-    ::ShowWindow(GetDlgItem(IDC_GO_TO_RECOVERED), SW_SHOW);
+    ::ShowWindow(GetDlgItem(IDC_GO_TO_RECOVERED), written ? SW_SHOW : SW_HIDE);
     SendMessage(DM_SETDEFID, IDOK, 0);
     ::SetFocus(GetDlgItem(IDOK));
 }

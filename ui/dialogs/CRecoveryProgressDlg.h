@@ -8,10 +8,16 @@
 #pragma once
 #include "resources/resource.h"
 #include "winlib/CDialogImpl.h"
+#include <stdint.h>
+#include <string>
 
 class CRecovery;
 class CTryOpenRecovery;
 class CVolume;
+
+// The two texts the timer writes ("%d of %d" and "%s [size: %I64d]"); tests make them fail as a fault would.
+extern std::wstring (*g_pfnProgressCountText)(int done, int files);
+extern std::wstring (*g_pfnProgressFileText)(const wchar_t* name, int64_t size);
 
 class CRecoveryProgressDlg : public CDialogImpl<CRecoveryProgressDlg>
 {
@@ -33,6 +39,12 @@ public:
     // The same for the try-to-open job; the dialog closes by itself when the file has been opened.
     static INT_PTR RunTryOpen(HWND owner, CTryOpenRecovery& job, CVolume* volume = nullptr);
 
+    // Before a job is filled and started again: true when its thread has ended, waiting up to StopWaitMs for
+    // one that is still stopping after an Abort (sent messages are answered meanwhile); false, with the user
+    // told over owner, when it still runs.
+    static bool WaitForStoppingJob(HWND owner, CRecovery& job);
+    static DWORD StopWaitMs;
+
     // One step of the timer: the counts, the current file and the end of the job.
     void UpdateProgress();
     bool IsFinished() const { return m_Finished; }
@@ -53,7 +65,10 @@ private:
     LRESULT OnGoToRecovered(WORD, WORD, HWND, BOOL&);
     void ShowFinished();
     void Close(INT_PTR result);
+    // The step's fault goes to the log once a dialog: the timer would repeat it four times a second.
+    void LogFault(int step, const wchar_t* text);
 
     CRecovery* m_Job;
     bool m_Finished;
+    int m_FaultsLogged;   // bit per step of UpdateProgress
 };

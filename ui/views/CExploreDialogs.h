@@ -2,7 +2,8 @@
 //
 // A command whose dialog is not registered is left disabled in the view's command table and does nothing when it
 // arrives anyway (a wizard button sends it straight). The dialogs register once at start-up:
-//   ExploreDialogs().Recover = [](HWND view, CFoundItem* item) { COnRecoveryDlg dlg(view); return dlg.DoModal(view); };
+//   ExploreDialogs().Recover = [](HWND view, CFoundItem* item, CVolume* source) {
+//       COnRecoveryDlg dlg(source, view); return dlg.DoModal(view); };
 // and a test gives one view fakes of its own (CVolumeExploreView::SetDialogs).
 #pragma once
 #include <windows.h>
@@ -25,9 +26,10 @@ struct CNewSizeRule
 
 struct CExploreDialogs
 {
-    // ID_RECOVER: the recovery dialog over the view, for the view's current item. Its OK posts
-    // WM_START_RECOVERY to the view, which collects the selection and starts the job.
-    std::function<INT_PTR(HWND view, CFoundItem* item)> Recover;
+    // ID_RECOVER: the recovery dialog over the view, for the view's current item; source is the volume the
+    // selected files come from, which the target folder must not lie on. Its OK posts WM_START_RECOVERY to the
+    // view, which collects the selection and starts the job.
+    std::function<INT_PTR(HWND view, CFoundItem* item, CVolume* source)> Recover;
     // WM_START_RECOVERY and ID_TRY_TO_OPEN: the progress dialog over the view, following a started job;
     // closeWhenDone for the files that are opened.
     std::function<INT_PTR(HWND view, CRecovery* job, bool closeWhenDone)> RecoveryProgress;

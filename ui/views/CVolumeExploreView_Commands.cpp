@@ -10,6 +10,7 @@
 #include "engine/found/CFoundItems.h"
 #include "engine/recovery/ProbableSize.h"
 #include "ui/dialogs/CProbableFileSizeDlg.h"
+#include "ui/dialogs/CRecoveryProgressDlg.h"
 #include "winlib/CFileDialog.h"
 
 namespace
@@ -279,7 +280,13 @@ LRESULT CVolumeExploreView::OnRecover(WORD, WORD, HWND, BOOL&)
     if (!CurrentItem || !Dialogs().Recover || !Dialogs().RecoveryProgress)
         return 0;
     CVolumeUseHold hold(m_CurrentVolume);
-    Dialogs().Recover(m_hWnd, CurrentItem);
+    // The dialog checks the target against the drive the files will be read from, which is the selection's,
+    // not the one under analysis; the job collects the selection again when it starts.
+    CFoundItemArray files;
+    CVolume* source = nullptr;
+    CollectSelection(files, &source);
+    CVolumeUseHold holdSource(source);
+    Dialogs().Recover(m_hWnd, CurrentItem, source ? source : m_CurrentVolume);
     return 0;
 }
 
@@ -290,8 +297,9 @@ LRESULT CVolumeExploreView::OnStartRecovery(UINT, WPARAM, LPARAM, BOOL&)
         return 0;
     computer->Log.Add(GetLangString(IDS_LOG_CREATING_RECOVERY_LIST));
     CRecovery& job = computer->Recovery;
-    // A job still copying reads its list: it must not change under it.
-    if (IsThreadRunning(job.Thread))
+    // A job still copying reads its list: it must not change under it. One that is stopping after an Abort is
+    // waited for; the user hears of one that will not stop.
+    if (!CRecoveryProgressDlg::WaitForStoppingJob(m_hWnd, job))
         return 0;
     CVolume* volume = nullptr;
     if (CollectSelection(job.Files, &volume) == 0)
@@ -313,7 +321,7 @@ LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
     if (!computer || !dialogs.RecoveryProgress)
         return 0;
     CTryOpenRecovery& job = computer->TryOpenRecovery;
-    if (IsThreadRunning(job.Thread))
+    if (!CRecoveryProgressDlg::WaitForStoppingJob(m_hWnd, job))
         return 0;
     CVolume* volume = nullptr;
     if (CollectSelection(job.Files, &volume) == 0)

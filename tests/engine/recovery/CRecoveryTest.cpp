@@ -643,7 +643,17 @@ TEST_F(RecoveryJobTest, RefusedTargetEndsTheJobWithNothingWritten)
     EXPECT_EQ(1, questions.TargetQuestions);
     EXPECT_TRUE(ListFolder(temp.Path()).empty());
     ASSERT_GT(g_pLog->GetCount(), lines);
-    EXPECT_NE(nullptr, wcsstr(g_pLog->GetLine(g_pLog->GetCount() - 1), L"Recovery completed."));
+    // The end is logged with what became of the files and why nothing was written.
+    CRecoveryCounts counts = job.GetCounts();
+    EXPECT_EQ(RECOVERY_STOP_REFUSED, counts.Reason);
+    EXPECT_EQ(1, counts.NotWritten);
+    std::vector<std::wstring> end;
+    for (size_t i = lines; i < g_pLog->GetCount(); i++)
+        end.push_back(g_pLog->GetLine(i));
+    ASSERT_GE(end.size(), 3u);
+    EXPECT_NE(std::wstring::npos, end[end.size() - 3].find(L"Recovery completed."));
+    EXPECT_NE(std::wstring::npos, end[end.size() - 2].find(RecoveryCountsText(counts)));
+    EXPECT_NE(std::wstring::npos, end[end.size() - 1].find(RecoveryReasonText(RECOVERY_STOP_REFUSED)));
 }
 
 TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
@@ -663,7 +673,14 @@ TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
     EXPECT_EQ(RECOVERY_CHUNK_BYTES, results[0].Written);
     EXPECT_EQ(0, job.Recovered);
     EXPECT_FALSE(FileExists(temp.Path() + L"next.bin"));
-    EXPECT_NE(nullptr, wcsstr(g_pLog->GetLine(g_pLog->GetCount() - 2), L"Recovery aborted."));
+    // Aborted, completed, and the counts: the file in hand written in part, the next one not at all.
+    EXPECT_NE(nullptr, wcsstr(g_pLog->GetLine(g_pLog->GetCount() - 3), L"Recovery aborted."));
+    CRecoveryCounts counts = job.GetCounts();
+    EXPECT_EQ(RECOVERY_STOP_ABORTED, counts.Reason);
+    EXPECT_EQ(1, counts.Partial);
+    EXPECT_EQ(1, counts.NotWritten);
+    EXPECT_NE(std::wstring::npos,
+              std::wstring(g_pLog->GetLine(g_pLog->GetCount() - 1)).find(RecoveryCountsText(counts)));
 }
 
 // --- try to open ---------------------------------------------------------------------------------------

@@ -83,6 +83,26 @@ TEST_F(CDialogsInRussianTest, TheRecoveryDialogsReadInRussian)
     Check([&] { return progress.DoModal(nullptr); }, L"Восстановление файлов...", IDC_GO_TO_RECOVERED,
           L"Перейти к восстановленным...", "progress",
           [&](HWND d) { EXPECT_EQ(L"0 из 0", Text(FindControl(d, IDC_TOTAL_COUNT))); });
+
+    // The longest outcome: a job refused because the target lies on the drive the files come from.
+    CVolume driveC;
+    driveC.Kind = VOL_LOGICAL;
+    driveC.DriveLetter = 'C';
+    driveC.DriveType = 3;
+    CFoundItem file = {};
+    file.Size = 1000;
+    file.Flags = FIF_FILE;
+    CRecovery refused;
+    refused.Files.Add(&file);
+    wcscpy(HostSettings()->TargetFolder, L"C:\\Recovered Files\\");
+    ASSERT_NE(INVALID_HANDLE_VALUE, refused.Start(&driveC));
+    refused.Wait();
+    CRecoveryProgressDlg outcome(&refused);
+    Check([&] { return outcome.DoModal(nullptr); }, L"Восстановление файлов...", IDC_RECOVERY_OUTCOME,
+          (RecoveryCountsText(refused.GetCounts()) + L"\r\n" + RecoveryReasonText(RECOVERY_STOP_REFUSED)).c_str(),
+          "progress_refused", [&](HWND) {
+              EXPECT_EQ(0u, RecoveryReasonText(RECOVERY_STOP_REFUSED).find(L"Ничего не восстановлено"));
+          });
 }
 
 TEST_F(CDialogsInRussianTest, TheImageAndInformationDialogsReadInRussian)

@@ -2,6 +2,7 @@
 // answers to the job's questions (asked on this thread, over the owner), the progress dialog following real jobs
 // on a FAT fixture (finished, aborted, all failed, try-to-open) and the try-to-open warning's switch.
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 #include <shlobj.h>
 #include "engine/base/CLanguages.h"
@@ -99,6 +100,7 @@ TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveTha
         MessageBoxes.clear();
         m_View.StartRecovery = 0;
         Settings().KeepFolderStructure = 0;
+        wcscpy(Settings().TargetFolder, L"Z:\\stored before\\");
         COnRecoveryDlg dialog(&m_DriveC, m_View.m_hWnd);
         bool stayedOpen = false;
         INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
@@ -115,9 +117,9 @@ TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveTha
         EXPECT_EQ(c.Taken ? IDOK : IDCANCEL, result);
         EXPECT_EQ(!c.Taken, stayedOpen);
         EXPECT_EQ(c.Taken ? 1 : 0, m_View.StartRecovery);
-        // OK stores the fields whatever the checks say.
-        EXPECT_EQ(c.Folder, std::wstring(Settings().TargetFolder));
-        EXPECT_EQ(1, Settings().KeepFolderStructure);
+        // Only an OK that the checks let through stores the fields: the refused one was followed by Cancel.
+        EXPECT_EQ(c.Taken ? c.Folder : L"Z:\\stored before\\", std::wstring(Settings().TargetFolder));
+        EXPECT_EQ(c.Taken ? 1 : 0, Settings().KeepFolderStructure);
         if (c.Message)
         {
             ASSERT_EQ(1u, MessageBoxes.size());
@@ -174,11 +176,70 @@ TEST_F(CRecoveryDialogTest, BrowseSetsTheFolderWithABackslashAndACancelledChoose
         QueueDialogAnswer(L"Z:\\chosen");
         Click(FindControl(d, IDC_BROWSE_TARGET));
         EXPECT_EQ(L"Z:\\chosen\\", Text(FindControl(d, IDC_TARGET_FOLDER)));
-        EXPECT_EQ(L"Z:\\chosen\\", std::wstring(Settings().TargetFolder)) << "the choice is stored at once";
+        EXPECT_EQ(L"Z:\\before", std::wstring(Settings().TargetFolder)) << "the choice waits for OK";
         Click(FindControl(d, IDCANCEL));
     });
     ASSERT_EQ(2u, FolderDialogs.size());
     EXPECT_TRUE(FolderDialogs[0].Flags & BIF_RETURNONLYFSDIRS);
+    EXPECT_EQ(L"Z:\\before", std::wstring(Settings().TargetFolder)) << "Cancel after Browse keeps the stored folder";
+}
+
+TEST_F(CRecoveryDialogTest, AFolderChosenWithBrowseIsStoredByOK)
+{
+    CTempFolder temp(L"vantrell_recover_browse");
+    wcscpy(Settings().TargetFolder, L"Z:\\before");
+    std::wstring chosen = temp.Path + L"chosen";
+    COnRecoveryDlg dialog(&m_DriveC, m_View.m_hWnd);
+    INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
+        QueueDialogAnswer(chosen);
+        Click(FindControl(d, IDC_BROWSE_TARGET));
+        Click(FindControl(d, IDOK));
+    });
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(chosen + L"\\", std::wstring(Settings().TargetFolder));
+}
+
+// The target is checked against the drive the files come from, which need not be the one under analysis: a folder
+// on the analysed drive is taken for files of another drive, and one on the files' own drive is refused.
+TEST_F(CRecoveryDialogTest, TheRecoverDialogChecksTheTargetAgainstTheFilesDriveNotTheAnalysedOne)
+{
+    CTempFolder temp(L"vantrell_recover_source");
+    // The temporary folders lie on Z:, which stands for the drive under analysis here.
+    CVolume driveZ;
+    driveZ.Kind = VOL_LOGICAL;
+    driveZ.DriveLetter = 'Z';
+    driveZ.DriveType = 3;
+    CVolume* analysedBefore = g_pComputer->CurrentVolume;
+    g_pComputer->CurrentVolume = &driveZ;
+    const struct
+    {
+        const char* What;
+        CVolume* Source;
+        std::wstring Folder;
+        bool Taken;
+    } cases[] = {
+        {"files of C:, target on the analysed Z:", &m_DriveC, temp.Path + L"from C", true},
+        {"files of C:, target on C:", &m_DriveC, L"C:\\Recovered Files", false},
+        {"files of Z:, target on Z:", &driveZ, temp.Path + L"from Z", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        MessageBoxes.clear();
+        COnRecoveryDlg dialog(c.Source, m_View.m_hWnd);
+        INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
+            if (!c.Taken)
+                QueueMessageBoxAnswer(IDOK);
+            TypeText(FindControl(d, IDC_TARGET_FOLDER), c.Folder);
+            Click(FindControl(d, IDOK));
+            if (::IsWindowVisible(d))
+                Click(FindControl(d, IDCANCEL));
+        });
+        EXPECT_EQ(c.Taken ? IDOK : IDCANCEL, result);
+        EXPECT_EQ(c.Taken ? 0u : 1u, MessageBoxes.size());
+        EXPECT_EQ(c.Taken, ::GetFileAttributesW(c.Folder.c_str()) != INVALID_FILE_ATTRIBUTES);
+    }
+    g_pComputer->CurrentVolume = analysedBefore;
 }
 
 // The same-drive question of the engine's target check, answered by the window answers: text 282 with caption 283
@@ -309,6 +370,52 @@ BOOL WINAPI HeldWrite(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
     return ::WriteFile(file, buffer, bytes, written, overlapped);
 }
 
+// The big file's one chunk (BIG.BIN, 300000 bytes) is written in part, or not at all as on a full drive.
+BOOL WINAPI ShortBigWrite(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    return ::WriteFile(file, buffer, bytes > 200000 ? bytes / 2 : bytes, written, overlapped);
+}
+BOOL WINAPI FullOnBigWrite(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (bytes <= 200000)
+        return ::WriteFile(file, buffer, bytes, written, overlapped);
+    if (written)
+        *written = 0;
+    ::SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+// The timer's texts failing as a fault inside them would.
+int g_FailedTexts = 0;
+std::wstring FailingCountText(int, int)
+{
+    ++g_FailedTexts;
+    throw std::runtime_error("count text");
+}
+std::wstring FailingFileText(const wchar_t*, int64_t)
+{
+    ++g_FailedTexts;
+    throw std::runtime_error("file text");
+}
+
+std::vector<std::wstring> LogLinesSince(size_t first)
+{
+    std::vector<std::wstring> lines;
+    for (size_t i = first; g_pLog && i < g_pLog->GetCount(); ++i)
+        if (const wchar_t* line = g_pLog->GetLine(i))
+            lines.push_back(line);
+    return lines;
+}
+
+size_t LinesWith(const std::vector<std::wstring>& lines, const std::wstring& text)
+{
+    size_t n = 0;
+    for (const std::wstring& line : lines)
+        if (line.find(text) != std::wstring::npos)
+            ++n;
+    return n;
+}
+
 class CRecoveryProgressTest : public CRecoveryDialogTest
 {
 protected:
@@ -326,6 +433,8 @@ protected:
     void TearDown() override
     {
         g_pfnRecoveryWriteFile = ::WriteFile;
+        g_pfnProgressCountText = m_CountText;
+        g_pfnProgressFileText = m_FileText;
         g_HeldJob = nullptr;
         m_Job.Cancel();
         m_Job.Wait();
@@ -339,6 +448,19 @@ protected:
         ASSERT_TRUE(item != nullptr) << Utf8(path);
         m_Job.Files.Add(item);
     }
+    // Records that lie past the volume's end: no file can be read from them.
+    void AddOutsideRecords(CFoundItem (&items)[2])
+    {
+        for (CFoundItem& item : items)
+        {
+            item = CFoundItem();
+            item.StartOffset = m_Image->Volume->Size + 65536;
+            item.Size = 1000;
+            item.Flags = FIF_FILE;
+            item.Id = 12345;
+            m_Job.Files.Add(&item);
+        }
+    }
     std::string Expected(const char* path)
     {
         std::wstring address = ListingAddress(FixturePath(L"fat_images/fat12_512.fls"), path);
@@ -350,7 +472,137 @@ protected:
     std::unique_ptr<CAnalysedImage> m_Image;
     std::unique_ptr<CTempFolder> m_Temp;
     CRecovery m_Job;
+    std::wstring (*m_CountText)(int, int) = g_pfnProgressCountText;
+    std::wstring (*m_FileText)(const wchar_t*, int64_t) = g_pfnProgressFileText;
 };
+
+// The end of a job says what became of its files and why it stopped or wrote nothing, in the words of the log and
+// with the counts the wizards' finish page shows; the recovered files are offered only when there are some.
+TEST_F(CRecoveryProgressTest, TheFinishedStateTellsTheOutcomeAsTheLogDoes)
+{
+    const struct
+    {
+        const char* Shot;
+        std::vector<const wchar_t*> Files;
+        BOOL(WINAPI* Write)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+        bool OnSource;        // the target folder lies on the source drive and the user keeps it
+        bool Outside;         // two records past the volume's end instead of the files
+        const wchar_t* Count;
+        CRecoveryCounts Counts;
+    } cases[] = {
+        {"success", {L"README.TXT", L"BIG.BIN"}, ::WriteFile, false, false, L"2 of 2", {2, 2, 0, 0, RECOVERY_STOP_NONE}},
+        {"partial", {L"README.TXT", L"BIG.BIN"}, ShortBigWrite, false, false, L"2 of 2", {2, 1, 1, 0, RECOVERY_STOP_NONE}},
+        {"refused", {L"README.TXT", L"BIG.BIN"}, ::WriteFile, true, false, L"0 of 2", {2, 0, 0, 2, RECOVERY_STOP_REFUSED}},
+        {"stopped", {L"README.TXT", L"BIG.BIN", L"docs\\sub1\\sub2\\deep.bin"}, FullOnBigWrite, false, false, L"2 of 3",
+         {3, 1, 0, 2, RECOVERY_STOP_TARGET_FULL}},
+        {"unreadable", {}, ::WriteFile, false, true, L"2 of 2", {2, 0, 0, 2, RECOVERY_STOP_SOURCE_UNREADABLE}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Shot);
+        CTempFolder target(L"vantrell_outcome");
+        wcscpy(Settings().TargetFolder, c.OnSource ? L"C:\\Recovered Files\\" : target.Path.c_str());
+        m_Job.Files.RemoveAll();
+        for (const wchar_t* path : c.Files)
+            AddFile(path);
+        CFoundItem outside[2] = {};
+        if (c.Outside)
+            AddOutsideRecords(outside);
+        g_pfnRecoveryWriteFile = c.Write;
+        MessageBoxes.clear();
+        if (c.OnSource)
+            QueueMessageBoxAnswer(IDCANCEL);
+        size_t logFrom = g_pLog ? g_pLog->GetCount() : 0;
+        CVolume* source = c.OnSource ? &m_DriveC : nullptr;
+        std::wstring outcome;
+        int totalBar = -1;
+        bool offered = false;
+        INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job, source); },
+                                  [&](HWND d) {
+            ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the end"));
+            EXPECT_EQ(c.Count, Text(FindControl(d, IDC_TOTAL_COUNT)));
+            outcome = Text(FindControl(d, IDC_RECOVERY_OUTCOME));
+            EXPECT_TRUE(::IsWindowVisible(FindControl(d, IDC_RECOVERY_OUTCOME)));
+            EXPECT_FALSE(::IsWindowVisible(FindControl(d, IDC_FILE_PROGRESS)));
+            EXPECT_FALSE(::IsWindowVisible(FindControl(d, IDCANCEL)));
+            totalBar = BarPosition(d, IDC_TOTAL_PROGRESS);
+            offered = ::IsWindowVisible(FindControl(d, IDC_GO_TO_RECOVERED)) != FALSE;
+            EXPECT_TRUE(SaveScreenshot(d, c.Shot));
+            Click(FindControl(d, IDOK));
+        });
+        g_pfnRecoveryWriteFile = ::WriteFile;
+        EXPECT_EQ(IDOK, result);
+        CRecoveryCounts counts = m_Job.GetCounts();
+        EXPECT_EQ(c.Counts.Files, counts.Files);
+        EXPECT_EQ(c.Counts.Whole, counts.Whole);
+        EXPECT_EQ(c.Counts.Partial, counts.Partial);
+        EXPECT_EQ(c.Counts.NotWritten, counts.NotWritten);
+        EXPECT_EQ(c.Counts.Reason, counts.Reason);
+        EXPECT_EQ(c.Counts.Whole + c.Counts.Partial > 0, offered);
+        EXPECT_EQ(_wtoi(c.Count), totalBar) << "the bar shows the files handled, not a full bar";
+        // The dialog, the log and the finish page say the same.
+        std::wstring counted = RecoveryCountsText(counts);
+        std::wstring reason = RecoveryReasonText(counts.Reason);
+        EXPECT_EQ(reason.empty() ? counted : counted + L"\r\n" + reason, outcome);
+        std::vector<std::wstring> lines = LogLinesSince(logFrom);
+        EXPECT_EQ(1u, LinesWith(lines, counted));
+        if (!reason.empty())
+            EXPECT_EQ(1u, LinesWith(lines, reason));
+        EXPECT_EQ(c.Counts.Whole, m_Job.Recovered);
+        EXPECT_EQ(c.Counts.Partial, m_Job.Partial);
+    }
+}
+
+// A try-to-open job that wrote nothing does not vanish as one that opened its file does: it says why.
+TEST_F(CRecoveryProgressTest, ATryToOpenThatWroteNothingStaysToSayWhy)
+{
+    CTryOpenRecovery job;
+    CFoundItem* item = m_Image->Find(L"README.TXT");
+    ASSERT_TRUE(item != nullptr);
+    job.Files.Add(item);
+    wcscpy(Settings().TempFolder, L"C:\\Recovered Files\\");
+    QueueMessageBoxAnswer(IDCANCEL);
+    std::wstring outcome;
+    INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunTryOpen(m_View.m_hWnd, job, &m_DriveC); },
+                              [&](HWND d) {
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the end"));
+        outcome = Text(FindControl(d, IDC_RECOVERY_OUTCOME));
+        EXPECT_FALSE(::IsWindowVisible(FindControl(d, IDC_GO_TO_RECOVERED)));
+        Click(FindControl(d, IDOK));
+    });
+    job.Wait();
+    EXPECT_EQ(IDOK, result);
+    EXPECT_NE(std::wstring::npos, outcome.find(RecoveryReasonText(RECOVERY_STOP_REFUSED))) << Utf8(outcome);
+    EXPECT_TRUE(ShellCalls.empty());
+}
+
+// A fault while the timer writes the counts or the current file is caught and logged once, and the dialog goes on
+// to the end of the job.
+TEST_F(CRecoveryProgressTest, AFaultInTheTimerIsLoggedOnceAndTheDialogGoesOn)
+{
+    AddFile(L"BIG.BIN");
+    g_HeldJob = &m_Job;
+    g_pfnRecoveryWriteFile = HeldWrite;
+    g_FailedTexts = 0;
+    g_pfnProgressCountText = FailingCountText;
+    g_pfnProgressFileText = FailingFileText;
+    size_t logFrom = g_pLog ? g_pLog->GetCount() : 0;
+    INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+        // Both texts fail on every tick; a few ticks pass with the file in hand.
+        ASSERT_TRUE(PumpUntil([&] { return g_FailedTexts >= 6; }, "several ticks"));
+        EXPECT_TRUE(::IsWindowVisible(d));
+        g_pfnProgressCountText = m_CountText;
+        g_pfnProgressFileText = m_FileText;
+        g_HeldJob = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the end"));
+        Click(FindControl(d, IDOK));
+    });
+    EXPECT_EQ(IDOK, result);
+    std::vector<std::wstring> lines = LogLinesSince(logFrom);
+    EXPECT_EQ(1u, LinesWith(lines, L"RecoveryDlg::UpdateProgress exept1"));
+    EXPECT_EQ(1u, LinesWith(lines, L"RecoveryDlg::UpdateProgress exept2"));
+    EXPECT_EQ(1, m_Job.Recovered);
+}
 
 TEST_F(CRecoveryProgressTest, AFinishedJobShowsAllFilesDoneAndOffersTheRecoveredFiles)
 {
@@ -438,6 +690,8 @@ TEST_F(CRecoveryProgressTest, AbortStopsTheJobAfterTheConfirmationTheSettingsAsk
         m_Job.Wait();
         // The file in hand (one chunk) is finished; the next one is never started.
         EXPECT_EQ(1u, m_Job.GetResults().size()) << "the job stopped after its first file";
+        EXPECT_EQ(RECOVERY_STOP_ABORTED, m_Job.GetCounts().Reason);
+        EXPECT_EQ(1, m_Job.GetCounts().NotWritten);
         EXPECT_FALSE(FileExists(m_Temp->Path + L"README.TXT"));
         g_pfnRecoveryWriteFile = ::WriteFile;
     }
@@ -445,16 +699,8 @@ TEST_F(CRecoveryProgressTest, AbortStopsTheJobAfterTheConfirmationTheSettingsAsk
 
 TEST_F(CRecoveryProgressTest, AJobWhoseFilesAllFailStillEndsWithAllCountedAndBothBarsFull)
 {
-    // Records that lie past the volume's end: no file can be read from them.
     CFoundItem outside[2] = {};
-    for (CFoundItem& item : outside)
-    {
-        item.StartOffset = m_Image->Volume->Size + 65536;
-        item.Size = 1000;
-        item.Flags = FIF_FILE;
-        item.Id = 12345;
-        m_Job.Files.Add(&item);
-    }
+    AddOutsideRecords(outside);
     INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
         ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the finished state"));
         EXPECT_EQ(L"2 of 2", Text(FindControl(d, IDC_TOTAL_COUNT)));

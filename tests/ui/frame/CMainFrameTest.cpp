@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         CMainFrameTest::SetUp();
-        Fakes.Recover = [this](HWND, CFoundItem*) -> INT_PTR { return Open(); };
+        Fakes.Recover = [this](HWND, CFoundItem*, CVolume*) -> INT_PTR { return Open(); };
         Fakes.RecoveryProgress = [this](HWND, CRecovery*, bool) -> INT_PTR { return Open(); };
         Fakes.Information = [this](HWND, CFoundItem*, CVolume*) -> INT_PTR { return Open(); };
         Fakes.DriveProperties = [this](HWND, CVolume*) -> INT_PTR { return Open(); };

@@ -8,6 +8,9 @@
 #include "engine/device/CVolumesList.h"
 #include "engine/recovery/CRecovery.h"
 #include "ui/dialogs/CProbableFileSizeDlg.h"
+#include "ui/dialogs/CRecoveryProgressDlg.h"
+#include "engine/base/CLanguages.h"
+#include "engine/base/StringIds.h"
 #include <dbt.h>
 #include <algorithm>
 #include <set>
@@ -54,9 +57,10 @@ protected:
 
     void RegisterAllDialogs()
     {
-        Fakes.Recover = [this](HWND view, CFoundItem* item) {
+        Fakes.Recover = [this](HWND view, CFoundItem* item, CVolume* source) {
             Calls.push_back("Recover");
             RecoverItem = item;
+            RecoverSource = source;
             ::PostMessageW(view, WM_START_RECOVERY, 0, 0);
             return (INT_PTR)IDOK;
         };
@@ -100,6 +104,7 @@ protected:
 
     std::vector<std::string> Calls;
     CFoundItem* RecoverItem = nullptr;
+    CVolume* RecoverSource = nullptr;
     CRecovery* ProgressJob = nullptr;
     std::set<CFoundItem*> ProgressFiles;
     CVolume* ProgressVolume = nullptr;
@@ -717,5 +722,101 @@ TEST_F(CVolumeExploreViewTest, TheViewShowingAFolderAsAUserSeesIt)
     SelectRows(ListWindow(), {2, 4});
     PumpIdle();
     EXPECT_TRUE(SaveScreenshot(Host->Window));
+}
+
+// --- starting the recovery jobs --------------------------------------------------------------------------
+
+// The files shown come from C: while E: is the drive under analysis: the recover dialog checks the target
+// against C:.
+TEST_F(CVolumeExploreViewTest, TheRecoverDialogIsToldTheDriveTheSelectedFilesComeFrom)
+{
+    RegisterAllDialogs();
+    SelectRootRows({L"readme.txt"});
+    Test->Computer->CurrentVolume = Data;
+    Command(ID_RECOVER);
+    ASSERT_TRUE(PumpUntil([&] { return ProgressJob != nullptr; }, "the recovery started"));
+    EXPECT_EQ("Recover", Calls[0]);
+    EXPECT_EQ(System, RecoverSource);
+    Test->Computer->CurrentVolume = System;
+}
+
+// A thread standing for a job that is still stopping: it ends once the view's thread answers a message it sends
+// (so a view that waits must answer sent messages meanwhile), or, with a release event, once that is set.
+struct CStoppingJob
+{
+    HWND Answerer = nullptr;
+    HANDLE Release = nullptr;
+
+    static DWORD WINAPI Run(LPVOID param)
+    {
+        CStoppingJob* self = (CStoppingJob*)param;
+        if (self->Release)
+        {
+            ::WaitForSingleObject(self->Release, harness::kWatchdogMs);
+            return 0;
+        }
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(self->Answerer, WM_NULL, 0, 0, SMTO_NORMAL, harness::kWatchdogMs, &answer);
+        return 0;
+    }
+    // Gives the job the thread; the job closes the handle when it starts again or ends.
+    void StartIn(CRecovery& job) { job.Thread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+};
+
+// After an Abort the job can still be stopping when Recover or Try to Open comes: it is waited for, with the
+// messages sent to the view's thread answered, and then the new job starts; one that goes on stopping is told to
+// the user, and its list is left alone.
+TEST_F(CVolumeExploreViewTest, ACommandMeetingItsJobStillStoppingWaitsOrSaysSo)
+{
+    RegisterAllDialogs();
+    CSettings* settings = HostSettings();
+    int hidden = settings->HideTryOpenWarning;
+    settings->HideTryOpenWarning = 1;
+    DWORD stopWait = CRecoveryProgressDlg::StopWaitMs;
+    for (bool tryOpen : {false, true})
+    {
+        SCOPED_TRACE(tryOpen ? "try to open" : "recover");
+        CRecovery& job = tryOpen ? (CRecovery&)Test->Computer->TryOpenRecovery : Test->Computer->Recovery;
+        auto ask = [&] {
+            if (tryOpen)
+                ::SendMessageW(View->m_hWnd, WM_COMMAND, ID_TRY_TO_OPEN, 0);
+            else
+                ::SendMessageW(View->m_hWnd, WM_START_RECOVERY, 0, 0);
+            PumpIdle();
+        };
+        std::vector<std::string> started = {tryOpen ? "Progress(close)" : "Progress"};
+        SelectRootRows({L"readme.txt"});
+
+        // Stops while the view waits.
+        Calls.clear();
+        MessageBoxes.clear();
+        CStoppingJob stopping;
+        stopping.Answerer = Host->Window;
+        stopping.StartIn(job);
+        ASSERT_TRUE(job.Thread != nullptr);
+        ask();
+        EXPECT_EQ(started, Calls);
+        EXPECT_TRUE(MessageBoxes.empty());
+        EXPECT_EQ(1, job.Files.GetCount());
+
+        // Goes on stopping.
+        Calls.clear();
+        CRecoveryProgressDlg::StopWaitMs = 0;
+        CStoppingJob stuck;
+        stuck.Release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        stuck.StartIn(job);
+        job.Files.RemoveAll();
+        QueueMessageBoxAnswer(IDOK);
+        ask();
+        EXPECT_TRUE(Calls.empty());
+        ASSERT_EQ(1u, MessageBoxes.size());
+        EXPECT_EQ(GetLangString(IDS_RECOVERY_STILL_STOPPING), MessageBoxes[0].Text);
+        EXPECT_EQ(0, job.Files.GetCount()) << "the running job's list is not refilled";
+        ::SetEvent(stuck.Release);
+        job.Wait();
+        ::CloseHandle(stuck.Release);
+        CRecoveryProgressDlg::StopWaitMs = stopWait;
+    }
+    settings->HideTryOpenWarning = hidden;
 }
 }
