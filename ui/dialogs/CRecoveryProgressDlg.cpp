@@ -8,7 +8,7 @@
 #include "engine/recovery/CTryOpenRecovery.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/DialogText.h"
-#include "ui/views/CFilesListView.h"
+#include "winlib/CThreadEndNotice.h"
 #include <commctrl.h>
 
 using namespace dialogtext;
@@ -60,16 +60,17 @@ void SetBar(HWND bar, int range, int position)
 std::wstring (*g_pfnProgressCountText)(int done, int files) = CountText;
 std::wstring (*g_pfnProgressFileText)(const wchar_t* name, int64_t size) = FileText;
 
-// An aborted job stops after the chunk in hand, which a failing drive can make slow: a while longer than that,
-// and the user is told rather than left with a command that did nothing.
-DWORD CRecoveryProgressDlg::StopWaitMs = 10000;
+// An aborted job stops after the chunk in hand, which takes a moment; a failing drive can make it slow, and the
+// window does not paint while it waits: after two seconds the user is told rather than left with a window that
+// does not answer or a command that did nothing.
+DWORD CRecoveryProgressDlg::StopWaitMs = 2000;
 
 bool CRecoveryProgressDlg::WaitForStoppingJob(HWND owner, CRecovery& job)
 {
     if (!IsThreadRunning(job.Thread))
         return true;
     HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    bool ended = CFilesListView::WaitAnsweringSent(job.Thread, StopWaitMs);
+    bool ended = CThreadEndNotice::WaitAnsweringSent(job.Thread, StopWaitMs);
     ::SetCursor(before);
     if (ended)
         return true;

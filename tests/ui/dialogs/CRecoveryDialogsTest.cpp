@@ -547,7 +547,9 @@ TEST_F(CRecoveryProgressTest, TheFinishedStateTellsTheOutcomeAsTheLogDoes)
         std::vector<std::wstring> lines = LogLinesSince(logFrom);
         EXPECT_EQ(1u, LinesWith(lines, counted));
         if (!reason.empty())
+        {
             EXPECT_EQ(1u, LinesWith(lines, reason));
+        }
         EXPECT_EQ(c.Counts.Whole, m_Job.Recovered);
         EXPECT_EQ(c.Counts.Partial, m_Job.Partial);
     }
