@@ -1,0 +1,13 @@
+﻿; The setup program's own texts, in the languages of the program's language files.
+LangString CannotWriteFolder ${LANG_ENGLISH} "Setup cannot write to the folder $INSTDIR. Nothing was installed. Choose another folder, or run the setup as an administrator."
+LangString CannotWriteFolder ${LANG_RUSSIAN} "Программе установки не удаётся записать в папку $INSTDIR. Ничего не установлено. Выберите другую папку или запустите установку от имени администратора."
+LangString CannotWriteRegistry ${LANG_ENGLISH} "Setup cannot write the file format records to the registry (HKEY_CURRENT_USER\${SIGNATURES_KEY}). Nothing was installed."
+LangString CannotWriteRegistry ${LANG_RUSSIAN} "Программе установки не удаётся записать сведения о форматах файлов в реестр (HKEY_CURRENT_USER\${SIGNATURES_KEY}). Ничего не установлено."
+LangString CannotWriteFiles ${LANG_ENGLISH} "Setup cannot write the program's files into $INSTDIR (is Media Vantrell still running?). Nothing was installed."
+LangString CannotWriteFiles ${LANG_RUSSIAN} "Программе установки не удаётся записать файлы программы в папку $INSTDIR (может быть, Media Vantrell ещё работает?). Ничего не установлено."
+LangString SignaturesImported ${LANG_ENGLISH} "File format records added: $R9 (records already present were kept as they are)."
+LangString SignaturesImported ${LANG_RUSSIAN} "Добавлено сведений о форматах файлов: $R9 (уже имевшиеся сведения оставлены без изменений)."
+LangString UninstallShortcut ${LANG_ENGLISH} "Uninstall ${PRODUCT}"
+LangString UninstallShortcut ${LANG_RUSSIAN} "Удалить ${PRODUCT}"
+LangString RemoveSettingsQuestion ${LANG_ENGLISH} "Remove your ${PRODUCT} settings and file format records as well?$\r$\n$\r$\nRecovered files and drive images are never removed."
+LangString RemoveSettingsQuestion ${LANG_RUSSIAN} "Удалить также настройки ${PRODUCT} и сведения о форматах файлов?$\r$\n$\r$\nВосстановленные файлы и образы дисков не удаляются никогда."
