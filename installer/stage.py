@@ -8,7 +8,8 @@ information with STRIP), Vantrell.chm, Languages/*.lng and media/*. STAGE/files.
 the setup program twice, as File commands for the install and as Delete commands for the uninstall, so the
 uninstaller removes exactly what was installed and nothing that came later (recovered files, drive images).
 STAGE/signatures.nsh holds one SignatureRecord block per record of SIGNATURES_REG (the shipped default set),
-written only where the user has no record of that id yet (installer/MediaVantrell.nsi says how).
+written only where the user has no record of that id yet (installer/MediaVantrell.nsi says how). The
+program's icon goes beside them for the setup program's own windows.
 """
 import os
 import shutil

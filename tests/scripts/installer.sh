@@ -179,7 +179,8 @@ PY
 sig='HKCU\Software\Vantrell\Media\1.0\Signatures'
 WINEPREFIX="$p" wine reg add "$sig\\01000" /v Title /d "My own format" /f >/dev/null 2>&1
 WINEPREFIX="$p" wine reg add "$sig\\01000" /v Signature01 /d "0='MYFMT'" /f >/dev/null 2>&1
-WINEPREFIX="$p" wine reg add "$sig\\00030" /v SearchEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# (A change that keeps the format searched: the wizard run below needs every picture format.)
+WINEPREFIX="$p" wine reg add "$sig\\00030" /v Description /d "My JPEG pictures" /f >/dev/null 2>&1
 WINEPREFIX="$p" wine reg delete "$sig\\00031" /f >/dev/null 2>&1
 WINEPREFIX="$p" wineserver -w
 code=0; win "$p" "$setup" /S || code=$?
@@ -194,7 +195,7 @@ now = dict((name, dict(values)) for name, values in reg_records.read_records(sys
 failures = []
 if now.get("01000") != {"Title": ("sz", "My own format"), "Signature01": ("sz", "0='MYFMT'")}:
     failures.append("the user's record 01000 did not survive the reinstall: %r" % now.get("01000"))
-changed = dict(shipped["00030"], SearchEnable=("dword", 0))
+changed = dict(shipped["00030"], Description=("sz", "My JPEG pictures"))
 if now.get("00030") != changed:
     failures.append("the user's change of record 00030 was overwritten")
 for name, values in shipped.items():
