@@ -107,6 +107,8 @@ FunctionEnd
 
 Function StopSetup
   DetailPrint "$R8"
+  ; Out of the program folder, which cannot be removed while it is the current folder.
+  SetOutPath "$TEMP"
   !insertmacro RemoveProgramFiles
   Delete "$INSTDIR\Uninstall.exe"
   Delete "$INSTDIR\setup-write-check.tmp"
@@ -194,6 +196,9 @@ Section "Install"
   CreateDirectory "${SHORTCUT_FOLDER}"
   CreateShortcut "${SHORTCUT_FOLDER}\${PRODUCT}.lnk" "$INSTDIR\MediaVantrell.exe"
   CreateShortcut "${SHORTCUT_FOLDER}\$(UninstallShortcut).lnk" "$INSTDIR\Uninstall.exe"
+  ${If} ${Errors}
+    !insertmacro StopSetup "$(CannotMakeShortcuts)"
+  ${EndIf}
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -207,7 +212,7 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $5
   WriteRegStr HKLM "${UNINSTALL_KEY}" "${MUI_LANGDLL_REGISTRY_VALUENAME}" $LANGUAGE
   ${If} ${Errors}
-    !insertmacro StopSetup "$(CannotWriteRegistry)"
+    !insertmacro StopSetup "$(CannotWriteEntry)"
   ${EndIf}
 SectionEnd
 
