@@ -66,6 +66,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 
 Var MadeFolder        ; 1 when this run created the program folder
 Var MadeSignaturesKey ; 1 when this run created the signature key
+Var WroteFiles        ; 1 once this run began to write the program's files (a failure before leaves an older
+                      ; installation in the folder as it was)
 
 ; --- the default signature set -------------------------------------------------------------------------------
 
@@ -109,9 +111,15 @@ Function StopSetup
   DetailPrint "$R8"
   ; Out of the program folder, which cannot be removed while it is the current folder.
   SetOutPath "$TEMP"
-  !insertmacro RemoveProgramFiles
-  Delete "$INSTDIR\Uninstall.exe"
   Delete "$INSTDIR\setup-write-check.tmp"
+  ${If} $WroteFiles == 1
+    !insertmacro RemoveProgramFiles
+    Delete "$INSTDIR\Uninstall.exe"
+    Delete "${SHORTCUT_FOLDER}\${PRODUCT}.lnk"
+    Delete "${SHORTCUT_FOLDER}\$(UninstallShortcut).lnk"
+    RMDir "${SHORTCUT_FOLDER}"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${EndIf}
   ${If} $MadeFolder == 1
     RMDir "$INSTDIR"
   ${EndIf}
@@ -121,10 +129,6 @@ Function StopSetup
     DeleteRegKey /ifempty HKCU "Software\Vantrell\Media"
     DeleteRegKey /ifempty HKCU "Software\Vantrell"
   ${EndIf}
-  Delete "${SHORTCUT_FOLDER}\${PRODUCT}.lnk"
-  Delete "${SHORTCUT_FOLDER}\$(UninstallShortcut).lnk"
-  RMDir "${SHORTCUT_FOLDER}"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${If} ${Silent}
     FileOpen $0 "$TEMP\${PRODUCT} setup.log" a
     FileSeek $0 0 END
@@ -148,6 +152,7 @@ Section "Install"
   SetShellVarContext all
   StrCpy $MadeFolder 0
   StrCpy $MadeSignaturesKey 0
+  StrCpy $WroteFiles 0
 
   ; The folder: made and written once before anything else is.
   ${IfNot} ${FileExists} "$INSTDIR\*.*"
@@ -177,6 +182,7 @@ Section "Install"
 
   ; The program folder; a file that cannot be replaced (a program still running) stops the setup.
   SetOverwrite try
+  StrCpy $WroteFiles 1
   ClearErrors
   !insertmacro InstallProgramFiles
   ${If} ${Errors}

@@ -24,25 +24,34 @@ portable="$build/MediaVantrell-$version-portable.zip"
 for f in "$setup" "$portable" "$build/VolatileKey.exe" "$fixtures/installer_image/fat16_pictures.img"; do
   [ -n "$version" ] && [ -f "$f" ] || { echo "FAIL missing: $f (version '$version')"; exit 1; }
 done
-for tool in wine wineserver xvfb-run python3; do
+for tool in wine wineserver Xvfb python3; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 work=$(mktemp -d)
+xvfb=""
 cleanup() {
   for p in "$work"/p-*; do [ -d "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null; done
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+# One display of our own for every run, its number chosen by the server itself, so that the other checks'
+# displays running beside this one are never taken or ended by it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL the virtual display did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
 status=0
 fail() { echo "FAIL $*"; status=1; }
 ok() { echo "ok   $*"; }
 
-# win PREFIX COMMAND...: runs a Windows program in the prefix on a display of its own, waits for every
-# process it started (an uninstaller goes on in a copy of itself) and gives its exit code.
+# win PREFIX COMMAND...: runs a Windows program in the prefix, waits for every process it started (an
+# uninstaller goes on in a copy of itself) and gives its exit code.
 win() {
   local prefix="$1"; shift
   local code=0
-  WINEPREFIX="$prefix" xvfb-run -a -s "-screen 0 1024x768x24" wine "$@" >>"$work/wine.log" 2>&1 || code=$?
+  WINEPREFIX="$prefix" wine "$@" >>"$work/wine.log" 2>&1 || code=$?
   WINEPREFIX="$prefix" wineserver -w
   return $code
 }
@@ -207,6 +216,15 @@ if failures:
     sys.exit(1)
 print("ok   a reinstall keeps the user's record and change, and brings back a deleted built-in record")
 PY
+
+# A setup that stops at its first check leaves the installation that is there as it was.
+before=$status
+code=0; win "$p" "$setup" /S '/D=Z:\proc\MediaVantrell' || code=$?
+[ "$code" = 2 ] || fail "a second setup into an unwritable folder: exit code $code, not 2"
+[ -f "$installed/MediaVantrell.exe" ] || fail "a stopped setup removed the installed program"
+[ -f "$p/$menu_below/Media Vantrell.lnk" ] || fail "a stopped setup removed the installed program's shortcut"
+key_exists "$p" "$uninstall_key" || fail "a stopped setup removed the installed program's entry"
+[ "$status" = "$before" ] && ok "a setup that stops at its first check leaves the installed program as it was"
 
 # --- the installed program at work ---------------------------------------------------------------------
 mkdir -p "$work/recovered"
