@@ -4,6 +4,8 @@
 # first prefix stays as made, the template the end-to-end checks copy for prefixes of their own.
 # With "tests" as third argument, windows are left unmanaged: a bare Xvfb has no window manager, so Wine then
 # draws the title bars itself (screenshots show them) and does not wait for one when a window is hidden.
+# With "installer" the windows are unmanaged as well, but no signature set is imported: the installer's check
+# starts from such a prefix, where only the setup program brings the records.
 set -e
 prefix="$1"; src="$2"; purpose="${3:-}"
 shift $(( $# < 3 ? $# : 3 ))
@@ -13,11 +15,11 @@ if [ ! -f "$prefix/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
 fi
-if [ -f "$src/resources/Signatures.reg" ]; then
+if [ -f "$src/resources/Signatures.reg" ] && [ "$purpose" != installer ]; then
   wine regedit /S "$(winepath -w "$src/resources/Signatures.reg" 2>/dev/null)" >/dev/null 2>&1 || true
   wineserver -w || true
 fi
-if [ "$purpose" = tests ]; then
+if [ "$purpose" = tests ] || [ "$purpose" = installer ]; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   wineserver -w || true
 fi

@@ -310,7 +310,7 @@ int CLocalComputer::CreateTargetFolder(const wchar_t* path, int quiet)
     {
         if (!quiet && HostQuestions())
             HostQuestions()->ShowTargetFolderError(
-                SafeLangFormat(267, L"The distination folder is on the same drive with the source. You "
+                SafeLangFormat(267, L"The destination folder is on the same drive with the source. You "
                                     L"should change the destination location for recovered files."),
                 L"Error");
         return 0;

@@ -10,6 +10,13 @@
 # SHOTS_DIR and IMAGE (fixture paths below BUILD/fixtures) let scripts/update_screenshots.sh reuse the run.
 # With E2E_MODE=frame (frame_end_to_end.sh) the same is done through the explorer frame instead: the frame's
 # mode is stored in the prefix's settings first, and the driver takes the frame's commands.
+# The installer's check (installer.sh) runs the installed program with these, all optional:
+#   E2E_PREFIX      the prefix each image's own prefix is copied from (default BUILD/wineprefix)
+#   E2E_INSTALLED   the program's folder below that prefix (default: the program in BUILD)
+#   E2E_FOLDERS     the found-files folders recovered one after another (default "Filesystem"); when set and the
+#                   image has a <image>.carved.txt (byte offset, file of the contents), each file listed there
+#                   must also have been found by the sector scan at its offset and recovered from there
+#   E2E_OUT_DIR     where the recovered files are left (default: a temporary folder removed at the end)
 set -uo pipefail
 build=$(cd "$1" && pwd); src=$(cd "$2" && pwd)
 fixtures="${VANTRELL_FIXTURES:-$build/fixtures}"
@@ -56,21 +63,27 @@ run_image() {
 
   # A prefix of its own: the program stores its settings there, the drive letter lives there.
   export WINEPREFIX="$work/prefix-$name"
-  cp -a "$build/wineprefix" "$WINEPREFIX"
-  mkdir -p "$work/mount-$name" "$work/out-$name"
+  cp -a "${E2E_PREFIX:-$build/wineprefix}" "$WINEPREFIX"
+  local programdir="$build"
+  [ -n "${E2E_INSTALLED:-}" ] && programdir="$WINEPREFIX/$E2E_INSTALLED"
+  if [ ! -f "$programdir/MediaVantrell.exe" ]; then echo "FAIL $name: no MediaVantrell.exe in $programdir"; status=1; return; fi
+  local out="${E2E_OUT_DIR:-$work}/out-$name"
+  local folders=()
+  for folder in ${E2E_FOLDERS:-Filesystem}; do folders+=(--folder "$folder"); done
+  mkdir -p "$work/mount-$name" "$out"
   ln -sfn "$work/mount-$name" "$WINEPREFIX/dosdevices/m:"
   ln -sfn "$img" "$WINEPREFIX/dosdevices/m::"
-  local target="Z:${work//\//\\}\\out-$name\\"
+  local target="Z:${out//\//\\}\\"
   # The explorer frame opens at the start when it is the stored mode (32839: the frame with its legend).
   if [ "$mode" = frame ] && ! (cd "$build" && wine StoreSettings.exe --mode 32839) >"$work/settings-$name.log" 2>&1; then
     echo "FAIL $name: the frame's mode could not be stored"; sed 's/^/  /' "$work/settings-$name.log"; status=1; return
   fi
 
-  (cd "$build" && exec wine MediaVantrell.exe >"$work/program-$name.log" 2>&1) &
+  (cd "$programdir" && exec wine MediaVantrell.exe >"$work/program-$name.log" 2>&1) &
   local program=$!
   local driver_status=0
   (cd "$build" && wine WizardDriver.exe --drive M --target "$target" --shots "$shots" --prefix "${mode}_${name}_" \
-     --mode "$mode" --wait-ms "${WIZARD_WAIT_MS:-600000}") >"$work/driver-$name.log" 2>&1 || driver_status=$?
+     --mode "$mode" --wait-ms "${WIZARD_WAIT_MS:-600000}" "${folders[@]}") >"$work/driver-$name.log" 2>&1 || driver_status=$?
   sed 's/^/  driver: /' "$work/driver-$name.log" | tr -d '\r'
   # The program ends by itself after Finish; a stuck one is ended here and counts as a failure.
   local ended=""
@@ -86,9 +99,11 @@ run_image() {
   if [ "$driver_status" != 0 ]; then echo "FAIL $name: the driver stopped (exit code $driver_status)"; status=1; return; fi
 
   fls -f "$fstype" -r -p "$img" > "$work/$name.fls"
-  if python3 - "$work/$name.fls" "$oracle" "$work/out-$name" "$name" "$mode" <<'PY'
+  local carved="${img%.img}.carved.txt"
+  [ -n "${E2E_FOLDERS:-}" ] && [ -f "$carved" ] || carved=""
+  if python3 - "$work/$name.fls" "$oracle" "$out" "$name" "$mode" "$carved" <<'PY'
 import os, re, sys
-fls, oracle, out, name, mode = sys.argv[1:6]
+fls, oracle, out, name, mode, carved = sys.argv[1:7]
 
 def norm(path):
     # fls writes "^" for what it cannot show; the engine decodes those bytes in the OEM code page.
@@ -129,6 +144,25 @@ if compared < 10:
 if failures:
     sys.exit(1)
 print("ok   %s: %d live files recovered through the %s, byte-identical at their paths" % (name, compared, mode))
+if carved:
+    # Scan finds are named <prefix>_<byte offset>.<ext>; each must begin with the file that lies there.
+    finds = {}
+    for root, dirs, files in os.walk(out):
+        for f in files:
+            m = re.search(r"_(\d+)(?: \(\d+\))?\.[^.]*$", f)
+            if m:
+                finds.setdefault(int(m.group(1)), []).append(os.path.join(root, f))
+    missed = 0
+    for line in open(carved):
+        offset, path = line.rstrip("\n").split("\t")
+        want = open(os.path.join(os.path.dirname(carved), path), "rb").read()
+        got = finds.get(int(offset), [])
+        if not any(open(f, "rb").read().startswith(want) for f in got):
+            print("FAIL %s: %s at %s: %s" % (name, path, offset, "not found by the scan" if not got else "bytes differ"))
+            missed += 1
+    if missed:
+        sys.exit(1)
+    print("ok   %s: the sector scan found and recovered every picture of %s" % (name, os.path.basename(carved)))
 PY
   then :; else status=1; fi
 }

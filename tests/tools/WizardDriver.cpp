@@ -3,11 +3,13 @@
 // mouse messages and types the target folder, then ends the program through Finish and the exit question.
 //
 //   WizardDriver.exe --drive M --target Z:\tmp\out [--shots /unix/dir --prefix fat16_] [--wait-ms 600000]
+//                    [--folder Filesystem --folder Pictures]
 // With --mode frame the same is done through the explorer frame instead (WizardDriver_Frame.cpp).
 //
 // Steps: the drive (a node of the drive tree whose text starts with "M:"), Next, the target folder, Next, both
-// passes on the analysis page, the "Filesystem" folder of the found files, Recover, OK in the recover dialog,
-// the progress dialog's OK at the end, Next, the finish page's counts (printed), Finish, Yes to the question.
+// passes on the analysis page, the "Filesystem" folder of the found files (or each --folder in turn), Recover,
+// OK in the recover dialog, the progress dialog's OK at the end, Next, the finish page's counts (printed),
+// Finish, Yes to the question.
 // Every page and dialog is photographed into --shots (ImageMagick's import of the display) when given. Exit code
 // 0 when every step was done and the program ended; 1 with the step that failed otherwise.
 #include "WizardDriver.h"
@@ -23,6 +25,7 @@ namespace driver
 // Ids of the system property sheet's buttons and of the program's pages and dialogs.
 const int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
 const int kDrivePageText = 1282, kTypesText = 1300, kSkip = 1364, kStatus = 1197;
+const int kProbableSizeGroup = 1915;
 const int kRecoverButton = 1177, kExploreRecovered = 1223, kFinishFound = 1181, kFinishRecovered = 1180;
 
 Options g_Options;
@@ -458,6 +461,53 @@ int EndWithExitQuestion(const char* shot)
     return 0;
 }
 
+// Selects the found-files folder with this text, recovers it through the recover dialog and waits for the end.
+// The first folder's pages are photographed under the names the README's pictures take.
+int RecoverFolder(HWND page, HWND tree, const std::wstring& name, bool first)
+{
+    HTREEITEM folder = nullptr;
+    WaitFor([&] {
+        folder = FindNode(tree, [&](const std::wstring& text) { return text == name; });
+        return folder != nullptr;
+    }, 60000);
+    std::string step = "the " + Narrow(name) + " folder of the found files could not be selected";
+    if (!folder || !ClickNode(tree, folder))
+        return Fail(step.c_str());
+    // The list shows the folder's rows before the user acts on them.
+    HWND list = FindDescendant(page, kFilesListClass);
+    WaitFor([&] { return list && ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 30000);
+    std::string suffix = first ? "" : "_" + Narrow(name);
+    Shot(g_Sheet, ("4_found_files" + suffix).c_str());
+    Click(::GetDlgItem(page, kRecoverButton));
+
+    HWND recover = WaitForDialogWith(kKeepStructure, 60000);
+    if (!recover)
+        return Fail("the recover dialog did not open");
+    if (TextOf(::GetDlgItem(recover, kTargetEdit)) != g_Options.Target)
+        return Fail("the recover dialog does not show the target folder");
+    Shot(recover, ("5_recover_dialog" + suffix).c_str());
+    Click(::GetDlgItem(recover, IDOK));
+    // A scan find whose size nothing bounds asks for one (once per type, as the dialog offers): its choice
+    // as the dialog proposes it.
+    for (int asked = 0; asked < 50; ++asked)
+    {
+        HWND question = WaitForWindow([] {
+            return FindTopWindow([](HWND h) {
+                return ::GetDlgItem(h, kTotalProgress) != nullptr || ::GetDlgItem(h, kProbableSizeGroup) != nullptr;
+            });
+        }, 60000);
+        if (!question || !::GetDlgItem(question, kProbableSizeGroup))
+            break;
+        Shot(question, ("5_probable_size" + suffix).c_str());
+        Click(::GetDlgItem(question, IDOK));
+        WaitFor([&] { return !::IsWindow(question) || !::IsWindowVisible(question); }, 30000);
+    }
+    if (int failed = FinishRecovery(("6_recovery_done" + suffix).c_str()))
+        return failed;
+    Say("recovered the %s folder", Narrow(name).c_str());
+    return 0;
+}
+
 int Run()
 {
     g_Sheet = WaitForWindow([] {
@@ -507,34 +557,14 @@ int Run()
         return Fail("the analysis did not move on to the found files");
     Say("analysis done%s", shotRunning ? "" : " (it had ended before it could be photographed running)");
 
-    // Step 4: the found files.
+    // Step 4: the found files, one folder after another.
     page = CurrentPage(g_Sheet);
     HWND tree = WaitForWindow([&] { return FindFilledTree(page); }, 60000);
     if (!tree)
         return Fail("the found files' tree stayed empty");
-    HTREEITEM files = nullptr;
-    WaitFor([&] {
-        files = FindNode(tree, [](const std::wstring& text) { return text == L"Filesystem"; });
-        return files != nullptr;
-    }, 60000);
-    if (!files || !ClickNode(tree, files))
-        return Fail("the Filesystem folder of the found files could not be selected");
-    // The list shows the folder's rows before the user acts on them.
-    HWND list = FindDescendant(page, kFilesListClass);
-    WaitFor([&] { return list && ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 30000);
-    Shot(g_Sheet, "4_found_files");
-    Click(::GetDlgItem(page, kRecoverButton));
-
-    HWND recover = WaitForDialogWith(kKeepStructure, 60000);
-    if (!recover)
-        return Fail("the recover dialog did not open");
-    if (TextOf(::GetDlgItem(recover, kTargetEdit)) != g_Options.Target)
-        return Fail("the recover dialog does not show the target folder");
-    Shot(recover, "5_recover_dialog");
-    Click(::GetDlgItem(recover, IDOK));
-
-    if (int failed = FinishRecovery("6_recovery_done"))
-        return failed;
+    for (size_t i = 0; i < g_Options.Folders.size(); ++i)
+        if (int failed = RecoverFolder(page, tree, g_Options.Folders[i], i == 0))
+            return failed;
 
     // The finish page.
     Click(SheetButton(kNext));
@@ -564,6 +594,8 @@ bool ParseArguments(int argc, wchar_t** argv)
             g_Options.Prefix = Narrow(value);
         else if (name == L"--mode" && (value == L"frame" || value == L"wizard"))
             g_Options.Frame = value == L"frame";
+        else if (name == L"--folder")
+            g_Options.Folders.push_back(value);
         else if (name == L"--wait-ms")
             g_Options.WaitMs = (DWORD)_wtoi(value.c_str());
         else
@@ -574,6 +606,8 @@ bool ParseArguments(int argc, wchar_t** argv)
         for (char c : *text)
             if (!(isalnum((unsigned char)c) || c == '/' || c == '_' || c == '-' || c == '.'))
                 return false;
+    if (g_Options.Folders.empty())
+        g_Options.Folders.push_back(L"Filesystem");
     return !g_Options.Target.empty() && g_Options.Drive.size() == 1;
 }
 }
@@ -584,7 +618,7 @@ int wmain(int argc, wchar_t** argv)
     if (!ParseArguments(argc, argv))
     {
         Say("usage: WizardDriver --drive LETTER --target FOLDER [--shots UNIXDIR --prefix NAME] [--wait-ms MS]"
-            " [--mode frame]");
+            " [--mode frame] [--folder NAME]...");
         return 2;
     }
     return g_Options.Frame ? RunFrame() : Run();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace driver
 {
@@ -23,6 +24,9 @@ struct Options
     std::string Prefix;
     DWORD WaitMs = 600000;
     bool Frame = false;  // the explorer frame's run instead of the wizard's
+    // The found-files folders recovered one after another in the wizard (--folder, repeatable): the
+    // file-system tree by default, a scan group's folder ("Pictures") besides it when the scan is checked.
+    std::vector<std::wstring> Folders;
 };
 extern Options g_Options;
 // The program's process, once its main window was found; its windows only are looked at.

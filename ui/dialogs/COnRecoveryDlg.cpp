@@ -72,7 +72,7 @@ bool COnRecoveryDlg::CheckTarget(const wchar_t* folder)
     // recovered file written there could overwrite the very data it is made from.
     if (IsOnSourceDrive(m_Source, folder))
     {
-        ShowError(Format(267, L"The distination folder is on the same drive with the source. You should change the "
+        ShowError(Format(267, L"The destination folder is on the same drive with the source. You should change the "
                               L"destination location for recovered files."));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "app/CApp.h"
 #include "tests/harness/CWindowTestHarness.h"
 #include "ui/dialogs/CAboutDlg.h"
+#include "Version.h"
 #include <cstdlib>
 #include <string>
 
@@ -75,8 +76,8 @@ TEST(CAboutDlgVersion, ThePageLiesInTheProgramsMediaFolder)
               CAboutDlg::PageAddress(L"C:\\Program Files\\Vantrell\\MediaVantrell.exe"));
     EXPECT_EQ(L"", CAboutDlg::PageAddress(L""));
     EXPECT_EQ(L"", CAboutDlg::PageAddress(nullptr));
-    // The program's own version resource.
-    EXPECT_EQ(L"1.0.0.1", CAboutDlg::ReadFileVersion());
+    // The program's own version resource carries the project's version.
+    EXPECT_EQ(L"" VANTRELL_VERSION_TEXT, CAboutDlg::ReadFileVersion());
 }
 
 TEST_F(CAboutDlgTest, ItOpensBlankOverTheActiveWindowAndTheCloseBoxEndsIt)
@@ -118,8 +119,8 @@ TEST_F(CAboutDlgTest, ItReadsTheVersionCentresAndAnswersThePagesCallsWithoutADoc
 {
     CAboutDlg dialog;
     INT_PTR result = RunModal([&] { return dialog.DoModal(m_Owner); }, [&](HWND modal) {
-        EXPECT_EQ(L"1.0", dialog.VersionText);
-        EXPECT_EQ(L"1", dialog.BuildText);
+        EXPECT_EQ(L"" VANTRELL_VERSION_SHORT, dialog.VersionText);
+        EXPECT_EQ(L"" VANTRELL_VERSION_BUILD_TEXT, dialog.BuildText);
         EXPECT_EQ(L"About Media Vantrell", dialog.CaptionText);
         RECT ownerRect = RectInParent(m_Owner), rc = RectInParent(modal);
         EXPECT_LE(std::abs((ownerRect.left + ownerRect.right) - (rc.left + rc.right)), 1) << "centred over the owner";

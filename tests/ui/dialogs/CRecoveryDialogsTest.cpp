@@ -87,8 +87,8 @@ TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveTha
         bool Taken;
         const wchar_t* Message;   // the start of the error box's text, or null for none
     } cases[] = {
-        {"on the source drive", L"C:\\Recovered Files", false, L"The distination folder is on the same drive"},
-        {"on the source drive, small letter", L"c:\\x", false, L"The distination folder is on the same drive"},
+        {"on the source drive", L"C:\\Recovered Files", false, L"The destination folder is on the same drive"},
+        {"on the source drive, small letter", L"c:\\x", false, L"The destination folder is on the same drive"},
         {"empty", L"", false, nullptr},
         {"parent missing", temp.Path + L"missing\\deeper", false, L"Can't create folder: "},
         {"new folder", temp.Path + L"new", true, nullptr},

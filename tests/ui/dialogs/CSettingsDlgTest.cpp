@@ -176,8 +176,8 @@ TEST_F(CSettingsDlgTest, EachCommandOpensItsPageUnderTheSettingsCaption)
         {ID_SETTINGS_TEMPORARY_FOLDER, 3}, {ID_SETTINGS_DRIVE_ACCESS, 4}, {ID_SETTINGS_LOGGING, 5},
         {ID_SETTINGS_LANGUAGE, 6}, {ID_SETTINGS, 0},               {ID_WIZARD_SETTINGS, 0},
     };
-    const wchar_t* titles[] = {L"Common Settings", L"Confirmations", L"File Types", L"Tempoarary Folder",
-                               L"Drive Access", L"Logging", L"Intrface Languages"};
+    const wchar_t* titles[] = {L"Common Settings", L"Confirmations", L"File Types", L"Temporary Folder",
+                               L"Drive Access", L"Logging", L"Interface Languages"};
     for (const auto& c : cases)
     {
         ::SetActiveWindow(m_Owner);
