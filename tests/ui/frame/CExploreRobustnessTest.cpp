@@ -280,10 +280,17 @@ TEST_F(CExploreRobustnessTest, MutatedImagesAreExploredWithoutCrashHangOrUnsafeN
         g_pfnVolumeReadFile = ReadFile;
         g_pMemoryImage = nullptr;
         // Figures for the soak run only; nothing here is held to a time.
-        if (::GetTickCount() - runStarted > longest)
+        DWORD took = ::GetTickCount() - runStarted;
+        if (took > longest)
         {
-            longest = ::GetTickCount() - runStarted;
+            longest = took;
             longestRun = Narrow(images[which].Fixture) + " seed " + std::to_string(seed);
+        }
+        if (runs > 20)
+        {
+            printf("image %d: %s seed %u, %lu ms\n", run + 1, Narrow(images[which].Fixture).c_str(), seed,
+                   (unsigned long)took);
+            fflush(stdout);
         }
         if (HasFatalFailure())
             return;

@@ -76,6 +76,9 @@ TEST_F(CMainFrameLayoutTest, TheExplorerModeShowsTheDataViewerAndItsCloseButtonL
     SelectRows(ListWindow(), {row});
     ASSERT_TRUE(PumpUntil([&] { return std::wstring(Frame->DataViewer.HexEditor.GetTitle()).find(L"readme.txt") == 0; },
                           "the viewer follows the list"));
+    // The bytes come from a worker; the caption names the file at once.
+    ASSERT_TRUE(PumpUntil([&] { return !Frame->DataViewer.HexEditor.IsReading(); }, "the viewer's read ends"));
+    EXPECT_EQ(std::wstring(L"readme.txt: could not be read"), std::wstring(Frame->DataViewer.HexEditor.GetTitle()));
     EXPECT_EQ(700u, Frame->DataViewer.HexEditor.Bytes().size());
     EXPECT_TRUE(SaveScreenshot(Frame->m_hWnd));
 }
