@@ -108,6 +108,13 @@ int RunsWanted()
     int runs = value ? atoi(value) : 0;
     return runs > 0 ? runs : 6;
 }
+// The first image of the run (0 unless a soak goes on where an earlier one stopped).
+int FirstRun()
+{
+    const char* value = getenv("VANTRELL_EXPLORE_FIRST");
+    int first = value ? atoi(value) : 0;
+    return first > 0 ? first : 0;
+}
 
 class CExploreRobustnessTest : public CMainFrameTest
 {
@@ -253,7 +260,8 @@ TEST_F(CExploreRobustnessTest, MutatedImagesAreExploredWithoutCrashHangOrUnsafeN
     int explored = 0;
     DWORD started = ::GetTickCount(), longest = 0;
     std::string longestRun;
-    for (int run = 0; run < runs; run++)
+    const int first = FirstRun();
+    for (int run = first; run < runs; run++)
     {
         size_t which = (size_t)run % originals.size();
         uint32_t seed = 1 + (uint32_t)(run / originals.size());
@@ -274,7 +282,7 @@ TEST_F(CExploreRobustnessTest, MutatedImagesAreExploredWithoutCrashHangOrUnsafeN
             Explore(filesPerFolder);
             ++explored;
         }
-        if (run == 0)
+        if (run == first)
             SaveScreenshot(Frame ? Frame->m_hWnd : nullptr);
         EndRun();
         g_pfnVolumeReadFile = ReadFile;
@@ -296,9 +304,9 @@ TEST_F(CExploreRobustnessTest, MutatedImagesAreExploredWithoutCrashHangOrUnsafeN
             return;
     }
     printf("explored %d of %d mutated images: %d files viewed, %d information dialogs, %lu ms; longest image %lu ms (%s)\n",
-           explored, runs, Viewed, Informed, (unsigned long)(::GetTickCount() - started), (unsigned long)longest,
+           explored, runs - first, Viewed, Informed, (unsigned long)(::GetTickCount() - started), (unsigned long)longest,
            longestRun.c_str());
-    EXPECT_EQ(runs, explored) << "every image opens in the frame, broken or not";
+    EXPECT_EQ(runs - first, explored) << "every image opens in the frame, broken or not";
     EXPECT_GT(Viewed, 0);
     EXPECT_EQ(Viewed, Informed);
 }
