@@ -205,6 +205,16 @@ int wmain(int argc, wchar_t** argv)
     listed += store.GetChildren(-65537, children);
     double t4 = Now();
     printf("  list children of %d folders %8.2f s (%lld rows)\n", folders + 2, t4 - t3b, listed);
+    // What the tree asks on every display callback of a folder: whether it has sub-folders, here of the group
+    // folder that holds every scan find (no child is looked at: the store keeps the count).
+    const int asks = 100000;
+    long long withFolders = 0;
+    double s0 = Now();
+    for (int i = 0; i < asks; ++i)
+        withFolders += store.CountSubFolders(i & 1 ? -65537 : 0) > 0;
+    double s1 = Now();
+    printf("  has sub-folders, %d asks   %8.3f us each (the group folder of %d finds and the root; %lld yes)\n", asks,
+           (s1 - s0) * 1e6 / asks, count, withFolders);
     printf("  records in the store        %d\n", store.GetCount());
     PrintMemory("after the listing", baseline);
     double perRecord = (double)g_Peak / (double)store.GetCount();

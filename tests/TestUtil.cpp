@@ -228,3 +228,21 @@ int wmain(int argc, wchar_t** argv)
     return RunAllTestsAndExit(argc, argv);
 }
 #endif
+
+std::vector<uint8_t>* g_pMemoryImage = nullptr;
+
+BOOL WINAPI ReadFromMemoryImage(HANDLE, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    uint64_t position = overlapped ? ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset : 0;
+    if (!g_pMemoryImage || position >= g_pMemoryImage->size())
+    {
+        *read = 0;
+        SetLastError(ERROR_HANDLE_EOF);
+        return FALSE;
+    }
+    const std::vector<uint8_t>& image = *g_pMemoryImage;
+    uint64_t n = image.size() - position < bytes ? image.size() - position : bytes;
+    memcpy(buffer, &image[(size_t)position], (size_t)n);
+    *read = (DWORD)n;
+    return TRUE;
+}

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: where the generated fixtures and the sources are, as Windows paths.
 #pragma once
 #include <windows.h>
+#include <stdint.h>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,27 @@ private:
     std::wstring m_folderLink;
     std::wstring m_deviceLink;
 };
+
+// A small generator with the same sequence on every platform: the mutation tests' fixed seeds.
+class CFixedRandom
+{
+public:
+    explicit CFixedRandom(uint32_t seed) : m_state(seed * 2654435761u + 12345u) {}
+    uint32_t Next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
+
+private:
+    uint32_t m_state;
+};
+
+// Volume reads served from bytes in memory, for g_pfnVolumeReadFile (the position comes from the OVERLAPPED block):
+// the mutation tests read an image they changed without writing it out. Point g_pMemoryImage at the bytes first.
+extern std::vector<uint8_t>* g_pMemoryImage;
+BOOL WINAPI ReadFromMemoryImage(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped);
 
 // Runs the calling thread's message loop for pending messages (and one idle pass). AppTests only.
 void PumpMessages();

@@ -133,9 +133,23 @@ void CIdIndex::Clear()
 
 // --- by parent -------------------------------------------------------------------------------------
 
+bool CParentIndex::IsSubFolder(const CFoundItem* record, int64_t parentId)
+{
+    return (record->Flags & FIF_FOLDER) && !(record->Flags & FIF_VOLUME) && record->Id != parentId;
+}
+
+uint32_t CParentIndex::FolderCount(int64_t parentId) const
+{
+    std::unordered_map<int64_t, uint32_t>::const_iterator found = m_folders.find(parentId);
+    return found == m_folders.end() ? 0 : found->second;
+}
+
 void CParentIndex::Insert(CFoundItem* record)
 {
     int64_t parentId = record->ParentId;
+    // The count's entry is made before anything is linked: if it cannot be made, nothing changed
+    // (an entry left at 0 by a later failure counts nothing).
+    uint32_t* folders = IsSubFolder(record, parentId) ? &m_folders[parentId] : 0;
     if (parentId == ITEM_ID_LOST_FRAGMENTS)
     {
         m_lost.push_back(record);
@@ -147,6 +161,8 @@ void CParentIndex::Insert(CFoundItem* record)
         head = record;
     }
     ++m_count;
+    if (folders)
+        ++*folders;
 }
 
 bool CParentIndex::Erase(CFoundItem* record, int64_t parentId)
@@ -160,6 +176,7 @@ bool CParentIndex::Erase(CFoundItem* record, int64_t parentId)
             {
                 m_lost.erase(m_lost.begin() + (ptrdiff_t)(i - 1));
                 --m_count;
+                ForgetFolder(record, parentId);
                 return true;
             }
         }
@@ -181,6 +198,7 @@ bool CParentIndex::Erase(CFoundItem* record, int64_t parentId)
         else
             m_heads.erase(head);
         --m_count;
+        ForgetFolder(record, parentId);
         return true;
     }
     return false;
@@ -207,11 +225,26 @@ size_t CParentIndex::Bytes() const
 {
     // A node of the table per parent (key, head and the node's own link, as the heap rounds
     // them) and the buckets, plus the placeholders' array.
-    return m_heads.size() * 24 + m_heads.bucket_count() * sizeof(void*) + m_lost.capacity() * sizeof(CFoundItem*);
+    return (m_heads.size() + m_folders.size()) * 24 + (m_heads.bucket_count() + m_folders.bucket_count()) * sizeof(void*) +
+           m_lost.capacity() * sizeof(CFoundItem*);
+}
+
+void CParentIndex::ForgetFolder(const CFoundItem* record, int64_t parentId)
+{
+    if (!IsSubFolder(record, parentId))
+        return;
+    std::unordered_map<int64_t, uint32_t>::iterator found = m_folders.find(parentId);
+    if (found == m_folders.end())
+        return;
+    if (found->second <= 1)
+        m_folders.erase(found);
+    else
+        --found->second;
 }
 
 void CParentIndex::Clear()
 {
+    std::unordered_map<int64_t, uint32_t>().swap(m_folders);
     std::unordered_map<int64_t, CFoundItem*>().swap(m_heads);
     std::vector<CFoundItem*>().swap(m_lost);
     m_count = 0;

@@ -127,13 +127,20 @@ public:
                 return;
         }
     }
+    // Children of the parent that are folders (neither volume nodes nor the parent itself), kept as
+    // they come and go, so that a tree asking whether a node has sub-folders walks no child list.
+    uint32_t FolderCount(int64_t parentId) const;
     size_t size() const { return m_count; }
     size_t Bytes() const;
     void Clear();
 
 private:
+    static bool IsSubFolder(const CFoundItem* record, int64_t parentId);
+    void ForgetFolder(const CFoundItem* record, int64_t parentId);
+
     CItemLinks* m_links;
     std::unordered_map<int64_t, CFoundItem*> m_heads;
+    std::unordered_map<int64_t, uint32_t> m_folders;   // only parents that have a sub-folder
     std::vector<CFoundItem*> m_lost;   // children of ITEM_ID_LOST_FRAGMENTS, oldest first
     size_t m_count;
 };

@@ -340,6 +340,12 @@ int CFoundItems::GetChildren(int64_t parentId, CFoundItemArray& out)
     return added;
 }
 
+int CFoundItems::CountSubFolders(int64_t parentId)
+{
+    CFoundItemsLock lock(this);
+    return (int)ByParent.FolderCount(parentId);
+}
+
 int CFoundItems::GetItems(CFoundItemArray& out)
 {
     CFoundItemsLock lock(this);

@@ -134,6 +134,9 @@ public:
 
     // Appends every record whose parent id is the key; returns the number appended.
     int GetChildren(int64_t parentId, CFoundItemArray& out);
+    // How many of them are folders (volume nodes and a folder naming itself its parent left out),
+    // from a count the index keeps: no child is looked at.
+    int CountSubFolders(int64_t parentId);
 
     // Appends every record of Items; returns the number appended.
     int GetItems(CFoundItemArray& out);

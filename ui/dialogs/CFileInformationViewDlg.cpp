@@ -1,6 +1,7 @@
 // "File Information": a found item's state, ids, offset, sizes, type, signature, folder and times, from a copy taken
 // when the dialog opens; "Sectors List" shows where its data lies.
 #include "ui/dialogs/CFileInformationViewDlg.h"
+#include "ui/controls/ShownName.h"
 #include "engine/base/StringIds.h"
 #include "engine/base/Utilities.h"
 #include "engine/device/CVolume.h"
@@ -158,13 +159,13 @@ void CFileInformationViewDlg::Fill()
     SetDlgItemText(IDC_FI_ID, Number(m_Item.Id).c_str());
     SetDlgItemText(IDC_FI_PARENT, Number(m_Item.ParentId).c_str());
     if (m_Item.Name)
-        SetDlgItemText(IDC_FI_NAME, m_Item.Name);
+        SetDlgItemText(IDC_FI_NAME, ShownName(m_Item.Name).c_str());
     if (CSignature* format = m_Item.GetSignature())
         SetDlgItemText(IDC_FI_SIGNATURE, format->GetTitle());
     SetDlgItemText(IDC_FI_TYPE, TypeText().c_str());
     wchar_t location[1024];
     if (m_Item.Volume && m_Item.GetFolderPath(location, 1024) > 0)
-        SetDlgItemText(IDC_FI_LOCATION, location);
+        SetDlgItemText(IDC_FI_LOCATION, ShownName(location).c_str());
     int64_t clusterSize = m_Volume ? (int64_t)m_Volume->ClusterSize : 0;
     SetDlgItemText(IDC_FI_OFFSET, folder ? L"0" : Number(m_Item.StartOffset).c_str());
     SetDlgItemText(IDC_FI_SIZE, folder ? L"0" : Number(m_Item.Size).c_str());

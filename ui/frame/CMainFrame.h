@@ -25,6 +25,7 @@
 #include "winlib/CToolBarCtrl.h"
 #include "winlib/CUpdateUI.h"
 
+#include <deque>
 #include <map>
 #include <stdint.h>
 #include <string>
@@ -198,6 +199,14 @@ private:
         LRESULT OnPaneClose(WORD, WORD, HWND, BOOL&);
     };
 
+    // A click on a check icon waiting for its WM_TREE_CHECK_CLICKED: the node is found again from its record,
+    // because a refill in between frees the handle.
+    struct CCheckClick
+    {
+        const CFoundItem* Item;   // compared only
+        CFoundItems* Store;       // null for a volume node
+        uint64_t Generation;      // the store's change generation at the click
+    };
     struct CCheckCount
     {
         const void* Item;   // the node's record when the count was taken: a reused handle starts again
@@ -250,6 +259,8 @@ private:
 
     // The tree's click on a check icon (from the view hook); true when it was one.
     bool OnTreeClick(const NMHDR* header);
+    // The node a click was on as the tree is now; null when it went (or a new analysis released its record).
+    HTREEITEM FindClickedNode(const CCheckClick& click) const;
     // Check icons for the nodes on screen that have none yet, from their records.
     void AssignCheckImages();
     void SetCheckImage(HTREEITEM node, int image);
@@ -273,4 +284,5 @@ private:
     bool m_FindShown;
     bool m_Marquee;
     std::map<HTREEITEM, CCheckCount> m_CheckCounts;
+    std::deque<CCheckClick> m_CheckClicks;   // in the order their messages were posted
 };

@@ -83,13 +83,47 @@ bool CMainFrame::OnTreeClick(const NMHDR* header)
     ::ScreenToClient(View.Tree.m_hWnd, &hit.pt);
     HTREEITEM node = (HTREEITEM)View.Tree.SendMessage(TVM_HITTEST, 0, (LPARAM)&hit);
     if (node && (hit.flags & TVHT_ONITEMSTATEICON))
+    {
+        CFoundItem* item = View.Tree.GetNodeItem(node);
+        CCheckClick click = {item, NodeStore(View.Tree, node, item), 0};
+        if (click.Store)
+            click.Generation = click.Store->GetChangeGeneration();
+        try
+        {
+            m_CheckClicks.push_back(click);
+        }
+        catch (...)
+        {
+            return true;
+        }
         PostMessage(WM_TREE_CHECK_CLICKED, 0, (LPARAM)node);
+    }
     return true;
 }
 
+HTREEITEM CMainFrame::FindClickedNode(const CCheckClick& click) const
+{
+    if (click.Store && (click.Store->GetChangesSince(click.Generation, nullptr) & FIC_RESET))
+        return nullptr;
+    return View.Tree.FindItemNode(click.Item);
+}
+
+// The handle in lParam is never followed as it stands: the click's record names the node, and a handle posted by
+// anyone else is used only while the tree still has it.
 LRESULT CMainFrame::OnTreeCheckClicked(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    ToggleCheck((HTREEITEM)lParam);
+    HTREEITEM node = nullptr;
+    if (!m_CheckClicks.empty())
+    {
+        CCheckClick click = m_CheckClicks.front();
+        m_CheckClicks.pop_front();
+        node = FindClickedNode(click);
+    }
+    else if (View.Tree.HasNode((HTREEITEM)lParam))
+    {
+        node = (HTREEITEM)lParam;
+    }
+    ToggleCheck(node);
     return 0;
 }
 

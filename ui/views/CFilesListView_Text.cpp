@@ -1,5 +1,6 @@
 // The found-files list's cells: texts and images of a row, its row images, and the type-ahead search.
 #include "ui/views/CFilesListView.h"
+#include "ui/controls/ShownName.h"
 
 #include "engine/base/CLanguages.h"
 #include "engine/base/StringIds.h"
@@ -132,7 +133,8 @@ std::wstring CFilesListView::FieldText(const CFoundItem& fields, const CFoundIte
     switch (column)
     {
     case CFilesSorter::ColumnName:
-        return fields.Name ? fields.Name : L"";
+        // Names come from the disk: drawn as they stand, a bidirectional override would turn the row around.
+        return ShownName(fields.Name);
     case CFilesSorter::ColumnSize:
         return folder ? std::wstring() : SizeText(fields.Size);
     case CFilesSorter::ColumnType:

@@ -88,6 +88,11 @@ public:
     // The volume of the node, or of the first volume node above it.
     CVolume* GetNodeVolume(HTREEITEM node) const;
     HTREEITEM FindVolumeNode(const CVolume* volume) const;
+    // The node whose data is the record (compared, never followed), or null: a handle kept across a refill may
+    // have been freed, the record's node is looked up again.
+    HTREEITEM FindItemNode(const CFoundItem* item) const;
+    // Whether the handle is one of the tree's nodes now (compared only).
+    bool HasNode(HTREEITEM node) const;
     HTREEITEM FindChildNode(HTREEITEM parent, const CFoundItem* item) const;
     // The volumes the tree holds a use of (every volume it shows).
     const std::vector<CVolume*>& ShownVolumes() const { return m_Uses; }

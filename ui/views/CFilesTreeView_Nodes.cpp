@@ -3,6 +3,7 @@
 
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
+#include "ui/controls/ShownName.h"
 #include "ui/views/CFilesListView.h"
 
 #include <algorithm>
@@ -79,6 +80,26 @@ std::vector<HTREEITEM> CFilesTreeView::Nodes(bool volumesOnly) const
     return found;
 }
 
+HTREEITEM CFilesTreeView::FindItemNode(const CFoundItem* item) const
+{
+    if (!item)
+        return nullptr;
+    for (HTREEITEM node : Nodes(false))
+        if (GetNodeItem(node) == item)
+            return node;
+    return nullptr;
+}
+
+bool CFilesTreeView::HasNode(HTREEITEM node) const
+{
+    if (!node)
+        return false;
+    for (HTREEITEM each : Nodes(false))
+        if (each == node)
+            return true;
+    return false;
+}
+
 HTREEITEM CFilesTreeView::FindVolumeNode(const CVolume* volume) const
 {
     if (!volume)
@@ -91,18 +112,9 @@ HTREEITEM CFilesTreeView::FindVolumeNode(const CVolume* volume) const
 
 int CFilesTreeView::HasFolderChildren(CFoundItems* store, int64_t id) const
 {
-    if (!store)
-        return 0;
-    CFoundItemArray children;
-    store->GetChildren(id, children);
-    CFoundItemsLock hold(store);
-    for (int i = 0; i < children.GetCount(); ++i)
-    {
-        const CFoundItem* child = children.GetAt(i);
-        if (child && (child->Flags & FIF_FOLDER) && !(child->Flags & FIF_VOLUME) && child->Id != id)
-            return 1;
-    }
-    return 0;
+    // Asked on every insertion, update and display callback: the store keeps the count, so a folder of a million
+    // finds costs no more than an empty one.
+    return store && store->CountSubFolders(id) > 0 ? 1 : 0;
 }
 
 int CFilesTreeView::ExpandChildren(HTREEITEM node)
@@ -325,10 +337,7 @@ LRESULT CFilesTreeView::OnGetDispInfo(NMTVDISPINFOW* info)
             if (tvi.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
                 tvi.iImage = tvi.iSelectedImage = VolumeImage(volume);
             if ((tvi.mask & TVIF_TEXT) && tvi.pszText && tvi.cchTextMax > 0)
-            {
-                wcsncpy(tvi.pszText, volume->GetDisplayName(), (size_t)tvi.cchTextMax - 1);
-                tvi.pszText[tvi.cchTextMax - 1] = 0;
-            }
+                CopyShownName(volume->GetDisplayName(), tvi.pszText, (size_t)tvi.cchTextMax);
             return 0;
         }
         CFoundItems* store = StoreOf(GetNodeVolume(tvi.hItem));
@@ -340,11 +349,9 @@ LRESULT CFilesTreeView::OnGetDispInfo(NMTVDISPINFOW* info)
             tvi.cChildren = HasFolderChildren(store, fields.Id);
         if (tvi.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
             tvi.iImage = tvi.iSelectedImage = FolderImage(tvi.hItem, fields, store);
+        // Names come from the disk: drawn as they stand, a bidirectional override would turn the text around.
         if ((tvi.mask & TVIF_TEXT) && tvi.pszText && tvi.cchTextMax > 0)
-        {
-            wcsncpy(tvi.pszText, fields.Name ? fields.Name : L"", (size_t)tvi.cchTextMax - 1);
-            tvi.pszText[tvi.cchTextMax - 1] = 0;
-        }
+            CopyShownName(fields.Name, tvi.pszText, (size_t)tvi.cchTextMax);
     }
     catch (...)
     {

@@ -248,6 +248,12 @@ TEST(CIdAndParentIndex, AgreeWithOrderedMultiMapsThroughGrowthAndPlaceholdersLea
         // fragments root, the strides a disk gives.
         r.Id = (int64_t)(Next(state) % 9000) * 64;
         r.ParentId = i % 50 == 0 ? ITEM_ID_LOST_FRAGMENTS : (int64_t)(Next(state) % 400);
+        // Folders among them, some naming themselves their parent and some volume nodes, which count as no
+        // sub-folder.
+        if (Next(state) % 3 == 0)
+            r.Flags = (uint16_t)(FIF_FOLDER | (Next(state) % 7 == 0 ? FIF_VOLUME : 0));
+        if (r.ParentId >= 0 && Next(state) % 40 == 0)
+            r.Id = r.ParentId;
         // The owner grows the id table the way the store does: every record again, in order.
         if (byId.WantsGrowth() && byId.StartOver())
         {
@@ -303,7 +309,15 @@ TEST(CIdAndParentIndex, AgreeWithOrderedMultiMapsThroughGrowthAndPlaceholdersLea
             ASSERT_EQ(it->second, byParent.Nth(parent, (int)k)) << parent << " #" << k;
         }
         ASSERT_EQ(k, children.size()) << parent;
+        uint32_t folders = 0;
+        for (CFoundItem* c : children)
+            if ((c->Flags & FIF_FOLDER) && !(c->Flags & FIF_VOLUME) && c->Id != parent)
+                ++folders;
+        ASSERT_EQ(folders, byParent.FolderCount(parent)) << parent;
     }
+    byParent.Clear();
+    EXPECT_EQ(0u, byParent.FolderCount(ITEM_ID_LOST_FRAGMENTS));
+    EXPECT_EQ(0u, byParent.FolderCount(7));
     EXPECT_TRUE(byId.Contains(&records.Items[n / 2]));
     CFoundItem stranger;
     memset(&stranger, 0, sizeof(stranger));

@@ -794,3 +794,35 @@ TEST(FoundItemsNotifications, ASlowViewLearnsEveryKindOfChangeAndTheLastGenerati
     EXPECT_EQ(0u, store.GetChangesSince(again, &again));
     EXPECT_EQ(view.Seen, again);
 }
+
+// The tree asks every display callback whether a folder has sub-folders: the store answers from a count that
+// follows folders as they come, move out of the lost fragments and go with a new analysis.
+TEST_F(FoundItemsTest, TheSubFolderCountFollowsFoldersAsTheyComeMoveAndGo)
+{
+    EXPECT_EQ(0, store->CountSubFolders(0));
+    Walk(10, 7, 0, L"photo.jpg", 8192, 100);   // its folder 7 is not known yet: a placeholder
+    EXPECT_EQ(1, store->CountSubFolders(ITEM_ID_LOST_FRAGMENTS));
+    EXPECT_EQ(0, store->CountSubFolders(7)) << "a file is no sub-folder";
+    for (int i = 0; i < 1000; i++)
+        Walk(1000 + i, 0, 0, L"file.txt", 0, 1);
+    EXPECT_EQ(0, store->CountSubFolders(0));
+    Walk(7, 0, FIF_FOLDER, L"Photos", 4096);   // takes the placeholder over, under the root
+    EXPECT_EQ(0, store->CountSubFolders(ITEM_ID_LOST_FRAGMENTS));
+    EXPECT_EQ(1, store->CountSubFolders(0));
+    Walk(8, 0, FIF_FOLDER | FIF_DELETED, L"Old");
+    Walk(900, 900, FIF_FOLDER, L"self");       // a folder naming itself its parent is not inside itself
+    EXPECT_EQ(0, store->CountSubFolders(900));
+    EXPECT_EQ(2, store->CountSubFolders(0));
+    // A volume node listed under a folder is shown as a volume, not as a sub-folder.
+    CFoundItem node;
+    memset(&node, 0, sizeof(node));
+    node.Flags = FIF_VOLUME | FIF_FOLDER;
+    node.Id = -50;
+    node.ParentId = 8;
+    node.Name = (wchar_t*)&node;
+    ASSERT_EQ(1, store->Add(&node, 1));
+    EXPECT_EQ(&node, store->FindChild(8));
+    EXPECT_EQ(0, store->CountSubFolders(8));
+    store->RemoveAll();
+    EXPECT_EQ(0, store->CountSubFolders(0));
+}

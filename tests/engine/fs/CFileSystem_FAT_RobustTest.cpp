@@ -10,41 +10,6 @@ using namespace fat_test;
 namespace
 {
 
-// The image being read, as the reads of the volume see it.
-std::vector<uint8_t>* g_MutatedImage = 0;
-
-BOOL WINAPI ReadFromMemory(HANDLE, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
-{
-    uint64_t position = overlapped ? ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset : 0;
-    const std::vector<uint8_t>& image = *g_MutatedImage;
-    if (position >= image.size())
-    {
-        *read = 0;
-        SetLastError(ERROR_HANDLE_EOF);
-        return FALSE;
-    }
-    uint64_t n = image.size() - position < bytes ? image.size() - position : bytes;
-    memcpy(buffer, &image[(size_t)position], (size_t)n);
-    *read = (DWORD)n;
-    return TRUE;
-}
-
-// A small generator with the same sequence on every platform.
-class CRandom
-{
-public:
-    explicit CRandom(uint32_t seed) : m_state(seed * 2654435761u + 12345u) {}
-    uint32_t Next()
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return m_state >> 8;
-    }
-    uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
-
-private:
-    uint32_t m_state;
-};
-
 // Byte changes that can be undone, so one copy of an image serves every seed.
 class CMutations
 {
@@ -72,7 +37,7 @@ private:
 };
 
 // Random bytes in a region, some of them at the fields a directory entry or a FAT entry holds.
-void Scramble(CMutations& m, CRandom& r, uint64_t start, uint64_t length, int count, bool entryFields)
+void Scramble(CMutations& m, CFixedRandom& r, uint64_t start, uint64_t length, int count, bool entryFields)
 {
     if (length == 0)
         return;
@@ -160,7 +125,7 @@ TEST(CFileSystemFATRobustTest, MutatedImagesEndWithoutCrashOrHang)
         for (uint32_t seed = 1; seed <= kSeedsPerImage; seed++)
         {
             SCOPED_TRACE(testing::Message() << "image " << std::string(name, name + wcslen(name)) << " seed " << seed);
-            CRandom r(seed);
+            CFixedRandom r(seed);
             CMutations m(image);
             switch (seed % 4)
             {
@@ -182,8 +147,8 @@ TEST(CFileSystemFATRobustTest, MutatedImagesEndWithoutCrashOrHang)
 
             CFatImage walk;
             ASSERT_TRUE(walk.Open(path));
-            g_MutatedImage = &image;
-            g_pfnVolumeReadFile = ReadFromMemory;
+            g_pMemoryImage = &image;
+            g_pfnVolumeReadFile = ReadFromMemoryImage;
 
             CWalkJob job;
             job.Image = &walk;
@@ -218,7 +183,7 @@ TEST(CFileSystemFATRobustTest, MutatedImagesEndWithoutCrashOrHang)
                 walked++;
         }
     }
-    g_MutatedImage = 0;
+    g_pMemoryImage = 0;
     EXPECT_EQ(200, runs);
     // Most mutations leave enough of the volume to walk: the runs exercise the walk, not only
     // the refusal of a broken boot sector.

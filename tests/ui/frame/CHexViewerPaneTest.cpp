@@ -4,6 +4,7 @@
 #include "tests/TestUtil.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "engine/device/CVolume.h"
+#include "engine/found/CFoundItems.h"
 #include "ui/frame/CHexViewer_Pane.h"
 
 #include <set>
@@ -47,6 +48,59 @@ public:
     }
 };
 
+// A drive that has gone: every read takes long (until the test lets it go, or a generous fallback) and then fails.
+// Reads while it is not failing pass to the image.
+HANDLE g_LetGo = nullptr;
+volatile LONG g_Failing = 0;
+volatile LONG g_FailedReads = 0;
+volatile LONG g_Reads = 0;
+BOOL WINAPI SlowFailingReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    InterlockedIncrement(&g_Reads);
+    if (!g_Failing)
+        return ::ReadFile(file, buffer, bytes, read, overlapped);
+    InterlockedIncrement(&g_FailedReads);
+    ::WaitForSingleObject(g_LetGo, 120000);
+    if (read)
+        *read = 0;
+    ::SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+    return FALSE;
+}
+
+volatile LONG g_Ticks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    InterlockedIncrement(&g_Ticks);
+}
+
+class CGoneDrive
+{
+public:
+    CGoneDrive()
+    {
+        g_LetGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_Failing = 1;
+        g_FailedReads = 0;
+        g_Reads = 0;
+        g_pfnVolumeReadFile = SlowFailingReadFile;
+    }
+    // The read in hand fails now; later reads reach the image again.
+    void LetGo()
+    {
+        g_Failing = 0;
+        ::SetEvent(g_LetGo);
+    }
+    ~CGoneDrive()
+    {
+        LetGo();
+        // A worker still inside the seam ends before the seam goes.
+        harness::PumpUntil([] { return CHexEditor_Pane::ReadsInFlight() == 0; }, "the data viewer's reads end");
+        g_pfnVolumeReadFile = ReadFile;
+        ::CloseHandle(g_LetGo);
+        g_LetGo = nullptr;
+    }
+};
+
 class CHexViewerPaneTest : public CWindowTest
 {
 protected:
@@ -65,6 +119,8 @@ protected:
     }
     void TearDown() override
     {
+        // No worker may still read a volume the test frees.
+        WaitForReads();
         if (Host)
             ::DestroyWindow(Host);
         PumpIdle();
@@ -75,6 +131,25 @@ protected:
     {
         std::wstring base = FixturePath(L"fat_images/fat16_4k");
         return ReadWholeFile(base + L".icat\\" + ListingAddress(base + L".fls", kFragmented));
+    }
+    // The analysed fixture's fragmented file; null (and the test failed) when the fixture did not open.
+    static CFoundItem* FragmentedFile(CAnalysedImage& image)
+    {
+        EXPECT_TRUE(image.Opened) << image.Problem;
+        CFoundItem* item = image.Opened ? image.Find(L"frag\\Fragmented file.bin") : nullptr;
+        EXPECT_TRUE(item != nullptr);
+        return item;
+    }
+    // Shows the selection and waits until its read has ended and the bytes are on the screen.
+    void ShowAndWait(CVolume* volume, const CFoundItem* item)
+    {
+        Pane.Show(volume, item);
+        WaitForReads();
+    }
+    void WaitForReads()
+    {
+        EXPECT_TRUE(PumpUntil([&] { return !Pane.HexEditor.IsReading() && CHexEditor_Pane::ReadsInFlight() == 0; },
+                              "the data viewer's read ends"));
     }
     std::string Shown() const
     {
@@ -90,8 +165,7 @@ protected:
 TEST_F(CHexViewerPaneTest, AFragmentedFileShowsItsOwnBytesNotThoseAfterItsStart)
 {
     CAnalysedImage image(kImage);
-    ASSERT_TRUE(image.Opened) << image.Problem;
-    CFoundItem* item = image.Find(L"frag\\Fragmented file.bin");
+    CFoundItem* item = FragmentedFile(image);
     ASSERT_TRUE(item != nullptr);
     std::string want = Oracle();
     ASSERT_EQ((size_t)item->Size, want.size()) << "fixture missing or changed";
@@ -100,7 +174,7 @@ TEST_F(CHexViewerPaneTest, AFragmentedFileShowsItsOwnBytesNotThoseAfterItsStart)
     ASSERT_GE((int64_t)disk.size(), item->StartOffset + item->Size);
     ASSERT_NE(want, disk.substr((size_t)item->StartOffset, (size_t)item->Size));
 
-    Pane.Show(image.Volume, item);
+    ShowAndWait(image.Volume, item);
     EXPECT_EQ(want, Shown());
     EXPECT_EQ(0, Pane.HexEditor.UnreadableSectors());
     EXPECT_EQ((uint32_t)want.size(), Pane.HexEditor.Editor.GetDataSize());
@@ -118,15 +192,14 @@ TEST_F(CHexViewerPaneTest, AFragmentedFileShowsItsOwnBytesNotThoseAfterItsStart)
 TEST_F(CHexViewerPaneTest, ASectorTheDiskWillNotGiveShowsAsZerosAndTheCaptionSaysSo)
 {
     CAnalysedImage image(kImage);
-    ASSERT_TRUE(image.Opened) << image.Problem;
-    CFoundItem* item = image.Find(L"frag\\Fragmented file.bin");
+    CFoundItem* item = FragmentedFile(image);
     ASSERT_TRUE(item != nullptr);
     std::string want = Oracle();
     ASSERT_EQ((size_t)item->Size, want.size());
     // The file's first sector.
     CBadSectors bad(item->StartOffset / 512);
     want.replace(0, 512, 512, '\0');
-    Pane.Show(image.Volume, item);
+    ShowAndWait(image.Volume, item);
     EXPECT_EQ(want, Shown());
     EXPECT_EQ(1, Pane.HexEditor.UnreadableSectors());
     EXPECT_EQ(std::wstring(L"Fragmented file.bin: 1 sector(s) could not be read and show as zeros"),
@@ -141,23 +214,23 @@ TEST_F(CHexViewerPaneTest, ADriveShowsItsFirstSectorsAndNothingIsReadAgainForThe
     ASSERT_TRUE(image.Opened) << image.Problem;
     std::string disk = ReadWholeFile(FixturePath(kImage));
     ASSERT_GE(disk.size(), (size_t)CHexEditor_Pane::MaxBytes);
-    Pane.Show(image.Volume, nullptr);
+    ShowAndWait(image.Volume, nullptr);
     EXPECT_EQ(disk.substr(0, CHexEditor_Pane::MaxBytes), Shown());
 
     // The same selection again: the bytes shown stay (a read fault now would have changed them).
     {
         CBadSectors bad(0);
-        Pane.Show(image.Volume, nullptr);
+        ShowAndWait(image.Volume, nullptr);
         EXPECT_EQ(disk.substr(0, CHexEditor_Pane::MaxBytes), Shown());
         // Forgotten (a rebuilt store): the next show reads again and meets the fault.
         Pane.Forget();
         EXPECT_TRUE(Shown().empty());
-        Pane.Show(image.Volume, nullptr);
+        ShowAndWait(image.Volume, nullptr);
         EXPECT_EQ(1, Pane.HexEditor.UnreadableSectors());
         EXPECT_EQ(std::string(512, '\0'), Shown().substr(0, 512));
     }
     // Nothing selected: nothing shown.
-    Pane.Show(nullptr, nullptr);
+    ShowAndWait(nullptr, nullptr);
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(0u, Pane.HexEditor.Editor.GetDataSize());
 }
@@ -170,4 +243,99 @@ TEST_F(CHexViewerPaneTest, TheCloseButtonLeavesThePaneAndTheLayoutSkipsSplitters
     ::SendMessageW(Pane.m_hWnd, WM_LAYOUT_PANES, 0, 0);
     EXPECT_TRUE(Pane.Splitter1.m_hWnd == nullptr);
     EXPECT_TRUE(::IsWindow(Pane.m_hWnd));
+}
+
+// A drive whose reads take long and then fail holds no window: the pane's message loop runs on (its timers tick)
+// while the read waits, and selecting a file cancels the drive's read, which makes no read after the one in hand.
+TEST_F(CHexViewerPaneTest, AReadThatTakesLongRunsOnAWorkerAndANewSelectionCancelsIt)
+{
+    CAnalysedImage image(kImage);
+    CFoundItem* item = FragmentedFile(image);
+    ASSERT_TRUE(item != nullptr);
+    std::string want = Oracle();
+    {
+        CGoneDrive gone;
+        Pane.Show(image.Volume, nullptr);
+        // Back on the window thread while the device still holds the read.
+        EXPECT_TRUE(Pane.HexEditor.IsReading());
+        ASSERT_TRUE(PumpUntil([] { return g_FailedReads >= 1; }, "the drive's read starts"));
+        g_Ticks = 0;
+        UINT_PTR timer = ::SetTimer(nullptr, 0, 10, CountTick);
+        EXPECT_TRUE(PumpUntil([] { return g_Ticks >= 5; }, "timers tick while the drive holds its read"));
+        ::KillTimer(nullptr, timer);
+        EXPECT_EQ(1, g_FailedReads) << "the read is still in hand";
+        EXPECT_TRUE(Pane.HexEditor.IsReading());
+        EXPECT_EQ(std::wstring(image.Volume->GetDisplayName()), std::wstring(Pane.HexEditor.GetTitle()));
+        SaveScreenshot(Host, "reading");
+
+        // Another selection: the drive's read is cancelled, the file's is the one shown.
+        Pane.Show(image.Volume, item);
+        EXPECT_EQ(std::wstring(L"Fragmented file.bin"), std::wstring(Pane.HexEditor.GetTitle()));
+        gone.LetGo();
+        WaitForReads();
+        EXPECT_EQ(1, g_FailedReads) << "the cancelled split read asked nothing more of the drive";
+        EXPECT_EQ(want, Shown());
+        EXPECT_EQ(0, Pane.HexEditor.UnreadableSectors());
+    }
+}
+
+// A drive that says it is not ready, or whose medium is held, is not asked at all; the caption says so.
+TEST_F(CHexViewerPaneTest, ADriveNotReadyOrWithItsMediumHeldIsNotRead)
+{
+    CAnalysedImage image(kImage);
+    CFoundItem* item = FragmentedFile(image);
+    ASSERT_TRUE(item != nullptr);
+    std::wstring name = image.Volume->GetDisplayName();
+    CGoneDrive gone;
+    gone.LetGo();
+    for (int held = 0; held < 2; held++)
+    {
+        SCOPED_TRACE(held ? "medium held" : "not ready");
+        if (held)
+            image.Volume->SuspendWork();
+        else
+            image.Volume->Status = VOL_STATUS_NOT_READY;
+        g_Reads = 0;
+        Pane.Forget();
+        ShowAndWait(image.Volume, nullptr);
+        EXPECT_EQ(name + L": could not be read", std::wstring(Pane.HexEditor.GetTitle()));
+        ShowAndWait(image.Volume, item);
+        EXPECT_EQ(std::wstring(L"Fragmented file.bin: could not be read"), std::wstring(Pane.HexEditor.GetTitle()));
+        EXPECT_EQ(0, g_Reads);
+        image.Volume->ResumeWork();
+        image.Volume->Status = VOL_STATUS_READY;
+    }
+}
+
+// The viewer knows a record by its store and the store's analyses, not by its address alone: after a new analysis
+// the same address is read again, and a record now holding another file's fields shows that file.
+TEST_F(CHexViewerPaneTest, ARecordAtTheAddressOfOneANewAnalysisReleasedShowsItsOwnBytes)
+{
+    CAnalysedImage image(kImage);
+    CFoundItem* item = FragmentedFile(image);
+    CFoundItem* readme = image.Find(L"README.TXT");
+    ASSERT_TRUE(item != nullptr && readme != nullptr);
+    std::string disk = ReadWholeFile(FixturePath(kImage));
+    ASSERT_GE((int64_t)disk.size(), readme->StartOffset + readme->Size);
+    std::string readmeBytes = disk.substr((size_t)readme->StartOffset, (size_t)readme->Size);
+    ShowAndWait(image.Volume, item);
+    EXPECT_EQ(Oracle(), Shown());
+
+    // Unchanged: nothing is read again.
+    Pane.Show(image.Volume, item);
+    EXPECT_FALSE(Pane.HexEditor.IsReading());
+
+    // A new analysis empties the store; its records stay readable until the one after. The allocator may give
+    // a record of the next analysis the same address: here that record is README.TXT.
+    CFoundItems* store = image.Volume->FoundItems;
+    store->RemoveAll(image.Volume);
+    {
+        CFoundItemsLock hold(store);
+        memcpy(item, readme, FOUND_ITEM_HEAD_BYTES);
+        // The name stays README.TXT's to release.
+        item->Flags &= (uint16_t)~FIF_NAME_ALLOCATED;
+    }
+    ShowAndWait(image.Volume, item);
+    EXPECT_EQ(readmeBytes, Shown());
+    EXPECT_EQ(std::wstring(L"README.TXT"), std::wstring(Pane.HexEditor.GetTitle()));
 }

@@ -76,6 +76,9 @@ TEST_F(CMainFrameLayoutTest, TheExplorerModeShowsTheDataViewerAndItsCloseButtonL
     SelectRows(ListWindow(), {row});
     ASSERT_TRUE(PumpUntil([&] { return std::wstring(Frame->DataViewer.HexEditor.GetTitle()).find(L"readme.txt") == 0; },
                           "the viewer follows the list"));
+    // The bytes come from a worker; the caption names the file at once.
+    ASSERT_TRUE(PumpUntil([&] { return !Frame->DataViewer.HexEditor.IsReading(); }, "the viewer's read ends"));
+    EXPECT_EQ(std::wstring(L"readme.txt: could not be read"), std::wstring(Frame->DataViewer.HexEditor.GetTitle()));
     EXPECT_EQ(700u, Frame->DataViewer.HexEditor.Bytes().size());
     EXPECT_TRUE(SaveScreenshot(Frame->m_hWnd));
 }
@@ -264,4 +267,78 @@ TEST_F(CMainFrameFiltersTest, FiltersOpensTheSheetAndTheTreeFollowsAChangedFilte
     EXPECT_EQ(0u, Test->Computer->Filter.ShowDeletedOnly);
     EXPECT_TRUE(DocsNode() != nullptr);
     EXPECT_TRUE(MessageBoxes.empty());
+}
+
+namespace
+{
+class CMainFrameCheckTest : public CMainFrameTest
+{
+protected:
+    // A click on the node's check icon as the tree reports it: the cursor on the icon, then NM_CLICK.
+    void ClickCheckIcon(HTREEITEM node)
+    {
+        RECT rc = {};
+        *(HTREEITEM*)&rc = node;
+        ASSERT_TRUE(::SendMessageW(TreeWindow(), TVM_GETITEMRECT, TRUE, (LPARAM)&rc));
+        TVHITTESTINFO hit = {};
+        hit.pt.y = (rc.top + rc.bottom) / 2;
+        for (hit.pt.x = 0; hit.pt.x < rc.left; ++hit.pt.x)
+            if (::SendMessageW(TreeWindow(), TVM_HITTEST, 0, (LPARAM)&hit) == (LRESULT)node &&
+                (hit.flags & TVHT_ONITEMSTATEICON))
+                break;
+        ASSERT_LT(hit.pt.x, rc.left) << "the node has no check icon";
+        POINT screen = hit.pt;
+        ::ClientToScreen(TreeWindow(), &screen);
+        ::SetCursorPos(screen.x, screen.y);
+        // The click handler reads the position of the last message taken from the queue.
+        ::PostMessageW(Frame->m_hWnd, WM_NULL, 0, 0);
+        PumpPending();
+        NMHDR header = {TreeWindow(), (UINT_PTR)::GetDlgCtrlID(TreeWindow()), (UINT)NM_CLICK};
+        ::SendMessageW(Frame->View.m_hWnd, WM_NOTIFY, header.idFrom, (LPARAM)&header);
+    }
+    int StateImage(HTREEITEM node) const
+    {
+        UINT state = (UINT)::SendMessageW(TreeWindow(), TVM_GETITEMSTATE, (WPARAM)node, TVIS_STATEIMAGEMASK);
+        return (int)((state & TVIS_STATEIMAGEMASK) >> 12);
+    }
+    static bool PumpPending() { return harness::PumpPending(); }
+};
+}
+
+// The click's message comes after the tree was rebuilt: its node is looked up again from its record (the handle
+// it was posted with is freed), and the record's new node gets the check; a click whose record a new analysis
+// released checks nothing.
+TEST_F(CMainFrameCheckTest, AClickHandledAfterARefillChecksTheRecordsNewNode)
+{
+    CreateFrame();
+    const wchar_t* path = L"Test disk 0/C: (SYSTEM)/Filesystem";
+    HTREEITEM root = Node(path);
+    ASSERT_TRUE(root != nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return StateImage(root) != 0; }, "the check icons"));
+    CFoundItems* store = System->FoundItems;
+    ASSERT_EQ(0, store->Root->Flags & FIF_CHECKED);
+
+    ClickCheckIcon(root);
+    Frame->View.RefillTree();
+    PumpIdle();
+    HTREEITEM again = Node(path);
+    ASSERT_TRUE(again != nullptr);
+    EXPECT_NE(0, store->Root->Flags & FIF_CHECKED);
+    EXPECT_EQ(2, StateImage(again));
+
+    // Unchecked by a click handled at once.
+    ClickCheckIcon(again);
+    PumpIdle();
+    EXPECT_EQ(0, store->Root->Flags & FIF_CHECKED);
+    EXPECT_EQ(1, StateImage(again));
+
+    // A folder's record released by a new analysis before the click is handled: nothing is checked.
+    Select(Node(L"Test disk 0/C: (SYSTEM)/Filesystem"));
+    HTREEITEM docs = Node(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
+    ASSERT_TRUE(docs != nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return StateImage(docs) != 0; }, "the check icons"));
+    ClickCheckIcon(docs);
+    store->RemoveAll(System);
+    PumpIdle();
+    EXPECT_EQ(0, Docs->Flags & FIF_CHECKED);
 }
