@@ -278,7 +278,8 @@ protected:
     void ClickCheckIcon(HTREEITEM node)
     {
         RECT rc = {};
-        *(HTREEITEM*)&rc = node;
+        // The message takes the node in the rectangle's first bytes.
+        memcpy(&rc, &node, sizeof(node));
         ASSERT_TRUE(::SendMessageW(TreeWindow(), TVM_GETITEMRECT, TRUE, (LPARAM)&rc));
         TVHITTESTINFO hit = {};
         hit.pt.y = (rc.top + rc.bottom) / 2;
