@@ -85,8 +85,8 @@ public:
     // belongs to the volume's store.
     void GoToFoundFile(CFoundItem* file, CVolume* volume);
     // The control the file commands take their selection from: the last of the found-files list, the tree and the
-    // find pane's results to have had the focus, while it is shown; while the find pane is shown, its results
-    // (the other two are hidden then). Null when none.
+    // find pane's results to have had the focus, while it is shown; else the results while the find pane is shown
+    // (it hides the other two), or the found-files list shown again after it. Null when none.
     HWND GetSelectionSource() const;
 
     CFoundItem* GetCurrentItem() const { return CurrentItem; }

@@ -62,9 +62,12 @@ HWND CVolumeExploreView::GetSelectionSource() const
     bool known = focused && (focused == List.m_hWnd || focused == Tree.m_hWnd || focused == Find.Results.m_hWnd);
     if (known && ::IsWindowVisible(focused))
         return focused;
-    // The find pane hides the tree and the folder list: what the user sees selected is among the results.
+    // The find pane came or went since: the picked rows the user sees are those of the list now shown. The find
+    // pane hides the tree and the folder list; leaving it shows the folder list again.
     if (Find.Results.m_hWnd && Find.Results.IsWindowVisible())
         return Find.Results.m_hWnd;
+    if (focused == Find.Results.m_hWnd && List.m_hWnd && List.IsWindowVisible())
+        return List.m_hWnd;
     return nullptr;
 }
 

@@ -829,9 +829,8 @@ TEST_F(CExploreFindTest, TheFileCommandsAndEnterActOnThePickedResultsOfTheSearch
     EXPECT_EQ(Image, View->Tree.GetNodeVolume(View->Tree.GetSelectedItem()));
     int selected = (int)::SendMessageW(ListWindow(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
     EXPECT_EQ(L"card2.jpg", CellText(ListWindow(), selected, 0));
-    // The results hidden again, the commands follow the folder list.
-    ::SetFocus(ListWindow());
-    PumpIdle();
+    // The results hidden again, the commands follow the folder list shown in their place.
+    EXPECT_EQ(Results(), View->GetFocusedControl());
     EXPECT_EQ(std::set<CFoundItem*>{Card2}, Collected(&from));
     EXPECT_EQ(Image, from);
 }
