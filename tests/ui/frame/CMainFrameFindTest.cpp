@@ -159,6 +159,10 @@ TEST_F(CMainFrameFindTest, TheOneFileFoundAndPickedIsWhatTheFileCommandsActOn)
     EXPECT_EQ(L"sub1", NodeText(TreeWindow(), Frame->View.Tree.GetSelectedItem()));
     int row = (int)::SendMessageW(ListWindow(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
     EXPECT_EQ(L"Notes about things.txt", CellText(ListWindow(), row, 0));
+    // Find again: the pane comes back at the first press, with its result.
+    Command(ID_VIEW_SEARCH);
+    EXPECT_TRUE(::IsWindowVisible(Results()));
+    EXPECT_EQ(1, RowCount(Results()));
 }
 
 TEST_F(CMainFrameFindTest, ExitInTheTreesDriveMenuAsksAsTheFramesOwnExitDoes)
