@@ -177,12 +177,6 @@ void DeleteModeWindowAs(void* window)
 }
 }
 
-bool CApp::IsModeAvailable(int)
-{
-    // Both wizards and the explorer frame's modes are built; a mode without a window refuses in CreateModeWindow.
-    return true;
-}
-
 template <class Sheet>
 HWND CApp::CreateModeSheet()
 {
@@ -261,9 +255,9 @@ int CApp::RequestSwitch(int mode)
         CloseWindow(MainWindow);
         return -1;
     }
-    // The running window stays when the next one cannot be made, while a dialog of it is open, and while an
-    // analysis runs (its threads post what they find to the main window).
-    if (!IsModeAvailable(mode) || m_PendingMode || ScanRunning || (MainWindow && !::IsWindowEnabled(MainWindow)))
+    // Every other mode has a window (the explorer frame for any value but the wizards'). The running window stays
+    // while a dialog of it is open and while an analysis runs (its threads post what they find to the main window).
+    if (m_PendingMode || ScanRunning || (MainWindow && !::IsWindowEnabled(MainWindow)))
         return -1;
     m_PendingMode = mode;
     CloseWindow(MainWindow);
@@ -329,6 +323,30 @@ int CApp::Exit(int)
     if (!ConfirmExit())
         return 0;
     return ExitConfirmed();
+}
+
+int CApp::ExitWindow(const std::function<void()>& stopWork, CTryOpenRecovery* temporaryFiles)
+{
+    bool switching = IsSwitchingMode();
+    if (!switching && !ConfirmExit())
+        return 0;
+    if (stopWork)
+        stopWork();
+    if (!switching && temporaryFiles)
+        temporaryFiles->DeleteTemporaryFiles();
+    return ExitConfirmed();
+}
+
+void CApp::StopPassOnExit(CLocalComputer* computer, CVolume* volume)
+{
+    if (!computer || !volume)
+        return;
+    computer->Log.SetStatusText(57112, 0);
+    if (CSettings* settings = HostSettings())
+        InterlockedExchange(&settings->ScanSectorsAfterAnalysis, 0);
+    // The user has said yes to leaving: the stop asks nothing more.
+    computer->StopAnalysis(volume, 1);
+    computer->Log.AddById(57113);
 }
 
 int CApp::ExitConfirmed()
@@ -418,7 +436,7 @@ const wchar_t* CApp::GetHelpFilePath()
     return path;
 }
 
-void CApp::BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address, const wchar_t*)
+void CApp::BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address)
 {
     if (!out || !outChars)
         return;
@@ -433,15 +451,15 @@ int CApp::OnHelp(int, UINT commandId, int)
     switch (LOWORD(commandId))
     {
     case ID_VISIT_WEBSITE:
-        BuildUrl(url, 1024, kProductPage, L"OnHelp");
+        BuildUrl(url, 1024, kProductPage);
         ShellOpen(L"open", url, SW_SHOWNORMAL);
         break;
     case ID_EMAIL_SUPPORT:
-        BuildUrl(url, 1024, kSupportPage, L"OnHelp");
+        BuildUrl(url, 1024, kSupportPage);
         ShellOpen(L"open", url, SW_SHOWNORMAL);
         break;
     case ID_SEND_FEEDBACK:
-        BuildUrl(url, 1024, kHomePage, L"OnHelp");
+        BuildUrl(url, 1024, kHomePage);
         ShellOpen(L"open", url, SW_SHOWNORMAL);
         break;
     case ID_RECOVERY_GUIDE:

@@ -1,6 +1,7 @@
 // The application object: owner of the settings, the language object and the main-window state.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include "winlib/CMessageLoop.h"
 #include "app/CAppQuestions.h"
 #include "engine/base/CSettings.h"
@@ -8,6 +9,9 @@
 #include "engine/base/EngineHost.h"
 
 class Splash;
+class CTryOpenRecovery;
+class CLocalComputer;
+class CVolume;
 
 class CApp : public CMessageFilter, public CIdleHandler
 {
@@ -41,6 +45,13 @@ public:
     bool ConfirmExit();
     // The rest of Exit once the user agreed: the window's rectangle and the settings saved, the loop ended.
     int ExitConfirmed();
+    // Every mode window's own exit: the exit question (none while the mode switches), then stopWork (the
+    // window's running pass ends), then the question about the temporary files of Try to Open (not while the
+    // mode switches: the next window may still open them), then ExitConfirmed. 0 when the user declined.
+    int ExitWindow(const std::function<void()>& stopWork, CTryOpenRecovery* temporaryFiles);
+    // An exit's stop of the pass running on the volume: "Aborting...", no scan after it, stopped without asking
+    // again and waited for, "Operation aborted. Incomplete drive analysis!" in the log.
+    static void StopPassOnExit(CLocalComputer* computer, CVolume* volume);
     // True from a switch's request until the next mode's window runs: the old window closes without asking.
     bool IsSwitchingMode() const { return m_PendingMode != 0; }
     // Ends the splash screen's thread, when one was started; before the process ends.
@@ -50,7 +61,8 @@ public:
     void OpenTargetFolder();
     const wchar_t* GetHelpFilePath();
     int OnHelp(int ignored, UINT commandId, int ignored2 = 0);
-    void BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address, const wchar_t* tag);
+    // The address of a web page as it is opened (the address itself).
+    void BuildUrl(wchar_t* out, size_t outChars, const wchar_t* address);
 
     // "Media Vantrell", as the title and the about box show it.
     static const wchar_t* ProductName();
@@ -70,8 +82,6 @@ private:
     // A wizard sheet as the mode window, made modeless and hidden; null when it cannot be made.
     template <class Sheet>
     HWND CreateModeSheet();
-    // Whether this program can make the mode's window.
-    static bool IsModeAvailable(int mode);
     // Asks the running mode window to close so that the loop opens the mode's window next; -1 when refused.
     int RequestSwitch(int mode);
     void DestroyModeWindow();

@@ -8,9 +8,11 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
@@ -30,10 +32,7 @@ CNoFormats g_NoFormats;
 
 double Now()
 {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
+    return BenchSeconds();
 }
 
 double MiB(double bytes)
@@ -50,37 +49,6 @@ SIZE_T Private()
 
 // The message that held the thread longest in the last PumpUntil.
 UINT g_LongestMessage = 0;
-
-// The longest time the thread spent on one message while pumping until done() holds (or the limit).
-template <class Done>
-double PumpUntil(Done done, double limitSeconds, double* longest)
-{
-    double start = Now();
-    double worst = 0;
-    g_LongestMessage = 0;
-    while (!done() && Now() - start < limitSeconds)
-    {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            double t = Now();
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            if (Now() - t > worst)
-            {
-                worst = Now() - t;
-                g_LongestMessage = msg.message;
-            }
-        }
-        else
-        {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        }
-    }
-    if (longest)
-        *longest = worst;
-    return Now() - start;
-}
 
 // An image volume of the computer with its store as an analysis leaves it before the walk.
 CVolume* MakeVolume(CLocalComputer& computer, const wchar_t* path)
@@ -143,17 +111,11 @@ DWORD WINAPI WalkThread(LPVOID parameter)
     return 0;
 }
 
-HWND MakeHost()
+std::string Hex(UINT message)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VantrellListBenchHost";
-    RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600,
-                                nullptr, nullptr, wc.hInstance, nullptr);
-    ShowWindow(host, SW_SHOWNORMAL);
-    return host;
+    char text[16];
+    snprintf(text, sizeof(text), "message 0x%X", message);
+    return text;
 }
 
 void ClickHeader(CFilesListView& list, int column)
@@ -171,10 +133,7 @@ int wmain(int argc, wchar_t** argv)
     int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
     if (count <= 0)
         count = 1000000;
-    // Each figure as soon as it is measured.
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFFFF};
-    InitCommonControlsEx(&icc);
+    BenchStartWindows();
     g_Module.Init(GetModuleHandleW(nullptr));
     CLocalComputer computer;
     g_pComputer = &computer;
@@ -193,7 +152,7 @@ int wmain(int argc, wchar_t** argv)
     computer.SelectedVolume = volume;
 
     // --- the list shows the folder ---------------------------------------------------------------------------------
-    HWND host = MakeHost();
+    HWND host = BenchHostWindow();
     RECT rc;
     GetClientRect(host, &rc);
     SIZE_T beforeView = Private();
@@ -202,33 +161,44 @@ int wmain(int argc, wchar_t** argv)
     t = Now();
     view->ShowAnalysedVolume(1, 1);
     double longest = 0;
-    PumpUntil([&] { return view->List.GetRowCount() > 0; }, 600, &longest);
+    PumpUntil([&] { return view->List.GetRowCount() > 0; }, 600, &longest, &g_LongestMessage);
     double firstPage = Now() - t;
     int firstRows = view->List.GetRowCount();
-    PumpUntil([&] { return view->List.GetRowCount() == count; }, 600, &longest);
+    PumpUntil([&] { return view->List.GetRowCount() == count; }, 600, &longest, &g_LongestMessage);
     double fill = Now() - t;
     printf("  first page shown               %8.0f ms (rows %d then)\n", firstPage * 1000, firstRows);
     printf("  list filled, every row in order %7.0f ms (rows %d), longest stall %.0f ms (message 0x%X)\n",
            fill * 1000, view->List.GetRowCount(), longest * 1000, g_LongestMessage);
+    printf("  LINE folder of %d files filled: first rows after %.0f ms, longest stall %.0f ms (goals 100 ms)\n", count,
+           firstPage * 1000, longest * 1000);
     printf("  view memory beyond the store   %7.1f MiB (rows and keys %.1f MiB)\n",
            MiB((double)(Private() - beforeView)), MiB((double)view->List.Sorter.MemoryBytes()));
 
     // --- sorting by every column both ways, as header clicks do -------------------------------------------------
+    // The click's own time, then the longest the window thread was held until the new order was shown.
     static const char* const columns[] = {"Name", "Size", "Type", "Date"};
+    double worstSort = 0;
+    auto sortBy = [&](int column, const char* again) {
+        t = Now();
+        ClickHeader(view->List, column);
+        double click = Now() - t;
+        double held = 0;
+        PumpUntil([&] { return !view->List.IsSorting() && view->List.Sorter.IsOrdered(); }, 600, &held,
+                  &g_LongestMessage);
+        double shown = Now() - t;
+        double stall = click > held ? click : held;
+        if (stall > worstSort)
+            worstSort = stall;
+        printf("  sort by %-4s %-10s %-7s click %5.0f ms, in order after %5.0f ms, longest stall %4.0f ms (%s)\n",
+               columns[column], view->List.SortDescending ? "descending" : "ascending", again, click * 1000,
+               shown * 1000, stall * 1000, click > held ? "the click" : Hex(g_LongestMessage).c_str());
+    };
     for (int column = 0; column < 4; ++column)
         for (int click = 0; click < 2; ++click)
-        {
-            t = Now();
-            ClickHeader(view->List, column);
-            double sort = Now() - t;
-            printf("  sort by %-4s %-10s        %8.0f ms\n", columns[column],
-                   view->List.SortDescending ? "descending" : "ascending", sort * 1000);
-        }
+            sortBy(column, "");
     // The direction turned on the column last sorted.
-    t = Now();
-    ClickHeader(view->List, 3);
-    printf("  sort by Date %-10s (again)  %8.0f ms\n", view->List.SortDescending ? "descending" : "ascending",
-           (Now() - t) * 1000);
+    sortBy(3, "(again)");
+    printf("  LINE sorted by every column both ways: longest stall %.0f ms (goal 100 ms)\n", worstSort * 1000);
     std::vector<uint64_t> keys((size_t)count);
     std::mt19937_64 keyRandom(5);
     for (uint64_t& key : keys)
@@ -242,7 +212,7 @@ int wmain(int argc, wchar_t** argv)
     computer.CurrentVolume = walked;
     computer.SelectedVolume = walked;
     view->ShowAnalysedVolume(1, 1);
-    PumpUntil([] { return false; }, 0.5, nullptr);
+    PumpUntil([] { return false; }, 0.5, nullptr, &g_LongestMessage);
     g_View = view->m_hWnd;
     walked->FoundItems->SetSink(PostToView, nullptr);
     CWalk walk = {walked->FoundItems, count, 0};
@@ -261,7 +231,7 @@ int wmain(int argc, wchar_t** argv)
                    walk.Done ? "done" : "running");
         }
         return walk.Done && view->List.GetRowCount() == count;
-    }, 900, &longest);
+    }, 900, &longest, &g_LongestMessage);
     double shown = Now() - t;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);

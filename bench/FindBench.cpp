@@ -2,6 +2,8 @@
 // search thread, the user interface thread's longest stall meanwhile, and a plain loop over the same
 // names in the same run. Run: wine FindBench.exe [count]
 #include <windows.h>
+
+#include "bench/BenchUtil.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <vector>
@@ -12,12 +14,10 @@
 
 namespace
 {
+// Milliseconds.
 double Now()
 {
-    LARGE_INTEGER f, t;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)f.QuadPart;
+    return BenchSeconds() * 1000.0;
 }
 
 const UINT kPing = WM_APP + 1;
@@ -118,6 +118,49 @@ int wmain(int argc, wchar_t** argv)
         double loop = Now() - start;
         printf("%-24s search %7.1f ms (%7d found), UI longest stall %5.1f ms; plain loop %7.1f ms (%7d)\n", c.What,
                run.Milliseconds, run.Found, run.LongestStall, loop, plain);
+    }
+    // Find over every item, then Cancel (the bar's WM_FIND_RESET) once the search is well under way: the call's own
+    // time is the window thread's stall. The second time a writer (as a scan adding finds) holds the store's lock
+    // for a second around the Cancel.
+    for (int held = 0; held < 2; ++held)
+    {
+        CFindCriteria all;
+        find.Reset();
+        find.StartSearch(&store, all);
+        while (find.IsSearching() && find.GetResultCount() < count / 4)
+            ::Sleep(1);
+        struct Holder
+        {
+            CFoundItems* Store;
+            HANDLE Taken;
+            static DWORD WINAPI Run(LPVOID p)
+            {
+                Holder* h = (Holder*)p;
+                CFoundItemsLock hold(h->Store);
+                ::SetEvent(h->Taken);
+                ::Sleep(1000);
+                return 0;
+            }
+        } holder = {&store, ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        HANDLE writer = nullptr;
+        if (held)
+        {
+            writer = ::CreateThread(nullptr, 0, Holder::Run, &holder, 0, nullptr);
+            ::WaitForSingleObject(holder.Taken, INFINITE);
+        }
+        double start = Now();
+        find.OnFindReset();
+        double cancel = Now() - start;
+        int kept = find.GetResultCount();
+        if (writer)
+        {
+            ::WaitForSingleObject(writer, INFINITE);
+            ::CloseHandle(writer);
+        }
+        ::CloseHandle(holder.Taken);
+        find.WaitForSearch();
+        printf("LINE Find over %d items, then Cancel%s: Cancel held the window %.1f ms (goal 100 ms), %d found kept\n",
+               count, held ? " while a writer holds the store" : "", cancel, kept);
     }
     find.Reset();
     store.RemoveAll();

@@ -1,7 +1,8 @@
 // Signature matching rate over 256 MiB of mixed real file data with the shipped set, beside memchr,
 // and each record's finds per GiB of random data and of plain English-like text (both made here
-// from fixed seeds, the same bytes every run), beside the rate random data would give in theory.
-// Usage: SignatureBench.exe Signatures.reg SAMPLES_FOLDER [GIB (default 1)]
+// from fixed seeds, the same bytes every run), beside the rate random data would give in theory,
+// and, given a folder of compressed archives (bench/signature_bench.sh makes one), per GiB of them.
+// Usage: SignatureBench.exe Signatures.reg SAMPLES_FOLDER [GIB (default 1) [ARCHIVES_FOLDER]]
 #include <windows.h>
 #include <math.h>
 #include <stdio.h>
@@ -58,14 +59,16 @@ bool LoadReg(const wchar_t* path, CSignatureList& list)
     return !list.Signatures.empty();
 }
 
-// Fills the buffer with the files of a folder, one after another, again and again.
-bool FillFromFolder(const std::wstring& folder, std::vector<uint8_t>& buffer)
+// Hands each file of a folder (those under 64 MiB) to `use`, one at a time, in the order the folder
+// lists them; false when the folder holds none.
+template <class Use>
+bool ForEachFile(const std::wstring& folder, Use use)
 {
-    std::vector<std::vector<uint8_t>> files;
     WIN32_FIND_DATAW fd;
     HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE)
         return false;
+    bool any = false;
     do
     {
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -81,12 +84,25 @@ bool FillFromFolder(const std::wstring& folder, std::vector<uint8_t>& buffer)
             DWORD got = 0;
             ::ReadFile(h, data.data(), size, &got, nullptr);
             data.resize(got);
-            files.push_back(data);
+            use(data);
+            any = true;
         }
         ::CloseHandle(h);
     } while (::FindNextFileW(find, &fd));
     ::FindClose(find);
-    if (files.empty())
+    return any;
+}
+
+bool ReadFolder(const std::wstring& folder, std::vector<std::vector<uint8_t>>& files)
+{
+    return ForEachFile(folder, [&](std::vector<uint8_t>& data) { files.push_back(std::move(data)); });
+}
+
+// Fills the buffer with the files of a folder, one after another, again and again.
+bool FillFromFolder(const std::wstring& folder, std::vector<uint8_t>& buffer)
+{
+    std::vector<std::vector<uint8_t>> files;
+    if (!ReadFolder(folder, files))
         return false;
     size_t at = 0;
     for (size_t i = 0; at < buffer.size(); i = (i + 1) % files.size())
@@ -238,16 +254,52 @@ double ExpectedRandomPerGiB(const CSignature* record)
     return sum;
 }
 
-void PrintFinds(const CSignatureList& list, double gib)
+// Finds of each record in every sector of a folder's files, each file starting on a sector as on a
+// disk; `gib` gets the GiB the files hold.
+std::map<uint32_t, size_t> CountFindsInFolder(const CSignatureList& list, const std::wstring& folder, double& gib)
 {
+    std::map<uint32_t, size_t> finds;
+    uint64_t bytes = 0;
+    std::vector<uint8_t> sector(512);
+    CSignature* found[16];
+    ForEachFile(folder, [&](std::vector<uint8_t>& file) {
+        bytes += file.size();
+        for (size_t at = 0; at < file.size(); at += 512)
+        {
+            // The last sector of a file is padded with zeros, as the slack of a cluster often is.
+            size_t n = file.size() - at < 512 ? file.size() - at : 512;
+            memset(sector.data(), 0, 512);
+            memcpy(sector.data(), file.data() + at, n);
+            int count = list.MatchSector(sector.data(), 512, found, 16);
+            for (int i = 0; i < count; ++i)
+                ++finds[found[i]->Id];
+        }
+    });
+    gib = (double)bytes / (1024.0 * 1024.0 * 1024.0);
+    return finds;
+}
+
+void PrintFinds(const CSignatureList& list, double gib, const wchar_t* archivesFolder)
+{
+    std::map<uint32_t, size_t> archives;
+    double archivesGib = 0;
+    if (archivesFolder)
+    {
+        archives = CountFindsInFolder(list, archivesFolder, archivesGib);
+        if (archivesGib <= 0)
+            fwprintf(stderr, L"no archives in %s\n", archivesFolder);
+    }
     CRandom rng(0x5EED0001u);
     std::map<uint32_t, size_t> random = CountFinds(list, gib, [&](std::vector<uint8_t>& b) { FillRandom(rng, b); });
     CTextMaker maker(0x5EED0002u);
     std::map<uint32_t, size_t> text = CountFinds(list, gib, [&](std::vector<uint8_t>& b) { maker.Fill(b); });
-    size_t randomTotal = 0, textTotal = 0;
+    size_t randomTotal = 0, textTotal = 0, archivesTotal = 0;
     double expectedTotal = 0;
-    wprintf(L"finds per GiB (%.0f GiB of each):\n", gib);
-    wprintf(L"  %5ls  %-36ls %6ls  %12ls  %12ls  %12ls\n", L"id", L"record", L"stamps", L"random", L"random(exp)", L"text");
+    double perArchiveGib = archivesGib > 0 ? 1.0 / archivesGib : 0;
+    wprintf(L"finds per GiB (%.0f GiB of random data and of text, %.3f GiB of compressed archives):\n", gib,
+            archivesGib);
+    wprintf(L"  %5ls  %-36ls %6ls  %12ls  %12ls  %12ls  %12ls\n", L"id", L"record", L"stamps", L"random", L"random(exp)",
+            L"text", L"archives");
     for (CSignature* r : list.Signatures)
     {
         if (!r->StampCount())
@@ -255,15 +307,17 @@ void PrintFinds(const CSignatureList& list, double gib)
         double expected = ExpectedRandomPerGiB(r);
         size_t nr = random.count(r->Id) ? random[r->Id] : 0;
         size_t nt = text.count(r->Id) ? text[r->Id] : 0;
+        size_t na = archives.count(r->Id) ? archives[r->Id] : 0;
         randomTotal += nr;
         textTotal += nt;
+        archivesTotal += na;
         expectedTotal += expected;
         std::wstring title = r->Title.substr(0, 36);
-        wprintf(L"  %5u  %-36ls %6u  %12.2f  %12.6f  %12.2f\n", (unsigned)r->Id, title.c_str(), (unsigned)r->StampCount(),
-                nr / gib, expected, nt / gib);
+        wprintf(L"  %5u  %-36ls %6u  %12.2f  %12.6f  %12.2f  %12.2f\n", (unsigned)r->Id, title.c_str(),
+                (unsigned)r->StampCount(), nr / gib, expected, nt / gib, na * perArchiveGib);
     }
-    wprintf(L"  %5ls  %-36ls %6ls  %12.2f  %12.6f  %12.2f\n", L"", L"all records", L"", randomTotal / gib, expectedTotal,
-            textTotal / gib);
+    wprintf(L"  %5ls  %-36ls %6ls  %12.2f  %12.6f  %12.2f  %12.2f\n", L"", L"all records", L"", randomTotal / gib,
+            expectedTotal, textTotal / gib, archivesTotal * perArchiveGib);
 }
 }
 
@@ -271,7 +325,7 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3)
     {
-        fwprintf(stderr, L"usage: SignatureBench Signatures.reg SAMPLES_FOLDER [GIB]\n");
+        fwprintf(stderr, L"usage: SignatureBench Signatures.reg SAMPLES_FOLDER [GIB [ARCHIVES_FOLDER]]\n");
         return 2;
     }
     CSignatureList list;
@@ -325,6 +379,6 @@ int wmain(int argc, wchar_t** argv)
             (unsigned)plainHits);
     double gib = argc > 3 ? _wtof(argv[3]) : 1.0;
     if (gib > 0)
-        PrintFinds(list, gib);
+        PrintFinds(list, gib, argc > 4 ? argv[4] : nullptr);
     return 0;
 }

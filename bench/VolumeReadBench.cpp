@@ -8,33 +8,10 @@
 #include <vector>
 
 #include "engine/device/CVolume.h"
+#include "BenchUtil.h"
 
 namespace
 {
-
-double Now()
-{
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
-}
-
-// A file of the given size with non-zero contents, in the temporary folder.
-bool MakeImage(const wchar_t* path, int mib)
-{
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    std::vector<uint8_t> block(1 << 20);
-    for (size_t i = 0; i < block.size(); i++)
-        block[i] = (uint8_t)(i * 31 + 7);
-    DWORD written = 0;
-    for (int i = 0; i < mib; i++)
-        WriteFile(h, &block[0], (DWORD)block.size(), &written, 0);
-    CloseHandle(h);
-    return true;
-}
 
 double PlainRead(const wchar_t* path, int64_t size, DWORD chunk)
 {
@@ -46,7 +23,7 @@ double PlainRead(const wchar_t* path, int64_t size, DWORD chunk)
     OVERLAPPED ov;
     memset(&ov, 0, sizeof(ov));
     ov.hEvent = CreateEventW(0, FALSE, FALSE, 0);
-    double start = Now();
+    double start = BenchSeconds();
     for (int64_t at = 0; at < size; at += chunk)
     {
         ov.Offset = (DWORD)(at & 0xFFFFFFFF);
@@ -55,7 +32,7 @@ double PlainRead(const wchar_t* path, int64_t size, DWORD chunk)
         if (!ReadFile(h, &buffer[0], chunk, &got, &ov) && GetLastError() == ERROR_IO_PENDING)
             GetOverlappedResult(h, &ov, &got, TRUE);
     }
-    double seconds = Now() - start;
+    double seconds = BenchSeconds() - start;
     CloseHandle(ov.hEvent);
     CloseHandle(h);
     return seconds;
@@ -68,7 +45,7 @@ double VolumeRead(const wchar_t* path, int64_t size, int64_t sectors)
     wcsncpy(volume.DevicePath, path, VOL_PATH_LENGTH - 1);
     volume.Size = size;
     std::vector<uint8_t> buffer((size_t)sectors * 512);
-    double start = Now();
+    double start = BenchSeconds();
     for (int64_t first = 0; first * 512 < size; first += sectors)
     {
         int64_t count = sectors;
@@ -78,7 +55,7 @@ double VolumeRead(const wchar_t* path, int64_t size, int64_t sectors)
             break;
         volume.ReadSectors(&buffer[0], first, count);
     }
-    return Now() - start;
+    return BenchSeconds() - start;
 }
 
 } // namespace
@@ -99,7 +76,7 @@ int wmain(int argc, wchar_t** argv)
         GetTempPathW(MAX_PATH, folder);
         _snwprintf(path, MAX_PATH - 1, L"%svantrell_read_bench.img", folder);
         path[MAX_PATH - 1] = 0;
-        if (!MakeImage(path, mib > 0 ? mib : 512))
+        if (!MakeBenchImage(path, mib > 0 ? mib : 512))
         {
             printf("cannot make the image\n");
             return 1;

@@ -6,4 +6,5 @@ build="${1:-$here/build}"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" "$build"
 cd "$build"
-ctest --output-on-failure --timeout 1800
+# Tests run side by side (each group in a Wine prefix and on a display of its own).
+ctest --output-on-failure --timeout 1800 -j"$(nproc)"

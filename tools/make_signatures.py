@@ -15,7 +15,7 @@ Known limits (a sector is tested on its own, against fixed bytes at fixed places
   tool happens to put that part on a sector boundary, and the find then cuts the file before it:
   the QuickTime record's 'moov' stamp (86) at the 'moov' box of any ISO base media file (MP4, M4A,
   MOV, 3GP, HEIF, AVIF, CR3) that starts on a sector, which muxers writing it last place anywhere;
-  the JPEG 2000 codestream (121) at a JP2 file's codestream; the frame-first MP3 record (125) at
+  the JPEG 2000 codestream (121) at a JP2 file's codestream; the frame-first MP3 records (125, 129, 130) at
   the first frame after an ID3 tag padded to a sector; the TAR record (113) at every member of an
   archive (each header lies on a 512-byte boundary); and any format stored whole inside a tar
   archive or a disc image, found as a file of its own (which, there, is what a user wants).
@@ -23,8 +23,11 @@ Known limits (a sector is tested on its own, against fixed bytes at fixed places
   as TIFF (55); a CR2 file is found by both its own record and TIFF's.
 - No pointers are followed: a Windows program whose PE header lies past the first sector or off a
   multiple of 8 is missed, and so are DOS-only programs.
-- MP3 files that start with a frame are found only by their Xing, Info or VBRI tag: a bare frame
-  header is in every frame of every MP3 file. Old or cut streams without such a tag are missed.
+- MP3 files that start with a frame are found by their Xing, Info or VBRI tag, or else by a first
+  frame whose main data starts in it (offset 0): a bare frame header is in every frame of every
+  MP3 file. A cut stream, whose first frame takes data from frames that are gone, is missed; an
+  inner frame that starts on a sector with an empty bit reservoir (silence, a simple tone) is found
+  as a file of its own and cuts the file before it.
 - Text formats are compared byte for byte at the file's start: HTML that begins with a comment,
   blank lines or other capitals, and XML without its declaration (SVG, plists) are missed, and
   XHTML that has one is found as XML. Old V7 tar archives have no magic and are missed.
@@ -80,18 +83,27 @@ def elf_headers():
         out.append("0=$7F,1='ELF',4=$%02X,5=$02,6=$01,20=$00,21=$00,22=$00,23=$01" % cls)
     return out
 
-def mp3_frames():
+def mp3_frames(version):
     """An MP3 stream without an ID3 tag starts with a layer III frame header (sync, version,
-    layer) whose first frame holds the encoder's Xing/Info tag (LAME, FFmpeg) or Fraunhofer's
-    VBRI tag right after the side information; that place depends on the version and on mono
-    or stereo. Frame headers alone are not enough: every frame of every MP3 file has one, so
-    they would be found on about one sector in four hundred inside any MP3 file."""
+    layer: FB MPEG-1, F3 MPEG-2, E3 MPEG-2.5, one record each) whose first frame holds the
+    encoder's Xing/Info tag (LAME, FFmpeg) or Fraunhofer's VBRI tag right after the side
+    information; that place depends on the version and on mono or stereo. A stream written
+    without such a tag is told by its first frame alone: a header with a valid bitrate and
+    sample rate (byte 2 exact) whose side information starts with a main-data offset of 0
+    (byte 4), as a stream's first frame must, since no earlier frame holds its data. Four bytes
+    fixed: about 0.0005 finds per GiB of random sectors for each of these 84 stamps, 0.04 for
+    the record. MPEG-1 also has byte 5 zero (the offset's last bit, the private bits, and the
+    first channel's scale-factor sharing, which a first frame over the encoder's silent lead-in
+    does not use), so its record, the one most files use, finds 256 times fewer. A bare frame
+    header is not enough: every frame of every MP3 file has one."""
     out = []
-    for version, offsets in (("FB", (36, 21)), ("F3", (21, 13)), ("E3", (21, 13))):
-        for at in offsets:
-            for tag in ("Xing", "Info"):
-                out.append("0=$FF,1=$%s,%d='%s'" % (version, at, tag))
-        out.append("0=$FF,1=$%s,36='VBRI'" % version)
+    for at in {"FB": (36, 21)}.get(version, (21, 13)):
+        for tag in ("Xing", "Info"):
+            out.append("0=$FF,1=$%s,%d='%s'" % (version, at, tag))
+    out.append("0=$FF,1=$%s,36='VBRI'" % version)
+    side = ",5=$00" if version == "FB" else ""
+    out += ["0=$FF,1=$%s,2=$%02X,4=$00%s" % (version, bitrate << 4 | rate << 2 | padding << 1, side)
+            for bitrate in range(1, 15) for rate in range(3) for padding in range(2)]
     return out
 
 BOM = "0=$EF,1=$BB,2=$BF"
@@ -239,7 +251,9 @@ RECORDS = [
     (82, "Audio", "FLAC audio", "flac", "audio", 65536, ["0='fLaC'"]),
     (83, "Audio", "Ogg audio", "ogg;oga;opus", "audio", 16384, ["0='OggS',4=$00,5=$02"]),
     (84, "Audio", "MPEG-4 audio", "m4a;m4b", "audio", 32768, brands("M4A ", "M4B ")),
-    (125, "Audio", "MP3 audio", "mp3", "audio", 16384, mp3_frames()),
+    (125, "Audio", "MP3 audio", "mp3", "audio", 16384, mp3_frames("FB")),
+    (129, "Audio", "MP3 audio (MPEG-2)", "mp3", "audio", 16384, mp3_frames("F3")),
+    (130, "Audio", "MP3 audio (MPEG-2.5)", "mp3", "audio", 16384, mp3_frames("E3")),
     (124, "Audio", "MIDI music", "mid;midi;kar", "audio", 64,
      ["0='MThd',4=$00,5=$00,6=$00,7=$06,8=$00,9=$%02X,14='MTrk'" % f for f in (0, 1, 2)]),
     (126, "Audio", "AIFF audio", "aif;aiff;aifc", "audio", 65536, ["0='FORM',8='AIFF'", "0='FORM',8='AIFC'"]),

@@ -383,50 +383,6 @@ STDMETHODIMP CBrowserSite::FilterDataObject(IDataObject*, IDataObject** replacem
 
 // ---- the event sink ----
 
-STDMETHODIMP CBrowserEventSink::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID_DWebBrowserEvents2)
-        return E_NOINTERFACE;
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CBrowserEventSink::AddRef()
-{
-    return (ULONG)::InterlockedIncrement(&m_References);
-}
-
-ULONG STDMETHODCALLTYPE CBrowserEventSink::Release()
-{
-    LONG left = ::InterlockedDecrement(&m_References);
-    if (left == 0)
-        delete this;
-    return (ULONG)left;
-}
-
-STDMETHODIMP CBrowserEventSink::GetTypeInfoCount(UINT* count)
-{
-    if (count)
-        *count = 0;
-    return S_OK;
-}
-
-STDMETHODIMP CBrowserEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info)
-{
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CBrowserEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
-{
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CBrowserEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
                                        EXCEPINFO*, UINT*)
 {

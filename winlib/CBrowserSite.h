@@ -1,5 +1,6 @@
 // The browser host's COM objects: the control's container site and the sink of its DWebBrowserEvents2.
 #pragma once
+#include "winlib/CDispatchObject.h"
 #include "winlib/CWebBrowserHost.h"
 #include <mshtmhst.h>
 
@@ -80,26 +81,17 @@ private:
 
 // The DWebBrowserEvents2 sink: turns the browser's Invoke calls into the host listener's calls, reading each
 // argument only after checking that it is there and of the expected type.
-class CBrowserEventSink : public IDispatch
+class CBrowserEventSink : public winlib::CDispatchObject
 {
 public:
-    explicit CBrowserEventSink(CWebBrowserHost* host) : m_Host(host) {}
+    explicit CBrowserEventSink(CWebBrowserHost* host) : CDispatchObject(DIID_DWebBrowserEvents2), m_Host(host) {}
     void Detach() { m_Host = nullptr; }
     IUnknown* Unknown() { return static_cast<IDispatch*>(this); }
     IDispatch* Dispatch() { return this; }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
     STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, UINT* argumentError) override;
 
 private:
-    virtual ~CBrowserEventSink() {}
-
-    LONG m_References = 1;
     CWebBrowserHost* m_Host;
 };

@@ -130,45 +130,6 @@ const DLGTEMPLATE* DHtmlDialogTemplate()
 
 // ---- window.external ----
 
-STDMETHODIMP CExternalDispatch::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch)
-        return E_NOINTERFACE;
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CExternalDispatch::AddRef()
-{
-    return (ULONG)::InterlockedIncrement(&m_References);
-}
-
-ULONG STDMETHODCALLTYPE CExternalDispatch::Release()
-{
-    LONG left = ::InterlockedDecrement(&m_References);
-    if (left == 0)
-        delete this;
-    return (ULONG)left;
-}
-
-STDMETHODIMP CExternalDispatch::GetTypeInfoCount(UINT* count)
-{
-    if (count)
-        *count = 0;
-    return S_OK;
-}
-
-STDMETHODIMP CExternalDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info)
-{
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CExternalDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
 {
     if (!names || !ids)
@@ -284,8 +245,26 @@ void CDHtmlDialogHost::DestroyHost()
     m_HostWindow = nullptr;
 }
 
+IDispatch* CDHtmlDialogHost::PageDocument()
+{
+    CWebBrowserHost* host = BrowserHost();
+    return host ? host->GetDocument() : nullptr;
+}
+
+void CDHtmlDialogHost::ConnectPageSinks(bool elements)
+{
+    IDispatch* document = PageDocument();
+    if (elements)
+        ConnectElementSinks(document);
+    else
+        ConnectDocumentSinks(document);
+    if (document)
+        document->Release();
+}
+
 void CDHtmlDialogHost::ForgetDocument()
 {
+    DisconnectAllSinks();
     if (m_Document)
     {
         IHTMLDocument2* document = m_Document;
@@ -338,6 +317,7 @@ void CDHtmlDialogHost::OnNavigateComplete2(IDispatch* source, const wchar_t* url
             ::SetWindowTextW(m_Dialog, title.c_str());
     }
     SetCurrentUrl(url);
+    ConnectPageSinks(false);
 }
 
 void CDHtmlDialogHost::OnDocumentComplete(IDispatch* source, const wchar_t* url)
@@ -345,6 +325,7 @@ void CDHtmlDialogHost::OnDocumentComplete(IDispatch* source, const wchar_t* url)
     CWebBrowserHost* host = BrowserHost();
     if (!host || !host->IsOwnBrowser(source))
         return;
+    ConnectPageSinks(true);
     std::wstring title = host->DocumentTitle();
     if (!title.empty())
         ::SetWindowTextW(m_Dialog, title.c_str());

@@ -11,10 +11,13 @@
 //       HRESULT OnDoIt(DISPPARAMS* params, VARIANT* result);
 //       BOOL IsExternalDispatchSafe() override { return TRUE; }   // the page may call the methods
 //       void OnDocumentCompleteStep(const wchar_t* url) override { SetElementText(L"id", L"text"); }
+//       BEGIN_DHTML_EVENT_MAP(CMyDlg) DHTML_EVENT_ONCLICK(L"ok", OnOkClick) END_DHTML_EVENT_MAP()
+//       HRESULT OnOkClick(IDispatch* element);   // see CDHtmlEventSink.h
 //   };
 //   CMyDlg dlg; dlg.DoModal(owner);
 // The host's handlers leave every message unhandled, so the derived map sees it next. Without a browser engine every call on the page fails quietly: the dialog opens blank and closes as usual.
 #pragma once
+#include "winlib/CDHtmlEventSink.h"
 #include "winlib/CDialogImpl.h"
 #include "winlib/CWebBrowserHost.h"
 #include <oleauto.h>
@@ -49,29 +52,22 @@ const DLGTEMPLATE* DHtmlDialogTemplate();
 class CDHtmlDialogHost;
 
 // window.external: names looked up exactly (case-sensitive), one at a time, and calls passed to the dialog.
-class CExternalDispatch : public IDispatch
+class CExternalDispatch : public CDispatchObject
 {
 public:
     explicit CExternalDispatch(CDHtmlDialogHost* host) : m_Host(host) {}
     void Detach() { m_Host = nullptr; }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
     STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, UINT* argumentError) override;
 
 private:
-    virtual ~CExternalDispatch() {}
-    LONG m_References = 1;
     CDHtmlDialogHost* m_Host;
 };
 
 // Everything of the HTML dialog that does not depend on the derived class.
-class CDHtmlDialogHost : public IWebBrowserEventListener, public IWebBrowserKeyFilter
+class CDHtmlDialogHost : public CDHtmlEventSink, public IWebBrowserEventListener, public IWebBrowserKeyFilter
 {
 public:
     // The last address navigated to (null while none); the caption text given to the window at initialisation.
@@ -93,8 +89,11 @@ public:
     virtual int ExternalMethodCount() const { return 0; }
     virtual const wchar_t* ExternalMethodName(int) const { return nullptr; }
     virtual HRESULT InvokeExternalMethod(int, DISPPARAMS*, VARIANT*) { return DISP_E_MEMBERNOTFOUND; }
-    // Runs after the host's own document-complete work (title, auto-size).
+    // Runs after the host's own document-complete work (page sinks, title, auto-size).
     virtual void OnDocumentCompleteStep(const wchar_t* url) {}
+    // The loaded page's document object that the event map's sinks are connected to, add-referenced; null while
+    // there is none (always, without an engine).
+    virtual IDispatch* PageDocument();
 
     HRESULT Navigate(const wchar_t* url, long flags = 0, const wchar_t* target = nullptr,
                      const wchar_t* headers = nullptr);
@@ -130,6 +129,8 @@ protected:
     HWND DialogWindow() const { return m_Dialog; }
 
 private:
+    // The event map's sinks on the page's document (elements false) or on its elements (true).
+    void ConnectPageSinks(bool elements);
     void ForgetDocument();
     void SetCurrentUrl(const wchar_t* url);
 

@@ -8,6 +8,16 @@ void CLocalComputer::StartAnalysis(CVolume* volume)
 {
     if (!volume || volume->Status == VOL_STATUS_SECTOR_SCAN)
         return;
+    // Queued before its thread starts: a pass that ends at once (a device that does not open) takes
+    // the volume out of the queue as it finishes, and must find it there, or it would stay queued.
+    EnterCriticalSection(&m_queueLock);
+    bool queued = false;
+    for (size_t i = 0; i < AnalysisQueue.size(); i++)
+        if (AnalysisQueue[i] == volume)
+            queued = true;
+    if (!queued)
+        AnalysisQueue.push_back(volume);
+    LeaveCriticalSection(&m_queueLock);
     // Only one analysis runs at a time; a request made meanwhile waits in the queue.
     if (HostScanRunning() && InterlockedCompareExchange(HostScanRunning(), 1, 0) == 0)
     {
@@ -24,14 +34,19 @@ void CLocalComputer::StartAnalysis(CVolume* volume)
             }
         }
     }
-    EnterCriticalSection(&m_queueLock);
-    bool queued = false;
-    for (size_t i = 0; i < AnalysisQueue.size(); i++)
-        if (AnalysisQueue[i] == volume)
-            queued = true;
-    if (!queued)
-        AnalysisQueue.push_back(volume);
-    LeaveCriticalSection(&m_queueLock);
+}
+
+bool CLocalComputer::IsAnalysisRunning() const
+{
+    volatile LONG* running = HostScanRunning();
+    if (running && *running)
+        return true;
+    CVolume* volume = CurrentVolume;
+    if (!volume)
+        return false;
+    LONG status = volume->Status;
+    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS || IsThreadRunning(volume->WorkThread) ||
+           volume->IsSectorScanBusy();
 }
 
 void CLocalComputer::AnalysisFinished(CVolume* volume)

@@ -278,6 +278,9 @@ void CLanguages::SetLanguage(int index)
                     Index = (int)i;
         }
         FileName = Folder + Names[Index] + L".lng";
+        // Every text is read again from the file now in force.
+        m_InForce.clear();
+        ++m_Switches;
         windows.assign(Windows.begin(), Windows.end());
         menus.assign(Menus.begin(), Menus.end());
     }
@@ -541,6 +544,17 @@ std::wstring CLanguages::GetSectionText(int id, const wchar_t* def)
 
 const wchar_t* CLanguages::GetString(UINT id, const wchar_t* def)
 {
+    unsigned switches;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (!def)
+        {
+            std::map<UINT, const wchar_t*>::const_iterator known = m_InForce.find(id);
+            if (known != m_InForce.end())
+                return known->second;
+        }
+        switches = m_Switches;
+    }
     std::wstring builtIn;
     const wchar_t* fallback = def;
     if (!fallback)
@@ -558,7 +572,14 @@ const wchar_t* CLanguages::GetString(UINT id, const wchar_t* def)
     const wchar_t* text = value.get();
     if (!*text || !FormatConversionsMatch(text, fallback))
         text = fallback;
-    return CacheText(id, text);
+    const wchar_t* cached = CacheText(id, text);
+    if (!def)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (switches == m_Switches)
+            m_InForce[id] = cached;
+    }
+    return cached;
 }
 
 int CLanguages::ReadValue(const wchar_t* section, const wchar_t* key, wchar_t* out, const wchar_t* def)

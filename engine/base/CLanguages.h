@@ -58,7 +58,8 @@ public:
     // Key id of Section; absent: def, or the built-in text of id when def is null, or "".
     std::wstring GetSectionText(int id, const wchar_t* def);
     // Key id of "StringsTable"; absent: def, else the built-in text, else "". The result is cached
-    // under id and stays valid for the life of this object.
+    // under id and stays valid for the life of this object. Without def the text is read from the file once
+    // per language: later lookups of the id give the same text until the next SetLanguage.
     const wchar_t* GetString(UINT id, const wchar_t* def);
     // Reads one value of the file in force into out (VALUE_CHARS characters) and replaces the
     // escapes \n, \t and \r; returns its length. Without a file in force the default is copied.
@@ -82,6 +83,11 @@ private:
     std::mutex m_Lock;
     // Earlier copies of texts that changed, by id; handed-out pointers must stay valid.
     std::multimap<UINT, wchar_t*> m_Retired;
+    // The texts of the language in force looked up without a default of the caller's (an interface text is
+    // asked for on every idle pass and timer tick; each reading of the file costs far more than the lookup),
+    // and the number of language switches, so that a text read across a switch is not kept.
+    std::map<UINT, const wchar_t*> m_InForce;
+    unsigned m_Switches = 0;
 };
 
 // Text of a string id in the interface language in force; valid for the life of the program.

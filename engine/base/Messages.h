@@ -12,7 +12,7 @@
 #define WM_SECTOR_SCAN_DONE 32876     /* WM_APP+0x6C  wParam: the CVolume */
 #define WM_LAYOUT_PANES 32878         /* WM_APP+0x6E */
 #define WM_ANALYSIS_FINISHED 32879    /* WM_APP+0x6F  wParam: the CVolume */
-#define WM_RECOVERY_PROGRESS 32979    /* WM_APP+0xD3  wParam: the job's item reader, lParam: percent */
+#define WM_RECOVERY_PROGRESS 32979    /* WM_APP+0xD3  kept numbered; not posted: the dialog reads the job on a timer */
 #define WM_IMAGE_PROGRESS 32981       /* WM_APP+0xD5 */
 #define WM_IMAGE_ERROR 32982          /* WM_APP+0xD6  lParam: GetLastError() */
 #define WM_IMAGE_DONE 32983           /* WM_APP+0xD7 */
@@ -35,6 +35,7 @@
 #define WM_FILL_FILES_LIST 33275      /* WM_APP+0x1FB wParam: folder CFoundItem or 0 */
 #define WM_FS_ANALYSIS_STARTED 33276  /* WM_APP+0x1FC wParam: the CVolume */
 #define WM_SECTOR_SCAN_STARTED 33277  /* WM_APP+0x1FD wParam: the CVolume */
+#define WM_THREAD_ENDED 33290         /* WM_APP+0x20A wParam: the watch's serial, lParam: 1 ended, 0 time ran out */
 
 // lParam codes of WM_FOUND_ITEM_CHANGED.
 #define FIC_ADDED 1

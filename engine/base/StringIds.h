@@ -78,6 +78,7 @@
 #define IDS_LOG_UNREADABLE_SECTORS 468 /* a run of sectors a split read could not read: volume, first, last */
 #define IDS_LOG_MORE_UNREADABLE 469    /* the volume's unreadable runs are no longer listed */
 #define IDS_LOG_SCAN_UNREADABLE 500    /* a run of sectors the sector scan could not read: volume, first, last */
+#define IDS_LOG_DRIVE_GONE 507         /* a job stops: its drive no longer answers (volume, system error) */
 
 // Error lines of the engine and the crash report.
 #define IDS_LOG_ERRORS_CUT 470          /* errors of one kind past the per-job limit */

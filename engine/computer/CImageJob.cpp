@@ -3,12 +3,14 @@
 #include "engine/base/StringIds.h"
 
 #include <string.h>
+#include <wchar.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
+#include "engine/device/CDriveGoneWatch.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
 #include "engine/recovery/RecoveryPath.h"
@@ -39,14 +41,15 @@ void Fail(CImageJob* job, DWORD error)
 }
 
 // Reads one chunk; a failed read is split down to the sectors that cannot be read, which stay
-// zero (a stop ends the splitting). Returns the number of sectors that could not be read.
-int64_t ReadChunk(CImageJob* job, CVolume* volume, uint8_t* buffer, int64_t first, int64_t count)
+// zero (a stop ends the splitting) and are listed in unreadable. Returns the bytes read.
+uint32_t ReadChunk(CImageJob* job, CVolume* volume, uint8_t* buffer, int64_t first, int64_t count,
+                   CUnreadableSectors& unreadable)
 {
     CSplitReadOptions split = {g_pfnImageReadSectors, &job->Running, false};
-    CUnreadableSectors unreadable;
-    if (volume->ReadSectorsSplit(buffer, first, count, &unreadable, &split) == 0)
+    uint32_t got = volume->ReadSectorsSplit(buffer, first, count, &unreadable, &split);
+    if (got == 0)
         LogVolumeError(191, L"Image_Create: Can't read sector: 0x%I64x", first);
-    return unreadable.SectorCount();
+    return got;
 }
 
 // Sectors of the image: the volume's count, or its size in whole sectors when no count is known.
@@ -59,13 +62,43 @@ int64_t SectorsOf(CVolume* volume)
     return 0;
 }
 
+// An image that is not whole must not be taken for the drive: the sectors it holds from the drive
+// (readable) are kept under a name that says it is partial, or the file goes when it holds none.
+void SetPartialImageAside(CImageJob* job, const std::wstring& path, int64_t readable)
+{
+    std::wstring partial = path + IMAGE_PARTIAL_SUFFIX;
+    if (readable > 0 && partial.size() < IMAGE_PATH_CHARS &&
+        MoveFileExW(ToExtendedPath(path).c_str(), ToExtendedPath(partial).c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        wcscpy(job->PartialPath, partial.c_str());
+        LogVolumeLine(0, L"Image_Create: the image is not whole; the %I64d sector(s) copied are kept as '%s'",
+                      readable, partial.c_str());
+        return;
+    }
+    if (!DeleteFileW(ToExtendedPath(path).c_str()))
+        LogVolumeError(0, L"Image_Create: the partial image '%s' could not be deleted - %s", path.c_str(),
+                       CLog::SystemErrorText(GetLastError()).c_str());
+}
+
 } // namespace
 
 CImageJob::CImageJob()
-    : Running(0), Window(0), Volume(0), TotalSectors(0), Position(0), StartTick(0), Owner(0), BadSectors(0), Error(0)
+    : Running(0), Window(0), Volume(0), TotalSectors(0), Position(0), StartTick(0), Owner(0), BadSectors(0), Error(0),
+      Complete(0)
 {
     Path[0] = 0;
+    PartialPath[0] = 0;
     StartTime.dwLowDateTime = StartTime.dwHighDateTime = 0;
+}
+
+CImageProgress CImageJob::ReadProgress() const
+{
+    CImageProgress progress;
+    progress.Running = Running;
+    progress.TotalSectors = AtomicRead64(&TotalSectors);
+    progress.Position = AtomicRead64(&Position);
+    progress.BadSectors = AtomicRead64(&BadSectors);
+    return progress;
 }
 
 HANDLE StartImageJob(CImageJob* job)
@@ -75,6 +108,8 @@ HANDLE StartImageJob(CImageJob* job)
     job->Owner = g_pComputer;
     job->Error = 0;
     job->BadSectors = 0;
+    job->Complete = 0;
+    job->PartialPath[0] = 0;
     // Set before the thread runs, so a stop asked at once is not overwritten by the thread.
     InterlockedExchange(&job->Running, 1);
     job->Volume->AddUse();
@@ -162,37 +197,70 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
 
     int64_t total = SectorsOf(volume);
     InterlockedExchange64(&job->TotalSectors, total);
-    std::vector<uint8_t> buffer((size_t)IMAGE_CHUNK_SECTORS * VOL_SECTOR_SIZE);
     DWORD writeError = 0;
     bool failed = false;
+    bool stopped = false;
     int64_t bad = 0;
-    for (uint64_t p = 0; p < (uint64_t)total; p += IMAGE_CHUNK_SECTORS)
+    int64_t readable = 0;   // sectors in the file that came from the drive
+    CDriveGoneWatch gone;
+    try
     {
-        InterlockedExchange64(&job->Position, (int64_t)p);
-        if (job->Running != 1)
-            break;
-        int64_t chunk = (uint64_t)total - p < IMAGE_CHUNK_SECTORS ? (int64_t)((uint64_t)total - p) : IMAGE_CHUNK_SECTORS;
-        bad += ReadChunk(job, volume, &buffer[0], (int64_t)p, chunk);
-        InterlockedExchange64(&job->BadSectors, bad);
-        DWORD bytes = (DWORD)chunk * VOL_SECTOR_SIZE;
-        DWORD written = 0;
-        BOOL ok = g_pfnImageWriteFile(file, &buffer[0], bytes, &written, 0);
-        if (!ok || written != bytes)
+        std::vector<uint8_t> buffer((size_t)IMAGE_CHUNK_SECTORS * VOL_SECTOR_SIZE);
+        for (uint64_t p = 0; p < (uint64_t)total; p += IMAGE_CHUNK_SECTORS)
         {
-            // A full disk or a failing target: the image is not whole, and must not be taken for one.
-            writeError = ok ? ERROR_WRITE_FAULT : GetLastError();
-            LogVolumeError(192, L"Image_Create: Can't write sector: 0x%I64x", (int64_t)p);
-            failed = true;
-            break;
+            InterlockedExchange64(&job->Position, (int64_t)p);
+            if (job->Running != 1)
+            {
+                stopped = true;
+                break;
+            }
+            int64_t chunk = (uint64_t)total - p < IMAGE_CHUNK_SECTORS ? (int64_t)((uint64_t)total - p) : IMAGE_CHUNK_SECTORS;
+            CUnreadableSectors unreadable;
+            uint32_t got = ReadChunk(job, volume, &buffer[0], (int64_t)p, chunk, unreadable);
+            int64_t badHere = unreadable.SectorCount();
+            bad += badHere;
+            InterlockedExchange64(&job->BadSectors, bad);
+            // A drive that was pulled out would otherwise cost every chunk left a failing read.
+            if (gone.Note(unreadable, got == 0))
+            {
+                gone.LogStop(volume);
+                writeError = gone.Error();
+                failed = true;
+                break;
+            }
+            DWORD bytes = (DWORD)chunk * VOL_SECTOR_SIZE;
+            DWORD written = 0;
+            BOOL ok = g_pfnImageWriteFile(file, &buffer[0], bytes, &written, 0);
+            if (!ok || written != bytes)
+            {
+                // A full disk or a failing target: the image is not whole, and must not be taken for one.
+                writeError = ok ? ERROR_WRITE_FAULT : GetLastError();
+                LogVolumeError(192, L"Image_Create: Can't write sector: 0x%I64x", (int64_t)p);
+                failed = true;
+                break;
+            }
+            readable += chunk - badHere;
+            Notify(job, WM_IMAGE_PROGRESS, 0, 0);
         }
-        Notify(job, WM_IMAGE_PROGRESS, 0, 0);
+    }
+    catch (...)
+    {
+        LogVolumeError(0, L"Image_Create except");
+        writeError = ERROR_NOT_ENOUGH_MEMORY;
+        failed = true;
     }
     CloseHandle(file);
+    // Zeros in place of every sector are no image of the drive either.
+    bool nothingRead = total > 0 && readable == 0;
+    if (failed || stopped || nothingRead)
+        SetPartialImageAside(job, full, readable);
     if (failed)
     {
         Fail(job, writeError);
         return 0;
     }
+    if (!stopped && !nothingRead)
+        InterlockedExchange(&job->Complete, 1);
     if (bad > 0)
     {
         LogVolumeError(0, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);

@@ -27,6 +27,21 @@ extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD byte
 //   WM_IMAGE_DONE (unreadable sectors, saturated to 32 bits; 0) after a full copy or a stop;
 //   WM_IMAGE_ERROR (0, system error code) when the volume cannot be opened, the file cannot be
 //   made, the file would lie on the drive being imaged, or a write fails. No WM_IMAGE_DONE then.
+// Only a whole image stays under Path (Complete 1). One that is not (a stop, a failed write, a
+// fault, or not one sector read) never passes for one: what it holds from the drive is kept as
+// Path + IMAGE_PARTIAL_SUFFIX (PartialPath; a name no image dialog offers), or, when it holds
+// nothing from the drive, the file is deleted.
+#define IMAGE_PARTIAL_SUFFIX L".partial"
+
+// The writer's figures, each read whole.
+struct CImageProgress
+{
+    LONG Running;
+    int64_t TotalSectors;
+    int64_t Position;
+    int64_t BadSectors;
+};
+
 struct CImageJob
 {
     volatile LONG Running;
@@ -40,8 +55,12 @@ struct CImageJob
     CLocalComputer* Owner;
     volatile int64_t BadSectors;      // sectors that could not be read and were written as zeros
     volatile LONG Error;              // system error code of a failed job, 0 otherwise
+    volatile LONG Complete;           // 1 once Path holds an image of the whole drive
+    wchar_t PartialPath[IMAGE_PATH_CHARS];   // where an image that is not whole was kept; "" none
 
     CImageJob();
+    // What the user-interface thread shows: the 64-bit counters read whole (AtomicRead64).
+    CImageProgress ReadProgress() const;
 };
 
 // Starts the writer thread for a job (4 MiB stack, through the computer object when there is

@@ -70,6 +70,11 @@ public:
     void SearchLostDrives(CVolume* volume);
     bool IsQueued(CVolume* volume);
     std::vector<CVolume*> GetQueue();
+    // The one rule for "an analysis runs", which every window asks: the host's scan flag is set, or the analysed
+    // volume (CurrentVolume) is in a pass (its status is that of the file-system pass or of the sector scan: one
+    // state, not a set of bits, since a drive that is not ready shares a bit with the pass) or its pass's threads
+    // still run.
+    bool IsAnalysisRunning() const;
 
     // True when the volume is the current or selected volume or waits in the queue (the
     // volume list then keeps it through a rebuild).

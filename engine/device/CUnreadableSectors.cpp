@@ -13,7 +13,7 @@ bool EndsBefore(const CUnreadableRun& run, int64_t sector)
 
 } // namespace
 
-CUnreadableSectors::CUnreadableSectors() : GaveUp(false), m_sectors(0)
+CUnreadableSectors::CUnreadableSectors() : GaveUp(false), GoneError(0), m_sectors(0)
 {
 }
 
@@ -22,6 +22,7 @@ void CUnreadableSectors::Clear()
     m_runs.clear();
     m_sectors = 0;
     GaveUp = false;
+    GoneError = 0;
 }
 
 void CUnreadableSectors::Add(int64_t first, int64_t count)
@@ -54,6 +55,8 @@ void CUnreadableSectors::Add(const CUnreadableSectors& other)
     for (size_t i = 0; i < other.m_runs.size(); i++)
         Add(other.m_runs[i].First, other.m_runs[i].Count);
     GaveUp = GaveUp || other.GaveUp;
+    if (other.GoneError)
+        GoneError = other.GoneError;
 }
 
 bool CUnreadableSectors::Overlaps(int64_t first, int64_t count) const

@@ -37,6 +37,9 @@ public:
     // The read gave up before it had tried every sector alone (its budget of reads or time was
     // spent, or it was told to stop): some sectors counted here may still be readable.
     bool GaveUp;
+    // The system error of a read that found the device gone (unplugged, not ready, not
+    // connected: CVolume::IsGoneError); the read then stopped at once. 0 while it answers.
+    unsigned long GoneError;
 
 private:
     std::vector<CUnreadableRun> m_runs;

@@ -165,11 +165,17 @@ public:
     // read is read again in halves, down to single sectors, so that only the sectors the disk
     // really cannot give are lost. Those are zeros in the buffer and listed in unreadable (which
     // may be null); each run of them is logged once unless the options say Quiet. Every read it
-    // makes is one ReadSectors call, retries included, within g_SplitReadBudget. Returns the
-    // bytes of the range that came from the disk: count x 512 less 512 per unreadable sector
-    // (0 when none could be read, or for an ask ReadSectors refuses).
+    // makes is one ReadSectors call, retries included, within g_SplitReadBudget. Only whole
+    // sectors count as read: a read that ends inside a sector leaves that sector to be read again
+    // (unless the volume itself ends there). A read that finds the device gone (IsGoneError, or a
+    // device that does not open) ends the split at once: the rest is unreadable and the error is
+    // unreadable's GoneError. Returns the bytes of the range that came from the disk: count x 512
+    // less 512 per unreadable sector (0 when none could be read, or for an ask ReadSectors refuses).
     uint32_t ReadSectorsSplit(void* buffer, int64_t first, int64_t count, CUnreadableSectors* unreadable,
                               const CSplitReadOptions* options = 0);
+    // True for a read error that says the device is gone (unplugged, not ready, not connected,
+    // medium out) rather than that some sectors are bad.
+    static bool IsGoneError(DWORD error);
     // Logs a run of unreadable sectors as taken for zeros, or (UNREADABLE_NOT_SEARCHED) as left
     // out of the sector scan; a volume logs at most a few hundred such lines.
     void LogUnreadableRun(int64_t first, int64_t count, int what = UNREADABLE_TAKEN_AS_ZEROS);
@@ -313,3 +319,36 @@ void LogVolumeErrorText(UINT kind, const std::wstring& line);
 
 // Status test of a thread handle recorded in a volume: true when it is set and still runs.
 bool IsThreadRunning(HANDLE thread);
+
+// A use of a volume held from Set (or the constructor) until Release, another Set or the object's end, so that the
+// volume list does not free the volume meanwhile. Null holds nothing.
+class CVolumeUseHold
+{
+public:
+    explicit CVolumeUseHold(CVolume* volume = nullptr) : m_Volume(nullptr) { Set(volume); }
+    ~CVolumeUseHold() { Release(); }
+    CVolumeUseHold(const CVolumeUseHold&) = delete;
+    CVolumeUseHold& operator=(const CVolumeUseHold&) = delete;
+
+    // Takes a use of the volume first, then lets go of the one held (the same volume never drops to no use).
+    void Set(CVolume* volume)
+    {
+        if (volume == m_Volume)
+            return;
+        if (volume)
+            volume->AddUse();
+        Release();
+        m_Volume = volume;
+    }
+    void Release()
+    {
+        CVolume* volume = m_Volume;
+        m_Volume = nullptr;
+        if (volume)
+            volume->ReleaseUse();
+    }
+    CVolume* Get() const { return m_Volume; }
+
+private:
+    CVolume* m_Volume;
+};

@@ -32,6 +32,23 @@ public:
     ~CQuietReads() { t_quietReads--; }
 };
 
+// What the last ReadSectors of this thread met when it failed: the system error, and whether it
+// says the device is gone. The split read asks it after each of its reads, whatever function
+// (a caller's seam) made the read; it clears it first, so a read that never reached a volume
+// tells nothing.
+struct CReadFault
+{
+    DWORD Error;
+    bool Gone;
+};
+thread_local CReadFault t_readFault = {0, false};
+
+void NoteReadFault(DWORD error, bool gone)
+{
+    t_readFault.Error = error;
+    t_readFault.Gone = gone;
+}
+
 // A volume logs this many runs of unreadable sectors; a disk with more says so once.
 const LONG kMaxUnreadableLines = 500;
 
@@ -92,6 +109,28 @@ bool CVolume::IsDeviceSynchronous()
     return m_synchronous;
 }
 
+bool CVolume::IsGoneError(DWORD error)
+{
+    switch (error)
+    {
+    case ERROR_NOT_READY:             // removable medium taken out, drive spun down for good
+    case ERROR_DEVICE_NOT_CONNECTED:  // USB and card readers pulled out
+    case ERROR_DEVICE_REMOVED:
+    case 433:                         // ERROR_NO_SUCH_DEVICE (not in every SDK's headers)
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_MEDIA_CHANGED:         // another medium: what follows is not the drive analysed
+    case ERROR_FILE_NOT_FOUND:        // the device path no longer opens
+    case ERROR_PATH_NOT_FOUND:
+        return true;
+    default:
+        // A bad sector (ERROR_CRC, ERROR_SECTOR_NOT_FOUND, ERROR_IO_DEVICE, ERROR_GEN_FAILURE...)
+        // or a hung read that was cancelled: the sectors around it may still be read.
+        return false;
+    }
+}
+
 uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed)
 {
     *failed = false;
@@ -108,7 +147,10 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
         ok = SetFilePointerEx(Device, to, 0, FILE_BEGIN) && ReadFile(Device, buffer, bytes, &got, 0);
         // Nothing at all is the end of the file, which a read at a position reports as a failure.
         if (ok && got == 0)
+        {
             ok = FALSE;
+            SetLastError(ERROR_HANDLE_EOF);
+        }
     }
     else if (IsDeviceSynchronous())
     {
@@ -144,9 +186,11 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
             }
             else
             {
+                DWORD error = GetLastError();
                 CancelIo(Device);
                 DWORD ignored = 0;
                 GetOverlappedResult(Device, &Overlapped, &ignored, TRUE);
+                NoteReadFault(error, false);
                 memset(buffer, 0, bytes);
                 return 0;
             }
@@ -158,6 +202,8 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
     }
     if (!ok)
     {
+        DWORD error = GetLastError();
+        NoteReadFault(error, IsGoneError(error));
         memset(buffer, 0, bytes);
         if (!t_quietReads)
             LogVolumeError(172, L"Volume %s at position %I64d not read, retry %d", GetDisplayName(), position, attempt + 1);
@@ -193,30 +239,48 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     // A position equal to the size is still read (sector 0 of a volume whose size is unknown).
     // Device is only ever closed through Close, which marks it closed, so a cheap test suffices
     // here (asking the system about the handle on every read doubles the cost of small reads).
-    if (((Device == INVALID_HANDLE_VALUE || Device == 0) && !OpenDrive()) || DeviceOffset < 0 || inVolume > INT64_MAX - DeviceOffset ||
-        inVolume > Size)
+    if ((Device == INVALID_HANDLE_VALUE || Device == 0) && !OpenDrive())
+    {
+        // A device that does not open has nothing to read: to a split read it is gone.
+        DWORD error = GetLastError();
+        NoteReadFault(error ? error : ERROR_NOT_READY, true);
+        memset(buffer, 0, bytes);
+        return 0;
+    }
+    if (DeviceOffset < 0 || inVolume > INT64_MAX - DeviceOffset || inVolume > Size)
     {
         memset(buffer, 0, bytes);
         return 0;
     }
     int64_t position = inVolume + DeviceOffset;
 
-    uint32_t result = 0;
+    // A short read is not asked for again whole: a retry reads only from the first sector that has
+    // not come yet, and the retries end once one brings no new whole sector. So the part that came
+    // is read once, and a failing area is met once or twice, not RetryAttempts times over.
+    uint32_t delivered = 0;
     bool attempted = false;
     for (int attempt = 0; attempt <= (int)(HostSettings() ? HostSettings()->RetryAttempts : 10); attempt++)
     {
         attempted = true;
+        uint32_t from = delivered / VOL_SECTOR_SIZE * VOL_SECTOR_SIZE;
         bool failed = false;
-        result = ReadOnce(buffer, bytes, position, attempt, &failed);
+        uint32_t got = ReadOnce((uint8_t*)buffer + from, bytes - from, position + from, attempt, &failed);
+        // A failure after a short attempt keeps the whole sectors that came (the attempt cleared
+        // everything from its own start on).
         if (failed)
-            return 0;
-        if (result == bytes)
-            return result;
+            return from;
+        uint32_t now = from + got;
+        if (now == bytes)
+            return bytes;
+        bool progress = now / VOL_SECTOR_SIZE > delivered / VOL_SECTOR_SIZE;
+        delivered = now;
+        if (!progress)
+            break;
     }
     // A negative retry setting makes no attempt; the caller still gets a zero buffer.
     if (!attempted)
         memset(buffer, 0, bytes);
-    return result;
+    return delivered;
 }
 
 static uint32_t ReadOwnSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
@@ -279,6 +343,7 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             range.Count = inside;
         }
         uint32_t part = 0;
+        NoteReadFault(0, false);
         if (firstRead)
         {
             // The first read is an ordinary one, logged as such when it fails.
@@ -286,13 +351,6 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             if (part >= want)
                 return bytes;
             firstRead = false;
-            // A device that does not open has no sectors to split: nothing is known of them.
-            if (read == ReadOwnSectors && part == 0 && !IsHandleValid(Device))
-            {
-                memset(out, 0, bytes);
-                bad.Add(first, count);
-                return 0;
-            }
         }
         else
         {
@@ -302,17 +360,47 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             if (part >= want)
                 continue;
         }
-        // Whole sectors delivered; a last sector that came in part is what the disk holds there.
-        int64_t done = (part + VOL_SECTOR_SIZE - 1) / VOL_SECTOR_SIZE;
+        // Only whole sectors came: the rest of a sector the read ended in is not the disk's, unless
+        // the volume itself ends inside that sector.
+        int64_t done = part / VOL_SECTOR_SIZE;
+        if (part % VOL_SECTOR_SIZE && range.First + done == lastInside &&
+            range.First * VOL_SECTOR_SIZE + (int64_t)part >= Size)
+            done++;
+        memset(at + done * VOL_SECTOR_SIZE, 0, (size_t)(want - done * VOL_SECTOR_SIZE));
+        if (t_readFault.Gone)
+        {
+            // The device is gone: splitting would cost every sector a failing read for nothing.
+            bad.GoneError = t_readFault.Error;
+            bad.Add(range.First + done, range.Count - done);
+            for (size_t i = 0; i < pending.size(); i++)
+            {
+                memset(out + (pending[i].First - first) * VOL_SECTOR_SIZE, 0, (size_t)pending[i].Count * VOL_SECTOR_SIZE);
+                bad.Add(pending[i].First, pending[i].Count);
+            }
+            pending.clear();
+            // Nothing of a device that does not even open is known, and it is not logged.
+            if (reads == 0 && done == 0)
+                return 0;
+            break;
+        }
         if (done > 0)
         {
-            // A short read moves on: the rest is asked for again as it stands.
+            // A short read moves on: the rest is asked for again as it stands, or in halves when
+            // the read's own retry has just asked for it so and failed.
             CPending rest = {range.First + done, range.Count - done};
-            if (rest.Count > 0)
+            if (rest.Count > 1 && t_readFault.Error)
+            {
+                CPending low = {rest.First, rest.Count / 2};
+                CPending high = {rest.First + rest.Count / 2, rest.Count - rest.Count / 2};
+                pending.push_back(low);
+                pending.push_back(high);
+            }
+            else if (rest.Count > 0)
+            {
                 pending.push_back(rest);
+            }
             continue;
         }
-        memset(at, 0, want);
         if (range.Count == 1)
         {
             bad.Add(range.First, 1);

@@ -219,6 +219,48 @@ void CParentIndex::Clear()
 
 // --- by offset -------------------------------------------------------------------------------------
 
+bool (*g_pfnOffsetIndexAllocationFails)() = 0;
+
+namespace
+{
+
+// A zeroed node, or std::bad_alloc.
+template <class Node>
+Node* NewNode()
+{
+    if (g_pfnOffsetIndexAllocationFails && g_pfnOffsetIndexAllocationFails())
+        throw std::bad_alloc();
+    return new Node();
+}
+
+} // namespace
+
+COffsetIndex::CSpareNodes::~CSpareNodes()
+{
+    // What a split did not use (none, once it is done).
+    delete Leaf;
+    while (Count > 0)
+        delete Take();
+}
+
+void COffsetIndex::ReserveSplit(const CPath& path, CSpareNodes& spare) const
+{
+    // Every full inner node on the way down splits too, and when all of them are full (or there
+    // are none), the root does.
+    int needed = 0;
+    int level = path.Depth - 1;
+    for (; level >= 0 && path.Nodes[level]->Count == INNER_CAPACITY; --level)
+        ++needed;
+    if (level < 0)
+        ++needed;
+    spare.Leaf = NewNode<CLeaf>();
+    while (spare.Count < needed)
+    {
+        spare.Inners[spare.Count] = NewNode<CInner>();
+        ++spare.Count;
+    }
+}
+
 COffsetIndex::COffsetIndex() : m_root(0), m_height(0), m_count(0), m_bytes(0)
 {
 }
@@ -337,7 +379,7 @@ void COffsetIndex::Insert(CFoundItem* record)
     int64_t offset = record->StartOffset;
     if (!m_root)
     {
-        CLeaf* first = new CLeaf();
+        CLeaf* first = NewNode<CLeaf>();
         first->Next = first->Prev = 0;
         first->Count = 0;
         m_root = first;
@@ -357,9 +399,14 @@ void COffsetIndex::Insert(CFoundItem* record)
         return;
     }
 
-    // A full leaf splits. Records that come in offset order (a scan, a bulk build) fill leaves
-    // to the brim; anything else splits them in half.
-    CLeaf* right = new CLeaf();
+    // A full leaf splits. Nothing is changed before every node the split needs is there: a
+    // half-linked leaf would give wrong answers (LastBefore walks the leaves' links) for good.
+    CSpareNodes spare;
+    ReserveSplit(path, spare);
+    // Records that come in offset order (a scan, a bulk build) fill leaves to the brim; anything
+    // else splits them in half.
+    CLeaf* right = spare.Leaf;
+    spare.Leaf = 0;
     m_bytes += sizeof(CLeaf);
     uint32_t keep = (slot == LEAF_CAPACITY && !leaf->Next) ? LEAF_CAPACITY : LEAF_CAPACITY / 2;
     right->Count = leaf->Count - keep;
@@ -380,15 +427,15 @@ void COffsetIndex::Insert(CFoundItem* record)
     target->Items[slot] = record;
     target->Count++;
     ++m_count;
-    InsertIntoParent(path, m_height - 1, right->Items[0]->StartOffset, right);
+    InsertIntoParent(path, m_height - 1, right->Items[0]->StartOffset, right, spare);
 }
 
-void COffsetIndex::InsertIntoParent(CPath& path, int level, int64_t key, void* right)
+void COffsetIndex::InsertIntoParent(CPath& path, int level, int64_t key, void* right, CSpareNodes& spare)
 {
     if (level < 0)
     {
         // The root split: a new root above the two halves.
-        CInner* root = new CInner();
+        CInner* root = spare.Take();
         m_bytes += sizeof(CInner);
         root->Count = 1;
         root->Keys[0] = key;
@@ -421,7 +468,7 @@ void COffsetIndex::InsertIntoParent(CPath& path, int level, int64_t key, void* r
     memcpy(&children[at + 2], &node->Children[at + 1], (INNER_CAPACITY - at) * sizeof(void*));
     const uint32_t total = INNER_CAPACITY + 1;
     uint32_t middle = at == INNER_CAPACITY ? INNER_CAPACITY - 1 : total / 2;
-    CInner* sibling = new CInner();
+    CInner* sibling = spare.Take();
     m_bytes += sizeof(CInner);
     node->Count = middle;
     memcpy(node->Keys, keys, middle * sizeof(int64_t));
@@ -429,5 +476,5 @@ void COffsetIndex::InsertIntoParent(CPath& path, int level, int64_t key, void* r
     sibling->Count = total - middle - 1;
     memcpy(sibling->Keys, &keys[middle + 1], sibling->Count * sizeof(int64_t));
     memcpy(sibling->Children, &children[middle + 1], (sibling->Count + 1) * sizeof(void*));
-    InsertIntoParent(path, level - 1, keys[middle], sibling);
+    InsertIntoParent(path, level - 1, keys[middle], sibling, spare);
 }

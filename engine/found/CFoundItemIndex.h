@@ -141,13 +141,17 @@ private:
 // Records by StartOffset, in offset order: a B+ tree whose leaves hold record pointers only (the
 // offset is read from the record) and whose inner nodes hold the offsets that divide them. A
 // record goes before the records already at its offset. Records are never taken out one by one.
+// Allocation of the offset index's nodes; a test makes it fail (true: this allocation fails).
+extern bool (*g_pfnOffsetIndexAllocationFails)();
+
 class COffsetIndex
 {
 public:
     COffsetIndex();
     ~COffsetIndex();
 
-    // May throw std::bad_alloc (the record is then not inserted).
+    // May throw std::bad_alloc: the record is then not inserted and the index is as it was (a
+    // split takes every node it needs before it changes anything).
     void Insert(CFoundItem* record);
     CFoundItem* FirstAtOrAfter(int64_t offset) const;   // the first record with StartOffset >= offset
     CFoundItem* FirstAfter(int64_t offset) const;       // the first record with StartOffset > offset
@@ -206,10 +210,24 @@ private:
         int Depth;
     };
 
+    // Nodes a split takes, allocated before it starts.
+    struct CSpareNodes
+    {
+        CLeaf* Leaf;
+        CInner* Inners[33];   // one per full inner level, and a new root
+        int Count;
+        CSpareNodes() : Leaf(0), Inners(), Count(0) {}
+        ~CSpareNodes();
+        CInner* Take() { return Inners[--Count]; }
+    };
+
     // The first record at or past offset (past only when strictly); the path down when asked.
     CPlace Seek(int64_t offset, bool strictly, CPath* path = 0) const;
     static void Step(CPlace& place);
-    void InsertIntoParent(CPath& path, int level, int64_t key, void* right);
+    // Allocates the new leaf and the inner nodes that the split of the leaf at the end of path
+    // needs (the full inner nodes above it and a new root); throws std::bad_alloc, keeping none.
+    void ReserveSplit(const CPath& path, CSpareNodes& spare) const;
+    void InsertIntoParent(CPath& path, int level, int64_t key, void* right, CSpareNodes& spare);
     void FreeNode(void* node, int height);
 
     void* m_root;       // a leaf when m_height is 0

@@ -699,29 +699,56 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 
 // --- reading a found file ------------------------------------------------------------------------
 
-bool CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* record)
+bool CFileSystem_NTFS::ReadRecordListing(int64_t number, uint8_t* buffer, CUnreadableSectors& unreadable)
+{
+    if (!Mft || number < 0 || !buffer)
+        return false;
+    int64_t limit = RecordCount > 0 ? RecordCount : Mft->DataSize / RecordSize;
+    if (number >= limit)
+        return false;
+    if (Mft->ReadData(number * RecordSize, RecordSize, buffer, &unreadable) != (int64_t)RecordSize ||
+        !unreadable.IsEmpty())
+        return false;
+    return Get32(buffer + 0x2C) == (uint32_t)number || CMftRecord::HasMagic(buffer, RecordSize);
+}
+
+HRESULT CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* record, CUnreadableSectors* unreadable)
 {
     std::vector<uint8_t> bytes(RecordSize);
     // A resident file points at its own record: through the MFT when it is one of the MFT's
     // records (whose clusters need not follow each other), else where the scan found it.
     bool inMft = RecordOffset(item->Id) == item->StartOffset;
-    bool have = inMft ? ReadRecord(item->Id, &bytes[0])
+    CUnreadableSectors bad;
+    bool have = inMft ? ReadRecordListing(item->Id, &bytes[0], bad)
                       : item->StartOffset % VOL_SECTOR_SIZE == 0 && ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
     // Its position in the MFT names the record; elsewhere the record's own number must.
     if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
         (inMft || Get32(&bytes[0] + 0x2C) == (uint32_t)item->Id) && record->Load(&bytes[0], RecordSize) &&
         record->HasData && !record->NonResident)
-        return true;
+        return S_OK;
     // Any other file is found through the MFT; its first run must be where the item starts,
     // else the record now describes some other file.
-    if (!ReadRecord(item->Id, &bytes[0]) || !record->Load(&bytes[0], RecordSize) || record->BaseReference != 0)
-        return false;
+    bad.Clear();
+    if (!ReadRecordListing(item->Id, &bytes[0], bad))
+    {
+        // A file of the walk (a scan find is sized by the next find and placed by nobody) whose
+        // record the disk no longer gives: where its data lies is not known any more.
+        if (!bad.IsEmpty() && !(item->Flags & FIF_SIZE_BY_NEXT))
+        {
+            if (unreadable && bad.GoneError)
+                unreadable->GoneError = bad.GoneError;
+            return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        }
+        return E_FAIL;
+    }
+    if (!record->Load(&bytes[0], RecordSize) || record->BaseReference != 0)
+        return E_FAIL;
     if (record->HasAttributeList)
         record->MergeAttributeList();
     if (!record->HasData || !record->NonResident || record->Runs.empty())
-        return false;
+        return E_FAIL;
     int64_t start = record->Runs[0].Sparse ? 0 : record->Runs[0].Lcn * ClusterSize;
-    return start == item->StartOffset;
+    return start == item->StartOffset ? S_OK : E_FAIL;
 }
 
 bool CFileSystem_NTFS::IsReadableItem(const CFoundItem* item) const
@@ -750,8 +777,9 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
     if (!found)
     {
         m_fileReadKey = -1;
-        if (!LoadItemRecord(item, record))
-            return E_FAIL;
+        HRESULT loaded = LoadItemRecord(item, record, unreadable);
+        if (loaded != S_OK)
+            return loaded;
         m_fileReadKey = item->Id;
         m_fileReadStart = item->StartOffset;
     }
@@ -783,7 +811,7 @@ int CFileSystem_NTFS::GetFragments(CFoundItem* item, CRangeList& ranges)
             return 0;
         CMftRecord record(this, RecordSize);
         // Resident data has no clusters of its own: it is the record, where the item starts.
-        if (!LoadItemRecord(item, &record) || !record.NonResident)
+        if (LoadItemRecord(item, &record) != S_OK || !record.NonResident)
             return 0;
         int added = 0;
         for (size_t i = 0; i < record.Runs.size(); i++)

@@ -133,8 +133,13 @@ protected:
 
 private:
     bool IsReadableItem(const CFoundItem* item) const;
-    // The item's own record (resident data, or data runs starting where the item does).
-    bool LoadItemRecord(const CFoundItem* item, CMftRecord* record);
+    // The item's own record (resident data, or data runs starting where the item does): S_OK;
+    // E_FAIL when the item is not one this reader places; HRESULT_FROM_WIN32(ERROR_READ_FAULT)
+    // when it is a file of the walk whose record can no longer be read (what stopped the read
+    // goes to unreadable's GoneError): reading it from its start would give other data.
+    HRESULT LoadItemRecord(const CFoundItem* item, CMftRecord* record, CUnreadableSectors* unreadable = 0);
+    // ReadRecord that lists the sectors it could not read; false when any of them failed.
+    bool ReadRecordListing(int64_t number, uint8_t* buffer, CUnreadableSectors& unreadable);
 
     std::mutex m_fileReadLock;    // FileRead runs on the recovery and viewer threads
     CMftRecord* m_fileReadRecord;

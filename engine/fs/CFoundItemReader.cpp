@@ -75,9 +75,13 @@ int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadab
             return count;
         }
         // The reader knows the item but the disk failed it: the contiguous run would hand out
-        // another file's bytes in its place, so this is a failed read.
+        // another file's bytes in its place, so this is a failed read (of a drive that may be gone).
         if (hr != E_FAIL)
+        {
+            if (unreadable && bad.GoneError)
+                unreadable->GoneError = bad.GoneError;
             return 0;
+        }
     }
 
     if (count < SECTOR)

@@ -15,6 +15,7 @@
 #include "engine/scan/CSignatureList.h"
 #include "engine/device/CVolume.h"
 #include "engine/recovery/IRecoveryQuestions.h"
+#include "engine/recovery/ProbableSize.h"
 #include "engine/base/Messages.h"
 #include "engine/recovery/RecoveryPath.h"
 
@@ -104,7 +105,7 @@ int CheckTargetDrive(wchar_t* folder, int capacity, CVolume* source, IRecoveryQu
 
 CRecovery::CRecovery()
     : SizeMode(0), FixedSize(-1), Running(0), Current(0), TotalSize(0), Recovered(0), Partial(0), Progress(0),
-      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), m_folder(0), m_tryOpen(false), m_refused(false)
+      Volume(0), Thread(INVALID_HANDLE_VALUE), Questions(0), DriveGone(0), m_folder(0), m_tryOpen(false), m_refused(false)
 {
     InitializeCriticalSection(&m_lock);
     m_itemName[0] = 0;
@@ -210,6 +211,8 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     m_targetPath.clear();
     LeaveCriticalSection(&m_lock);
     m_folders.clear();
+    m_gone.Reset();
+    InterlockedExchange(&DriveGone, 0);
     // A new job reports its own failures, however many the last one had.
     if (g_pLog)
         g_pLog->ResetErrorBudgets();
@@ -295,6 +298,9 @@ void CRecovery::RunJob()
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     for (LONG i = 0; i < (LONG)Files.GetCount(); i = InterlockedIncrement(&Current))
     {
+        // The drive is gone: the files left would each cost failing reads for nothing.
+        if (DriveGone)
+            break;
         if (!Running)
         {
             LogVolumeLine(213, L"Recovery aborted.");
@@ -331,7 +337,11 @@ int CRecovery::RecoverFile(CFoundItem* item, const wchar_t* folder)
     // A call on its own is a job of one file; inside a running job it honours that job's stop.
     bool alone = !IsThreadRunning(Thread);
     if (alone)
+    {
         InterlockedExchange(&Running, 1);
+        m_gone.Reset();
+        InterlockedExchange(&DriveGone, 0);
+    }
     CRecoveryResult result;
     int written = RecoverItem(item, folder, 0, result);
     if (alone)
@@ -451,11 +461,11 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
     int64_t size = -1;
     if (SizeMode != 0)
     {
-        size = ApplyRule(copy, SizeMode, (int64_t)FixedSize * 1024, format);
+        size = ProbableFileSize(Volume, copy, SizeMode, (int64_t)FixedSize * 1024);
     }
     else if (format && format->SizeChoice != 0)
     {
-        size = ApplyRule(copy, (int)format->SizeChoice, (int64_t)format->DefaultSize * 1024, format);
+        size = ProbableFileSize(Volume, copy, (int)format->SizeChoice, (int64_t)format->DefaultSize * 1024);
     }
     else
     {
@@ -470,7 +480,7 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
             return SETTLE_SKIP;
         if (button != PROBABLE_SIZE_OK)
             return SETTLE_CANCEL;
-        size = ApplyRule(copy, answer.Rule, answer.Bytes, format);
+        size = ProbableFileSize(Volume, copy, answer.Rule, answer.Bytes);
         if (answer.Scope == PROBABLE_SCOPE_THIS_TYPE && format)
         {
             format->SizeChoice = (uint32_t)answer.Rule;
@@ -486,55 +496,6 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
     }
     copy.Size = size;
     return size >= 0 ? SETTLE_OK : SETTLE_NONE;
-}
-
-// A size that would read nothing, or past the volume, is not used. The default and fixed sizes
-// are guesses: past the end they are cut to what the volume still holds (clip), which is all that
-// can be saved; a size taken from a next item that lies outside the volume is dropped instead.
-int64_t CRecovery::UsableSize(const CFoundItemReader& copy, int64_t size, bool clip)
-{
-    if (size <= 0 || copy.StartOffset < 0)
-        return -1;
-    int64_t volumeSize = Volume ? Volume->Size : 0;
-    if (volumeSize <= 0)
-        return size;
-    if (copy.StartOffset >= volumeSize)
-        return -1;
-    if (size > volumeSize - copy.StartOffset)
-        return clip ? volumeSize - copy.StartOffset : -1;
-    return size;
-}
-
-int64_t CRecovery::ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format)
-{
-    int64_t defaultBytes = format ? (int64_t)format->DefaultSize * 1024 : 0;
-    if (rule == 2 || rule == 3)
-    {
-        int64_t next = NextOffsetAfter(copy.StartOffset, rule == 3, copy.FormatId);
-        if (next > copy.StartOffset)
-        {
-            int64_t size = UsableSize(copy, next - copy.StartOffset, false);
-            if (size > 0)
-                return size;
-        }
-        return UsableSize(copy, defaultBytes, true);
-    }
-    if (rule == 4)
-        return UsableSize(copy, fixedBytes, true);
-    return UsableSize(copy, defaultBytes, true);
-}
-
-// Start of the first found item at an offset strictly greater than the given one (of the same
-// format when asked); -1 when there is none. Several items can share an offset (a folder and a
-// file, two finds), and a next item at the same offset would give a size of 0.
-int64_t CRecovery::NextOffsetAfter(int64_t offset, bool sameFormat, int formatId)
-{
-    CFoundItems* store = Volume ? Volume->FoundItems : 0;
-    if (!store)
-        return -1;
-    CFoundItemsLock lock(store);
-    CFoundItem* next = store->FindAfterOffset(offset, sameFormat, formatId);
-    return next ? next->StartOffset : -1;
 }
 
 // --- where the file goes -------------------------------------------------------------------------
@@ -652,7 +613,18 @@ uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t b
     }
     *badSectors = bad;
     int64_t lost = bad * kSector;
-    return lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
+    uint32_t readable = lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
+    NoteDriveGone(unreadable, readable == 0);
+    return readable;
+}
+
+bool CRecovery::NoteDriveGone(const CUnreadableSectors& unreadable, bool nothingRead)
+{
+    if (!m_gone.Note(unreadable, nothingRead))
+        return false;
+    if (InterlockedCompareExchange(&DriveGone, (LONG)m_gone.Error(), 0) == 0)
+        m_gone.LogStop(Volume);
+    return true;
 }
 
 void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
@@ -700,6 +672,12 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             // A chunk of which nothing could be read is written as zeros all the same: the
             // readable data after it keeps its place in the file.
             uint32_t readable = ReadChunk(copy, done, n, &badHere);
+            if (DriveGone)
+            {
+                // What is left of the file would only be zeros.
+                cut = true;
+                break;
+            }
             if (readable < n)
                 LogCopyError(197,
                              FormatLangText(197, L"CRecovery::FileRecovery.ReadError: ReadedSize = %d, ReqSize = %d",
@@ -733,9 +711,8 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
                 break;
             }
             LONG percent = size > 0 ? (LONG)(done * 100 / size) : 0;
+            // Read by the progress dialog on its timer; no window is told per chunk.
             InterlockedExchange(&Progress, percent);
-            if (HWND window = HostMainWindow())
-                PostMessageW(window, WM_RECOVERY_PROGRESS, (WPARAM)&m_item, (LPARAM)percent);
             done += n;
             saved += readable;
             bad += badHere;
@@ -773,6 +750,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         return;
     }
     result.Path = path;
+    FileKept(path);
     if (!cut && done == size && bad == 0)
     {
         result.Outcome = RECOVERY_DONE;

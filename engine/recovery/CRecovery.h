@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device/CDriveGoneWatch.h"
 #include "engine/found/CFoundItemArray.h"
 #include "engine/fs/CFoundItemReader.h"
 
@@ -68,6 +69,9 @@ public:
     CVolume* Volume;
     HANDLE Thread;                  // INVALID_HANDLE_VALUE when none
     IRecoveryQuestions* Questions;  // who answers the job's questions; none: nothing is asked
+    // The system error that stopped the job because its drive no longer answered (removed, not
+    // ready); 0 when it did not stop so. The files after the one in hand were not tried.
+    volatile LONG DriveGone;
 
     // Starts the recover job on its own thread (volume null: the computer's current volume).
     // The target-drive check and the open sizes are settled here, on the calling thread.
@@ -92,6 +96,8 @@ protected:
     // Starts a thread that runs either job; the folder is checked and the sizes settled first.
     HANDLE StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int folderCapacity);
     virtual void AfterLastFile() {}
+    // A file the job wrote stays on the target (whole or partial), on the worker thread.
+    virtual void FileKept(const std::wstring& path) { (void)path; }
     void SetTargetPath(const std::wstring& path);
 
     wchar_t* m_folder;              // the settings field the job writes into
@@ -113,9 +119,6 @@ private:
     static void ReleaseVolume(CVolume* volume);
     void RunJob();
     int SettleSize(CFoundItemReader& copy, bool mayAsk);
-    int64_t ApplyRule(CFoundItemReader& copy, int rule, int64_t fixedBytes, CSignature* format);
-    int64_t NextOffsetAfter(int64_t offset, bool sameFormat, int formatId);
-    int64_t UsableSize(const CFoundItemReader& copy, int64_t size, bool clip);
     int RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result);
     bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory);
     // The file under a name not yet taken, or INVALID_HANDLE_VALUE with the system's reason in *error.
@@ -124,6 +127,8 @@ private:
     void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
                       const std::wstring& name, CRecoveryResult& result);
     uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors);
+    // Notes a chunk of which nothing came; true (and DriveGone set, once) when the drive is gone.
+    bool NoteDriveGone(const CUnreadableSectors& unreadable, bool nothingRead);
     void AddResult(const CRecoveryResult& result);
 
     std::vector<uint8_t> m_buffer;                   // the one copy buffer
@@ -131,6 +136,7 @@ private:
     bool m_refused;                                  // the user refused to move off the source drive
     std::wstring m_jobFolder;                        // the folder the running job writes into
     std::map<std::wstring, std::wstring> m_folders;  // folder path from disk -> folder made for it
+    CDriveGoneWatch m_gone;                          // chunks in a row a gone drive did not give
     CFoundItemReader m_item;                         // the job's copy of the item in hand
     wchar_t m_itemName[FOUND_ITEM_NAME_MAX + 1];
     CRITICAL_SECTION m_lock;                         // target path and results

@@ -1,4 +1,5 @@
-// The try-to-open job: recovery into the temporary folder, then the last file opened by its associated program.
+// The try-to-open job: one file recovered into the temporary folder and opened by its associated program, and the
+// record of the temporary copies.
 #include "engine/recovery/CTryOpenRecovery.h"
 
 #include <objbase.h>
@@ -6,11 +7,14 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <algorithm>
+
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/base/IEngineQuestions.h"
 #include "engine/base/CLanguages.h"
 #include "engine/device/CVolume.h"
+#include "engine/found/CFoundItem.h"
 #include "engine/recovery/RecoveryPath.h"
 
 bool IsExecutableType(const wchar_t* name)
@@ -56,7 +60,30 @@ HANDLE CTryOpenRecovery::StartAndOpen(CVolume* volume)
 {
     if (!HostSettings())
         return INVALID_HANDLE_VALUE;
+    if (IsThreadRunning(Thread))
+        return INVALID_HANDLE_VALUE;
+    // One file is opened, and so one is written: several programs started at once on files of a
+    // broken disk help nobody, and every copy is a temporary file to clean up.
+    CFoundItem* file = 0;
+    for (int i = 0; i < Files.GetCount() && !file; i++)
+    {
+        CFoundItem* item = Files.GetAt(i);
+        if (item && !(item->Flags & (FIF_FOLDER | FIF_VOLUME)))
+            file = item;
+    }
+    Files.RemoveAll();
+    if (!file)
+        return INVALID_HANDLE_VALUE;
+    Files.Add(file);
     return StartJob(volume, true, HostSettings()->TempFolder, CSettings::TEXT_CHARS);
+}
+
+void CTryOpenRecovery::FileKept(const std::wstring& path)
+{
+    EnterCriticalSection(&m_filesLock);
+    if (std::find(TemporaryFiles.begin(), TemporaryFiles.end(), path) == TemporaryFiles.end())
+        TemporaryFiles.push_back(path);
+    LeaveCriticalSection(&m_filesLock);
 }
 
 std::vector<std::wstring> CTryOpenRecovery::GetTemporaryFiles()
@@ -69,12 +96,13 @@ std::vector<std::wstring> CTryOpenRecovery::GetTemporaryFiles()
 
 void CTryOpenRecovery::AfterLastFile()
 {
+    // A job stopped in the last file's copy opens nothing: the user asked it to stop.
+    if (!Running)
+        return;
     std::wstring path = GetTargetPath();
+    // The copy is in the record already (FileKept); a file that was not kept is not opened.
     if (path.empty() || GetFileAttributesW(ToExtendedPath(path).c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
-    EnterCriticalSection(&m_filesLock);
-    TemporaryFiles.push_back(path);
-    LeaveCriticalSection(&m_filesLock);
     // A file from a broken disk is untrusted: a type that runs code is never started.
     if (IsExecutableType(path.c_str()))
     {

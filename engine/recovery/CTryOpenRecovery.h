@@ -1,4 +1,5 @@
-// The try-to-open job: recovers the chosen items into the temporary folder and opens the last one.
+// The try-to-open job: recovers the first chosen file into the temporary folder, opens it and keeps the record of
+// every temporary copy for the exits to delete.
 #pragma once
 
 #include <windows.h>
@@ -18,19 +19,25 @@ public:
     CTryOpenRecovery();
     ~CTryOpenRecovery();
 
-    // The job with the temporary folder as target; Recovered is not reset. Returns the thread,
-    // or INVALID_HANDLE_VALUE when it cannot start.
+    // The job with the temporary folder as target; Recovered is not reset. It opens one file: the
+    // first file of Files (folders and volume nodes before it are passed over; the rest of Files is
+    // dropped). Returns the thread, or INVALID_HANDLE_VALUE when it cannot start (no file among
+    // Files, or a job still runs).
     HANDLE StartAndOpen(CVolume* volume = 0);
 
-    // When files were opened: asks text 200 "Delete temporary files?" (caption 157) and on Yes
-    // deletes them. Returns 1. Called on the user-interface thread.
+    // The record of temporary copies, kept until the program ends. Every file a try-open job leaves
+    // in the temporary folder is in it, whether it was opened or not (refused type, failed open,
+    // abort in mid-copy, partial copy). Exits call DeleteTemporaryFiles on the user-interface
+    // thread: when the record holds files, it asks text 200 "Delete temporary files?" (caption
+    // 157) through the host's questions and on Yes deletes them and empties the record. Returns 1.
     int DeleteTemporaryFiles();
 
-    // Paths of the files that were opened (or offered for opening).
+    // Paths in the record, in the order they were written.
     std::vector<std::wstring> GetTemporaryFiles();
 
 protected:
     void AfterLastFile();
+    void FileKept(const std::wstring& path);
 
 private:
     std::vector<std::wstring> TemporaryFiles;

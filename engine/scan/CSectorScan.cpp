@@ -13,6 +13,7 @@
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
 #include "engine/base/StringIds.h"
+#include "engine/device/CDriveGoneWatch.h"
 #include "engine/device/CUnreadableSectors.h"
 #include "engine/device/CVolume.h"
 
@@ -417,8 +418,9 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
     // tested. A stop (which clears the host's running flag) ends the splitting at once.
     CSplitReadOptions split = {g_pfnScanReadSectors, HostScanRunning(), true};
     CUnreadableLog unreadableLog(Volume);
+    CDriveGoneWatch gone;
 
-    while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty())
+    while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty() && !gone.IsGone())
     {
         CSectorRange range = run->Ranges.front();
         run->Ranges.pop_front();
@@ -444,6 +446,14 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             if (run->Stopped)
                 break;
             unreadableLog.Add(worker->Unreadable);
+            // A drive that was pulled out ends the scan with what was found so far, instead of
+            // costing every block left a failing read.
+            if (gone.Note(worker->Unreadable, bytes == 0))
+            {
+                unreadableLog.Flush();
+                gone.LogStop(Volume);
+                break;
+            }
             // A block of which nothing could be read is not handed over at all.
             if (bytes > 0)
             {

@@ -51,8 +51,30 @@ TEST(PagePlacement, TableOfSheetsModesAndPages)
 
 TEST(PagePlacement, NothingHappensWithoutAPage)
 {
-    HWND sheet = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND sheet = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(sheet != nullptr);
+    HWND page = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 1, 2, 30, 40, sheet, nullptr, nullptr, nullptr);
+    HWND gone = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 1, 2, 30, 40, sheet, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(page && gone);
+    ::DestroyWindow(gone);
+    auto where = [&] {
+        RECT rc;
+        ::GetWindowRect(page, &rc);
+        ::MapWindowPoints(nullptr, sheet, (POINT*)&rc, 2);
+        return rc;
+    };
+    const RECT before = where();
+    // No page, a page already destroyed, no sheet: the sheet's children stay where they are.
     winlib::PlaceSheetPage(sheet, nullptr, winlib::kWizardSheet, true, 145);
+    winlib::PlaceSheetPage(sheet, gone, winlib::kWizardSheet, true, 145);
+    winlib::PlaceSheetPage(nullptr, page, winlib::kWizardSheet, true, 145);
+    RECT after = where();
+    EXPECT_TRUE(::EqualRect(&before, &after));
+    // The same call with the page moves it: the calls above were refused, not without effect by chance.
+    winlib::PlaceSheetPage(sheet, page, winlib::kWizardSheet, true, 145);
+    after = where();
+    EXPECT_FALSE(::EqualRect(&before, &after));
+    EXPECT_EQ(145, after.left) << "right of the left bar";
     ::DestroyWindow(sheet);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/device/IVolumeOwner.h"
 #include "engine/recovery/RecoveryPath.h"
 #include "ui/dialogs/DialogText.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "winlib/CFileDialog.h"
 #include "winlib/CWinDataExchange.h"
 #include <wchar.h>
@@ -48,15 +49,9 @@ LRESULT COnRecoveryDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT COnRecoveryDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
     CSettings* settings = HostSettings();
-    CFolderDialog chooser(m_hWnd, GetLangString(284), BIF_RETURNONLYFSDIRS);
-    if (!settings || chooser.DoModal(m_hWnd) != IDOK || !chooser.m_szFolderPath[0])
+    if (!settings || !targetfolder::Choose(m_hWnd, GetLangString(284), BIF_RETURNONLYFSDIRS, settings->TargetFolder,
+                                           CSettings::TEXT_CHARS))
         return 0;
-    std::wstring folder = chooser.m_szFolderPath;
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
-        return 0;
-    wcscpy(settings->TargetFolder, folder.c_str());
     SetDlgItemText(IDC_TARGET_FOLDER, settings->TargetFolder);
     return 0;
 }

@@ -31,17 +31,6 @@ CSignature* FormatOf(CFoundItem& item)
 {
     return g_pSignatures ? g_pSignatures->FindForItem(&item) : nullptr;
 }
-
-// Start of the first find after the item (of its format when sameType); -1 when there is none.
-int64_t NextStart(CVolume* volume, const CFoundItem& item, bool sameType)
-{
-    CFoundItems* store = volume ? volume->FoundItems : nullptr;
-    if (!store)
-        return -1;
-    CFoundItemsLock lock(store);
-    const CFoundItem* next = sameType ? store->FindNextOfSameType(&item) : store->FindNextByOffset(item.StartOffset);
-    return next ? next->StartOffset : -1;
-}
 }
 
 CProbableFileSizeDlg::CProbableFileSizeDlg(const CFoundItem* item, CVolume* volume)
@@ -89,37 +78,6 @@ int64_t CProbableFileSizeDlg::UnitFactor(int unit)
     }
 }
 
-int64_t CProbableFileSizeDlg::LargestCustomSize(CVolume* volume, const CFoundItem& item)
-{
-    if (!volume || volume->Size <= 0)
-        return -1;
-    return item.StartOffset >= 0 && item.StartOffset < volume->Size ? volume->Size - item.StartOffset : 0;
-}
-
-int64_t CProbableFileSizeDlg::SizeForRule(CVolume* volume, const CFoundItem& item, int rule, int64_t customBytes)
-{
-    CFoundItem copy = item;
-    CSignature* format = FormatOf(copy);
-    int64_t size = format ? (int64_t)format->DefaultSize * 1024 : -1;
-    if (rule == RuleNextAny || rule == RuleNextSameType)
-    {
-        int64_t next = NextStart(volume, item, rule == RuleNextSameType);
-        if (next > item.StartOffset)
-            size = next - item.StartOffset;
-    }
-    else if (rule == RuleCustom)
-    {
-        size = customBytes;
-    }
-    if (size <= 0)
-        return -1;
-    // What lies past the volume's end cannot belong to the file.
-    int64_t largest = LargestCustomSize(volume, item);
-    if (largest >= 0 && size > largest)
-        size = largest;
-    return size > 0 ? size : -1;
-}
-
 LRESULT CProbableFileSizeDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     if (!m_HasItem)
@@ -155,11 +113,11 @@ LRESULT CProbableFileSizeDlg::OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
-std::wstring CProbableFileSizeDlg::DistanceText(bool sameType)
+std::wstring CProbableFileSizeDlg::SizeText(int rule)
 {
-    int64_t next = NextStart(m_Volume, m_Item, sameType);
-    int64_t kilobytes = next > m_Item.StartOffset ? (next - m_Item.StartOffset) / 1024 : 0;
-    return Grouped(kilobytes) + L" " + Lang(175);
+    // What the rule writes, in whole KB; a rule that gives no size shows 0.
+    int64_t size = ProbableFileSize(m_Volume, m_Item, rule, 0);
+    return Grouped(size > 0 ? size / 1024 : 0) + L" " + Lang(175);
 }
 
 void CProbableFileSizeDlg::ShowValues()
@@ -185,9 +143,9 @@ void CProbableFileSizeDlg::ShowValues()
     m_Labels[2].SetText(m_Item.Name ? m_Item.Name : L"");
     m_Labels[3].SetText(type);
     m_Labels[4].SetText(Lang(m_Item.Flags & FIF_DELETED ? 176 : 177).c_str());
-    m_Labels[5].SetText((Grouped(format ? (int64_t)format->DefaultSize : 0) + L" " + Lang(175)).c_str());
-    m_Labels[6].SetText(DistanceText(false).c_str());
-    m_Labels[7].SetText(DistanceText(true).c_str());
+    m_Labels[5].SetText(SizeText(RuleDefaultSize).c_str());
+    m_Labels[6].SetText(SizeText(RuleNextAny).c_str());
+    m_Labels[7].SetText(SizeText(RuleNextSameType).c_str());
 }
 
 void CProbableFileSizeDlg::EnableCustomSize(bool enable)
@@ -229,7 +187,7 @@ LRESULT CProbableFileSizeDlg::OnOK(WORD, WORD, HWND, BOOL&)
         }
         int unit = (int)::SendMessageW(GetDlgItem(IDC_PS_UNIT), CB_GETCURSEL, 0, 0);
         bytes = (int64_t)number * UnitFactor(unit);
-        int64_t largest = LargestCustomSize(m_Volume, m_Item);
+        int64_t largest = RoomToVolumeEnd(m_Volume, m_Item);
         if (largest >= 0 && bytes > largest)
         {
             RefuseCustomSize();

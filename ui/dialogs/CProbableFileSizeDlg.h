@@ -7,6 +7,7 @@
 #pragma once
 #include "engine/base/Messages.h"
 #include "engine/found/CFoundItem.h"
+#include "engine/recovery/ProbableSize.h"
 #include "resources/resource.h"
 #include "ui/controls/CLabel.h"
 #include "winlib/CDialogImpl.h"
@@ -19,8 +20,14 @@ class CProbableFileSizeDlg : public CDialogImpl<CProbableFileSizeDlg>
 public:
     enum { IDD = IDD_PROBABLE_FILE_SIZE };
     enum { SkipFile = 5 };
-    // Size rules after OK (SizeMode).
-    enum { RuleDefaultSize = 1, RuleNextAny = 2, RuleNextSameType = 3, RuleCustom = 4 };
+    // Size rules after OK (SizeMode): the engine's, whose ProbableFileSize gives their sizes.
+    enum
+    {
+        RuleDefaultSize = (int)SIZE_RULE_DEFAULT,
+        RuleNextAny = (int)SIZE_RULE_NEXT_ANY,
+        RuleNextSameType = (int)SIZE_RULE_NEXT_SAME,
+        RuleCustom = (int)SIZE_RULE_CUSTOM
+    };
     // Entries of the unit list.
     enum { UnitBytes = 0, UnitKilobytes = 1, UnitMegabytes = 2, UnitGigabytes = 3 };
 
@@ -38,11 +45,6 @@ public:
     // shown in it (the size in that unit, truncated).
     static int UnitForSize(int64_t size, int64_t* number);
     static int64_t UnitFactor(int unit);
-    // The size a rule gives one item on a volume (rule 4: customBytes), bounded by the volume's end; -1 when the
-    // rule gives none. Applying one answer to several items calls this for each item.
-    static int64_t SizeForRule(CVolume* volume, const CFoundItem& item, int rule, int64_t customBytes);
-    // The largest custom size the item takes: up to the volume's end (-1: no bound known).
-    static int64_t LargestCustomSize(CVolume* volume, const CFoundItem& item);
 
     BEGIN_MSG_MAP(CProbableFileSizeDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
@@ -68,8 +70,8 @@ private:
     void Copy(const CFoundItem* item);
     void ShowValues();
     void EnableCustomSize(bool enable);
-    // The distance in KB to the next find (of the same format when sameType) as the dialog shows it.
-    std::wstring DistanceText(bool sameType);
+    // The size a rule gives the find (ProbableFileSize, which the job writes) in KB, as the dialog shows it.
+    std::wstring SizeText(int rule);
     // Refuses the value in the custom-size field: a beep, the focus on the field, the dialog stays open.
     void RefuseCustomSize();
 

@@ -6,6 +6,7 @@
 #include "engine/device/CVolume.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "ui/dialogs/CProbableFileSizeDlg.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "winlib/CFileDialog.h"
 #include <wchar.h>
 
@@ -39,17 +40,7 @@ int CRecoveryQuestions::ChooseOtherTarget(wchar_t* folder, int capacity)
     HWND owner = Owner();
     if (g_pfnMessageBoxW(owner, GetLangString(282), GetLangString(283), MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return 0;
-    CFolderDialog chooser(owner, GetLangString(284), kTargetBrowseFlags);
-    if (chooser.DoModal(owner) != IDOK || !chooser.m_szFolderPath[0])
-        return 0;
-    std::wstring chosen = chooser.m_szFolderPath;
-    if (chosen.back() != L'\\')
-        chosen += L'\\';
-    // A folder cut to fit would be another folder.
-    if ((int)chosen.size() >= capacity)
-        return 0;
-    wcscpy(folder, chosen.c_str());
-    return 1;
+    return targetfolder::Choose(owner, GetLangString(284), kTargetBrowseFlags, folder, capacity) ? 1 : 0;
 }
 
 int CRecoveryQuestions::AskProbableSize(CFoundItemReader* item, CProbableSizeAnswer* answer)

@@ -50,7 +50,7 @@ CVolumeImage_CreateDlg::~CVolumeImage_CreateDlg()
     if (Thread != INVALID_HANDLE_VALUE && Thread)
     {
         ::InterlockedExchange(&Job.Running, 0);
-        ::WaitForSingleObject(Thread, INFINITE);
+        CThreadEndNotice::WaitAnsweringSent(Thread, INFINITE);
         ::CloseHandle(Thread);
     }
     if (m_Volume)
@@ -178,7 +178,7 @@ LRESULT CVolumeImage_CreateDlg::OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&)
 void CVolumeImage_CreateDlg::ShowValues()
 {
     m_Path.SetText(Job.Path[0] ? Job.Path : L"");
-    SetDlgItemText(IDC_IMAGE_BAD, Grouped(Job.BadSectors).c_str());
+    SetDlgItemText(IDC_IMAGE_BAD, Grouped(Job.ReadProgress().BadSectors).c_str());
     if (Finished)
         SetDlgItemText(IDCANCEL, GetLangString(IDS_OK));
     ShowProgress();
@@ -200,19 +200,21 @@ void CVolumeImage_CreateDlg::ShowProgress()
     if (Finished || m_Closing)
         return;
     HWND bar = GetDlgItem(IDC_IMAGE_PROGRESS);
-    if (!Job.Running)
+    // The writer changes the 64-bit figures on its own thread: each is read whole, or a position could be read
+    // half old and half new.
+    CImageProgress progress = Job.ReadProgress();
+    if (!progress.Running)
     {
         ::SendMessageW(bar, PBM_SETPOS, 0, 0);
         return;
     }
-    int64_t position = Job.Position;
-    ::SendMessageW(bar, PBM_SETPOS, Percent(position, Job.TotalSectors), 0);
-    ShowFigures(position, false);
+    ::SendMessageW(bar, PBM_SETPOS, Percent(progress.Position, progress.TotalSectors), 0);
+    ShowFigures(progress.Position, progress.BadSectors, false);
 }
 
-void CVolumeImage_CreateDlg::ShowFigures(int64_t position, bool final)
+void CVolumeImage_CreateDlg::ShowFigures(int64_t position, int64_t badSectors, bool final)
 {
-    SetDlgItemText(IDC_IMAGE_BAD, Grouped(Job.BadSectors).c_str());
+    SetDlgItemText(IDC_IMAGE_BAD, Grouped(badSectors).c_str());
     // The writer sets its start when its thread runs; until then nothing has taken any time.
     if (IsZero(Job.StartTime))
         return;
@@ -230,18 +232,25 @@ LRESULT CVolumeImage_CreateDlg::OnImageDone(UINT, WPARAM, LPARAM, BOOL&)
     // A writer stopped by the user also says it is done; its image is not whole.
     if (m_Closing || Finished)
         return 0;
-    int64_t bad = Job.BadSectors;
-    int64_t total = Job.TotalSectors;
+    CImageProgress progress = Job.ReadProgress();
+    int64_t bad = progress.BadSectors;
+    int64_t total = progress.TotalSectors;
     if (total > 0 && bad >= total)
     {
-        // Every read failed: the file holds zeros, not the drive.
+        // Every read failed: the file held zeros, not the drive (the writer has removed it).
         Error = ERROR_READ_FAULT;
         if (g_pfnMessageBoxW)
             g_pfnMessageBoxW(m_hWnd, GetLangString(IDS_IMAGE_NOTHING_READ), GetLangString(133), MB_ICONERROR | MB_OK);
         Close();
         return 0;
     }
-    ShowFigures(total, true);
+    // A writer that stopped before the end leaves no image of the drive: nothing to show as done or to open.
+    if (!Job.Complete)
+    {
+        Close();
+        return 0;
+    }
+    ShowFigures(total, bad, true);
     Finished = 1;
     ::SendMessageW(GetDlgItem(IDC_IMAGE_PROGRESS), PBM_SETPOS, 100, 0);
     SetDlgItemText(IDCANCEL, GetLangString(IDS_OK));
@@ -269,28 +278,43 @@ LRESULT CVolumeImage_CreateDlg::OnImageError(UINT, WPARAM, LPARAM lParam, BOOL&)
     return 0;
 }
 
-void CVolumeImage_CreateDlg::StopWriter()
+bool CVolumeImage_CreateDlg::StopWriter()
 {
     if (Thread == INVALID_HANDLE_VALUE || !Thread)
-        return;
+        return true;
     ::InterlockedExchange(&Job.Running, 0);
-    // The writer stops before its next chunk. Messages sent to this thread meanwhile (the log's status text) are
-    // handled, so the writer never waits for a thread that waits for it.
-    while (::MsgWaitForMultipleObjects(1, &Thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+    // The writer stops before its next chunk, which on a failing drive may take long: the dialog goes on painting
+    // and answering until the notice of the thread's end comes.
+    if (::WaitForSingleObject(Thread, 0) != WAIT_OBJECT_0)
     {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (m_WriterEnd.Watch(Thread, INFINITE, m_hWnd, WM_THREAD_ENDED))
+            return false;
+        CThreadEndNotice::WaitAnsweringSent(Thread, INFINITE);
     }
     ::CloseHandle(Thread);
     Thread = INVALID_HANDLE_VALUE;
+    return true;
 }
 
 void CVolumeImage_CreateDlg::Close()
 {
+    // Once: a second click while the writer winds down changes nothing.
+    if (m_Closing)
+        return;
     m_Closing = true;
     KillTimer(TimerId);
-    StopWriter();
+    if (StopWriter())
+        EndDialog(0);
+}
+
+LRESULT CVolumeImage_CreateDlg::OnWriterEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (!m_WriterEnd.Takes(wParam))
+        return 0;
+    ::CloseHandle(Thread);
+    Thread = INVALID_HANDLE_VALUE;
     EndDialog(0);
+    return 0;
 }
 
 LRESULT CVolumeImage_CreateDlg::OnClose(WORD, WORD, HWND, BOOL&)

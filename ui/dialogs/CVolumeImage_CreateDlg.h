@@ -11,6 +11,7 @@
 #include "resources/resource.h"
 #include "ui/controls/CLabel.h"
 #include "winlib/CDialogImpl.h"
+#include "winlib/CThreadEndNotice.h"
 #include <string>
 
 class CVolume;
@@ -34,7 +35,7 @@ public:
 
     CImageJob Job;
     HANDLE Thread;   // the writer's thread; INVALID_HANDLE_VALUE before it starts
-    int Finished;    // 1 once the writer ended with an image of the drive; such an image may be opened
+    int Finished;    // 1 once the writer ended with an image of the whole drive; only such an image may be opened
     DWORD Error;     // the system's code of a failed image, 0 otherwise
 
     // "Image from drive E (DATA)" for a volume, safe as a file name.
@@ -52,6 +53,7 @@ public:
         MESSAGE_HANDLER(WM_IMAGE_DONE, OnImageDone)
         MESSAGE_HANDLER(WM_IMAGE_ERROR, OnImageError)
         MESSAGE_HANDLER(WM_TEXTS_TRANSLATED, OnTextsTranslated)
+        MESSAGE_HANDLER(WM_THREAD_ENDED, OnWriterEnded)
         COMMAND_ID_HANDLER(IDCANCEL, OnClose)
         COMMAND_ID_HANDLER(IDOK, OnClose)
         COMMAND_ID_HANDLER(IDHELP, OnHelpButton)
@@ -65,15 +67,18 @@ private:
     LRESULT OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnClose(WORD, WORD, HWND, BOOL&);
     LRESULT OnHelpButton(WORD, WORD, HWND, BOOL&);
+    LRESULT OnWriterEnded(UINT, WPARAM wParam, LPARAM, BOOL&);
     void ShowProgress();
     void ShowValues();
     // Unreadable sectors, elapsed time and speed; final: the figures of the whole copy.
-    void ShowFigures(int64_t position, bool final);
+    void ShowFigures(int64_t position, int64_t badSectors, bool final);
+    // Stops the writer and ends the dialog once its thread has ended (the dialog paints meanwhile).
     void Close();
-    // Stops the writer and waits for its thread, handling the messages sent meanwhile.
-    void StopWriter();
+    // Asks the writer to stop; true when its thread has ended, false when the notice of its end is to come.
+    bool StopWriter();
 
     CLabel m_Path;
     CVolume* m_Volume;   // held in use from StartImage until the object goes
     bool m_Closing;
+    CThreadEndNotice m_WriterEnd;
 };

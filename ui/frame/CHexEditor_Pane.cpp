@@ -10,22 +10,6 @@
 #include <algorithm>
 #include <stdio.h>
 
-namespace
-{
-// Holds a use of the volume while the viewer reads it, so that it is not released under the read.
-class CVolumeUse
-{
-public:
-    explicit CVolumeUse(CVolume* volume) : m_Volume(volume) { m_Volume->AddUse(); }
-    ~CVolumeUse() { m_Volume->ReleaseUse(); }
-    CVolumeUse(const CVolumeUse&) = delete;
-    CVolumeUse& operator=(const CVolumeUse&) = delete;
-
-private:
-    CVolume* m_Volume;
-};
-}
-
 HWND CHexEditor_Pane::Create(HWND parent)
 {
     if (!CPaneContainerImpl<CHexEditor_Pane>::Create(parent, nullptr))
@@ -54,7 +38,8 @@ bool CHexEditor_Pane::ShowItem(CVolume* volume, const CFoundItem* item)
         Clear();
         return false;
     }
-    CVolumeUse use(volume);
+    // Held while the viewer reads it, so that it is not released under the read.
+    CVolumeUseHold use(volume);
     CFoundItemReader reader;
     reader.Attach(volume, item);
     // The name is the store's: copied before anything else may change it.
@@ -88,7 +73,8 @@ bool CHexEditor_Pane::ShowVolume(CVolume* volume)
         Clear();
         return false;
     }
-    CVolumeUse use(volume);
+    // Held while the viewer reads it, so that it is not released under the read.
+    CVolumeUseHold use(volume);
     std::wstring name = volume->GetDisplayName();
     int64_t sectors = MaxBytes / SectorBytes;
     if (volume->TotalSectors > 0 && volume->TotalSectors < sectors)

@@ -1,5 +1,6 @@
 // The explorer main frame: its windows, their layout, the analysis notices and progress, timers and closing.
 #include "ui/frame/CMainFrame.h"
+#include "ui/controls/PassDisplay.h"
 
 #include "app/CApp.h"
 #include "engine/base/CLog.h"
@@ -307,18 +308,6 @@ void CMainFrame::SetLegend(int value)
 
 // --- progress ------------------------------------------------------------------------------------------
 
-bool CMainFrame::ProgressPercent(int64_t position, int64_t end, int* percent)
-{
-    if (position == 0 || end == 0)
-        return false;
-    int64_t step = end / 100;
-    if (step == 0)
-        return false;
-    if (percent)
-        *percent = (int)(position / step);
-    return true;
-}
-
 void CMainFrame::ShowProgress(int show)
 {
     if (!Progress.m_hWnd)
@@ -353,7 +342,7 @@ void CMainFrame::UpdateProgress()
         CLocalComputer* computer = LocalComputer();
         CVolume* volume = computer ? computer->CurrentVolume : nullptr;
         int percent = 0;
-        if (volume && ProgressPercent(volume->ProgressPosition(-1), volume->ProgressEnd(-1), &percent))
+        if (volume && passdisplay::Percent(volume->ProgressPosition(-1), volume->ProgressEnd(-1), &percent))
             Progress.SetPos(percent);
     }
     catch (...)
@@ -494,11 +483,7 @@ bool CMainFrame::IsAnalysisRunning() const
     if (g_pApp && g_pApp->ScanRunning)
         return true;
     CLocalComputer* computer = LocalComputer();
-    CVolume* current = computer ? computer->CurrentVolume : nullptr;
-    // The status is one state, not a set of bits: a drive that is not ready (0x80004005) has the bit of the
-    // file-system pass set.
-    LONG status = current ? current->Status : VOL_STATUS_READY;
-    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS;
+    return computer && computer->IsAnalysisRunning();
 }
 
 void CMainFrame::StopRunningAnalysis()
@@ -506,12 +491,7 @@ void CMainFrame::StopRunningAnalysis()
     CLocalComputer* computer = LocalComputer();
     if (!computer || !IsAnalysisRunning())
         return;
-    computer->Log.SetStatusText(57112, 0);
-    if (g_pApp)
-        InterlockedExchange(&g_pApp->Settings.ScanSectorsAfterAnalysis, 0);
-    // The user has said yes to leaving: the stop asks nothing more.
-    computer->StopAnalysis(computer->CurrentVolume, 1);
-    computer->Log.AddById(57113);
+    CApp::StopPassOnExit(computer, computer->CurrentVolume);
 }
 
 // The user is asked first and the analysis stopped only after a yes: a declined exit leaves it running. A mode
@@ -523,14 +503,8 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
         bHandled = FALSE;
         return 0;
     }
-    bool switching = g_pApp->IsSwitchingMode();
-    if (!switching && !g_pApp->ConfirmExit())
-        return 0;
-    StopRunningAnalysis();
     CLocalComputer* computer = LocalComputer();
-    if (!switching && computer)
-        computer->TryOpenRecovery.DeleteTemporaryFiles();
-    if (!g_pApp->ExitConfirmed())
+    if (!g_pApp->ExitWindow([this] { StopRunningAnalysis(); }, computer ? &computer->TryOpenRecovery : nullptr))
         return 0;
     // The default handling destroys the window.
     bHandled = FALSE;

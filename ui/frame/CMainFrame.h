@@ -84,8 +84,6 @@ public:
     // The pane the lower half shows for the mode in force (legend or data viewer), or null.
     HWND LowerPane() const;
 
-    // position / (end / 100) when both are set and end is 100 or more; false leaves the bar as it is.
-    static bool ProgressPercent(int64_t position, int64_t end, int* percent);
     // A copy of the icon in greys (0.299 R + 0.587 G + 0.114 B) over the icon's own mask; black stays black.
     // Null when it cannot be made. The source icon is the caller's.
     static HICON MakeGrayIcon(HICON icon);

@@ -16,12 +16,10 @@
 namespace
 {
 const wchar_t kMenuSection[] = L"OnListMenu";
-// Longest wait for a recorded fill thread to see the stop flag.
-const DWORD kFillThreadWait = 10000;
 }
 
 CFilesListView::CFilesListView(CLocalComputer* computer)
-    : Header(nullptr), LastCount(0), FillThread(nullptr), StopFlag(0), Busy(0), ForceRefresh(0), SortColumn(0),
+    : Header(nullptr), LastCount(0), StopFlag(0), Busy(0), ForceRefresh(0), SortColumn(0),
       SortDescending(0), LastKey(0), NotifyWindow(nullptr), Filter(nullptr), Volume(nullptr), Folder(nullptr),
       m_Computer(computer), m_ResultsList(false), m_Posted(false), m_Restoring(false), m_SelectAfterFolder(nullptr), m_SelectAfterRefill(nullptr), m_FilledFolder(nullptr), m_Placing(false),
       m_PlacedItem(nullptr), m_PendingNext(0), m_SliceRows(LargeSliceRows), m_Generation(0), m_ItemsSeen(0), m_ChildrenSeen(0),
@@ -36,22 +34,6 @@ CFilesListView::~CFilesListView()
 {
     SetFolder(nullptr, nullptr);
     ::DeleteCriticalSection(&m_IncomingLock);
-}
-
-bool CFilesListView::WaitAnsweringSent(HANDLE thread, DWORD ms)
-{
-    DWORD start = ::GetTickCount();
-    for (;;)
-    {
-        DWORD spent = ::GetTickCount() - start;
-        if (spent >= ms)
-            return false;
-        DWORD r = ::MsgWaitForMultipleObjects(1, &thread, FALSE, ms - spent, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1)
-            return r == WAIT_OBJECT_0;
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
 }
 
 CLocalComputer* CFilesListView::Computer() const
@@ -287,7 +269,8 @@ void CFilesListView::SortSlice(const CKeptSelection& kept)
     bool done = Sorter.Sort(SortColumn, SortDescending, GetStore(), slice) && m_Pending.GetCount() == 0;
     ApplyCount(&kept);
     PlaceFirstSelection(done);
-    if (!done)
+    // While a header click's sort runs on its thread, its end brings the next step.
+    if (!done && !Sorter.IsSorting())
         ContinueLater();
 }
 
@@ -317,11 +300,15 @@ CFilesListView::CKeptSelection CFilesListView::KeepSelection() const
     kept.All = kept.Selected > 0 && kept.Selected == LastCount;
     if (!kept.All && kept.Selected > 0 && kept.Selected <= KeptSelectionLimit)
     {
-        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;
-             row = GetNextItem(row, LVNI_SELECTED))
+        // The control looks for a next selected row through every row after the last one: the search ends as soon
+        // as all are found.
+        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;)
         {
             kept.Rows.push_back(row);
             kept.Items.push_back(Sorter.GetAt(row));
+            if ((int)kept.Rows.size() >= kept.Selected)
+                break;
+            row = GetNextItem(row, LVNI_SELECTED);
         }
         std::sort(kept.Items.begin(), kept.Items.end());
     }
@@ -390,10 +377,8 @@ int CFilesListView::AddItem(CFoundItem* item)
 
 void CFilesListView::StopFill()
 {
+    // No thread fills the list: the rows come on the UI thread, so there is nothing to wait for.
     InterlockedExchange(&StopFlag, 1);
-    if (FillThread && FillThread != INVALID_HANDLE_VALUE)
-        WaitAnsweringSent(FillThread, kFillThreadWait);
-    FillThread = nullptr;
     InterlockedExchange(&StopFlag, 0);
     InterlockedExchange(&Busy, 1);
     InterlockedExchange(&ForceRefresh, 1);

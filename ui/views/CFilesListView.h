@@ -33,7 +33,7 @@ public:
     // Rows keyed and merged in per slice while a folder is taken in: a small first slice after a refill, so
     // that the first page shows at once, then bigger ones, so that the merges into the rows in order (each
     // as long as those rows) stay few.
-    enum { SliceRows = 8192, LargeSliceRows = 49152 };
+    enum { SliceRows = 4096, LargeSliceRows = 32768 };
     // Selections up to this many rows keep their items across a re-sort (row by row: the control has no call
     // for many rows but all, and under Wine even that one takes time in proportion to the rows); a larger one is
     // kept only when it holds every row.
@@ -62,7 +62,8 @@ public:
     // Appends an item the filter shows; safe from any thread (the find pane's search adds from its own).
     // Shown after the next Refresh. Returns 1 when appended.
     int AddItem(CFoundItem* item);
-    // Ends a fill: raises the stop flag, waits for a recorded fill thread, empties the rows.
+    // Ends a fill: the rows go at once. The fill runs on this thread in posted slices, so there is no thread to
+    // wait for and nothing here blocks.
     void StopFill();
     // Takes in what the store holds in the shown folder now that the rows lack, reading the folder's children
     // again (for records that moved); true when rows changed.
@@ -102,9 +103,6 @@ public:
     // The 14 row images, in the order both the list and the tree use (files, folders, scan finds, computer,
     // recycle bin), 16 x 16 with mask on white.
     static void AddFileImages(CImageList& list);
-    // Waits for a thread (at most ms) while answering what other threads send to this one, so a worker that
-    // sends to the window never blocks the wait. True when the thread ended.
-    static bool WaitAnsweringSent(HANDLE thread, DWORD ms);
     // Adds an icon resource at the list's size; a blank stand-in when it cannot, so later indexes stay.
     static int AddIconResource(CImageList& list, UINT id);
     // Size text of the Size column: "unknown", "%I64d GB", "%I64d MB", "%I64d KB" or the bytes.
@@ -115,7 +113,6 @@ public:
     CFilesSorter Sorter;
     HWND Header;
     int LastCount;
-    HANDLE FillThread;
     volatile LONG StopFlag;
     volatile LONG Busy;
     volatile LONG ForceRefresh;
@@ -136,10 +133,15 @@ public:
         MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
         MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         MESSAGE_HANDLER(WM_LIST_CONTINUE, OnContinue)
+        MESSAGE_HANDLER(WM_LIST_SORTED, OnSorted)
     END_MSG_MAP()
 
     // Posted to itself while rows wait to be merged in.
     enum { WM_LIST_CONTINUE = WM_APP + 0x300 };
+    // Posted to itself by the sorter's thread when the order of a big folder is made.
+    enum { WM_LIST_SORTED = WM_APP + 0x302 };
+    // A header click's sort runs on the sorter's thread (the rows keep their order until it is taken in).
+    bool IsSorting() const { return Sorter.IsSorting(); }
 
 private:
     LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL&);
@@ -150,6 +152,7 @@ private:
     LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnContinue(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSorted(UINT, WPARAM, LPARAM, BOOL&);
 
     void OnHeaderClick(int column);
     void SetHeaderMarker(int column, bool marked);

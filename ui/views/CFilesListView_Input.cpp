@@ -5,7 +5,6 @@
 #include "engine/base/EngineHost.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
-#include "winlib/CWaitCursor.h"
 
 LRESULT CFilesListView::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 {
@@ -72,15 +71,27 @@ void CFilesListView::OnHeaderClick(int column)
     SetHeaderMarker(SortColumn, true);
     InterlockedExchange(&ForceRefresh, 0);
     TakeIncoming();
+    // A big folder's keys are made and sorted on the sorter's thread; the rows keep their order (and the window
+    // answers) until the new one comes in whole.
+    if (Sorter.SortInBackground(SortColumn, SortDescending, GetStore(), m_hWnd, WM_LIST_SORTED))
+        return;
     CKeptSelection kept = KeepSelection();
-    {
-        CWaitCursor wait(Sorter.GetCount() > LargeSliceRows);
-        Sorter.Sort(SortColumn, SortDescending, GetStore(), -1);
-    }
+    Sorter.Sort(SortColumn, SortDescending, GetStore(), -1);
     ApplyCount(&kept);
     // Children still waiting to be filtered in follow in slices.
     if (m_Pending.GetCount())
         ContinueLater();
+}
+
+LRESULT CFilesListView::OnSorted(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CKeptSelection kept = KeepSelection();
+    if (Sorter.TakeBackgroundSort())
+        ApplyCount(&kept);
+    // Rows added meanwhile, and children still waiting, follow in slices.
+    if (!Sorter.IsSorting() && (!Sorter.IsOrdered() || m_Pending.GetCount()))
+        ContinueLater();
+    return 0;
 }
 
 void CFilesListView::SetHeaderMarker(int column, bool marked)

@@ -10,6 +10,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 namespace
@@ -42,27 +43,172 @@ bool Ascending(int column, int descending)
 }
 }
 
+// The type texts met, by extension, and their ranks: shared by the list's thread (the Type column's text, keys of
+// rows added) and a sort on its own thread, so every use is under the table's lock. Texts are kept in a deque: a
+// text handed out stays where it is however many come after it.
+class CFilesSorter::CTypeTable
+{
+public:
+    CTypeTable() : m_Changed(false)
+    {
+        ::InitializeCriticalSection(&m_Lock);
+        m_Types.push_back(GetBuiltInString(57118));
+        m_Ranks.push_back(0);
+    }
+    ~CTypeTable() { ::DeleteCriticalSection(&m_Lock); }
+    CTypeTable(const CTypeTable&) = delete;
+    CTypeTable& operator=(const CTypeTable&) = delete;
+
+    void Lock() { ::EnterCriticalSection(&m_Lock); }
+    void Unlock() { ::LeaveCriticalSection(&m_Lock); }
+    // These four take the lock themselves; the caller holds none (the shell is asked outside it, so that a slow
+    // first question on one thread never holds the other).
+    uint32_t Index(const wchar_t* name, uint16_t attributes, bool folder);
+    const wchar_t* Text(uint32_t index);
+    uint32_t RankOf(uint32_t index);
+    // Under the lock from here on.
+    uint32_t Rank(uint32_t index) const { return m_Ranks[index]; }
+    bool Changed() const { return m_Changed; }
+    void RankTypes();
+    size_t MemoryBytes() const
+    {
+        size_t bytes = m_Ranks.capacity() * sizeof(uint32_t);
+        for (size_t i = 0; i < m_Types.size(); ++i)
+            bytes += (m_Types[i].capacity() + 1) * sizeof(wchar_t);
+        return bytes;
+    }
+
+private:
+    // The index of a key met before (under the lock), or -1.
+    int64_t Find(uint64_t packed, const std::wstring* key) const;
+    // A text the shell gave, added under the key (under the lock).
+    uint32_t Add(uint64_t packed, const std::wstring* key, const std::wstring& text);
+public:
+    static std::wstring ShellTypeName(const wchar_t* extension, size_t length, uint16_t attributes);
+
+private:
+
+    CRITICAL_SECTION m_Lock;
+    std::deque<std::wstring> m_Types;        // type texts by index; 0 is "Folder"
+    std::vector<uint32_t> m_Ranks;           // rank of each type text in lstrcmpiW order
+    std::map<uint64_t, uint32_t> m_ByShortExtension;   // extensions of up to 7 ASCII characters, packed
+    std::map<std::wstring, uint32_t> m_ByExtension;    // the others
+    bool m_Changed;                          // texts came since the last RankTypes
+};
+
+// What the Type column's key needs of a record, copied: whether it is a folder or a volume, its attributes and its
+// name's extension (as "a" and the extension, which names the same type; empty: the record has no name).
+struct CFilesSorter::CTypeOf
+{
+    bool Folder = false;
+    bool Volume = false;
+    uint16_t Attributes = 0;
+    std::wstring Name;
+
+    static CTypeOf Of(const CFoundItem* item)
+    {
+        CTypeOf type;
+        if (!item)
+        {
+            type.Folder = true;
+            return type;
+        }
+        type.Folder = (item->Flags & FIF_FOLDER) != 0;
+        type.Volume = (item->Flags & FIF_VOLUME) != 0;
+        type.Attributes = item->Attributes;
+        if (!type.Folder && !type.Volume && item->Name && item->Name[0])
+        {
+            const wchar_t* dot = wcsrchr(item->Name, L'.');
+            type.Name = L"a";
+            if (dot && !wcschr(dot, L'\\') && !wcschr(dot, L'/'))
+                type.Name += dot;
+        }
+        return type;
+    }
+};
+
+// Makes the keys of one column into rows and the pool of text-key rests they point into.
+struct CFilesSorter::CKeyer
+{
+    // The Type column's key from the record's copied fields (no store lock needed).
+    void KeyType(Row& row, const CTypeOf& type) const
+    {
+        uint32_t index = type.Volume ? Types->Index(nullptr, 0, false)
+                                     : Types->Index(type.Name.c_str(), type.Attributes, type.Folder);
+        row.Ref = (type.Folder && row.Item ? kFolderBit : 0) | index;
+        row.Key = Types->RankOf(index);
+    }
+
+    int Column;
+    std::vector<uint8_t>* Pool;
+    CTypeTable* Types;
+
+    void KeyRow(Row& row, CFoundItems* store) const;
+    void KeyText(Row& row, const wchar_t* text) const;
+};
+
+// The order of keyed rows: folders first in both directions, then the keys of the column.
 struct CFilesSorter::Order
 {
-    const CFilesSorter* Sorter;
+    int Column;
+    const std::vector<uint8_t>* Pool;
     bool Up;
     bool operator()(const Row& a, const Row& b) const
     {
-        // Folders come first in both directions.
         uint32_t fa = a.Ref & kFolderBit, fb = b.Ref & kFolderBit;
         if (fa != fb)
             return fa > fb;
-        int c = Sorter->CompareKeys(a, b);
+        int c = Compare(a, b);
         return Up ? c < 0 : c > 0;
     }
+    int Compare(const Row& a, const Row& b) const
+    {
+        if (a.Key != b.Key)
+            return a.Key < b.Key ? -1 : 1;
+        if (Column != ColumnName && Column != ColumnFolder)
+            return 0;
+        if (a.Key2 != b.Key2)
+            return a.Key2 < b.Key2 ? -1 : 1;
+        const std::vector<uint8_t>& pool = *Pool;
+        uint32_t ra = a.Ref & kRefMask, rb = b.Ref & kRefMask;
+        int la = ra == kNoRest ? 0 : pool[ra] | (pool[ra + 1] << 8);
+        int lb = rb == kNoRest ? 0 : pool[rb] | (pool[rb + 1] << 8);
+        int shorter = la < lb ? la : lb;
+        int c = shorter ? memcmp(&pool[ra + 2], &pool[rb + 2], (size_t)shorter) : 0;
+        if (c)
+            return c < 0 ? -1 : 1;
+        return la == lb ? 0 : (la < lb ? -1 : 1);
+    }
+};
+
+// A sort on its own thread: a copy of the rows, keyed and sorted there. The thread reads the store only under
+// Busy and the store's lock, and stops at its next chunk once let go; a let-go job's order is never taken in.
+struct CFilesSorter::CJob
+{
+    std::vector<Row> Rows;
+    std::vector<uint8_t> Pool;
+    int Column = 0;
+    int Descending = 0;
+    CFoundItems* Store = nullptr;
+    uint64_t Generation = 0;
+    std::shared_ptr<CTypeTable> Types;
+    HWND Window = nullptr;
+    UINT Message = 0;
+    std::mutex Busy;
+    std::atomic<bool> LetGo{false};
+    std::atomic<bool> Done{false};
+    bool Failed = false;   // the store was emptied under it (its items are gone)
 };
 
 CFilesSorter::CFilesSorter()
     : FoldersFirst(1), Descending(0), m_Ordered(0), m_Keyed(0), m_KeyColumn(-1), m_OrderedDescending(0),
-      m_RunSorted(false), m_TypesChanged(false)
+      m_RunSorted(false), m_Types(std::make_shared<CTypeTable>())
 {
-    m_Types.push_back(GetBuiltInString(57118));
-    m_TypeRanks.push_back(0);
+}
+
+CFilesSorter::~CFilesSorter()
+{
+    CancelJob();
 }
 
 CFoundItem* CFilesSorter::GetAt(int row) const
@@ -74,6 +220,7 @@ CFoundItem* CFilesSorter::GetAt(int row) const
 
 void CFilesSorter::RemoveAll()
 {
+    CancelJob();
     m_Rows.clear();
     m_Pool.clear();
     m_Ordered = 0;
@@ -112,16 +259,23 @@ int CFilesSorter::Add(CFoundItem* item)
 
 size_t CFilesSorter::MemoryBytes() const
 {
-    size_t types = 0;
-    for (size_t i = 0; i < m_Types.size(); ++i)
-        types += (m_Types[i].capacity() + 1) * sizeof(wchar_t);
-    return m_Rows.capacity() * sizeof(Row) + m_Pool.capacity() + types + m_TypeRanks.capacity() * sizeof(uint32_t);
+    m_Types->Lock();
+    size_t types = m_Types->MemoryBytes();
+    m_Types->Unlock();
+    return m_Rows.capacity() * sizeof(Row) + m_Pool.capacity() + types;
 }
 
 bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budget)
 {
     if (column < 0 || column >= ColumnCount)
         column = ColumnName;
+    if (m_Job)
+    {
+        // Everything at once: the thread's order is not waited for.
+        if (budget >= 0)
+            return false;
+        CancelJob();
+    }
     Descending = descending ? 1 : 0;
     if (column != m_KeyColumn)
     {
@@ -137,7 +291,7 @@ bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budg
         m_OrderedDescending = Descending;
         m_RunSorted = false;
     }
-    Order order = {this, Ascending(column, Descending)};
+    Order order = {column, &m_Pool, Ascending(column, Descending)};
     int count = (int)m_Rows.size();
     try
     {
@@ -174,6 +328,163 @@ bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budg
     return IsOrdered();
 }
 
+bool CFilesSorter::SortInBackground(int column, int descending, CFoundItems* store, HWND window, UINT message)
+{
+    if (column < 0 || column >= ColumnCount)
+        column = ColumnName;
+    CancelJob();
+    int count = (int)m_Rows.size();
+    // Keys to make for only a few rows (the column's keys are there): a reverse and a merge here cost little.
+    int toKey = column == m_KeyColumn ? count - m_Keyed : count;
+    if (toKey < BackgroundRows || !window)
+        return false;
+    std::shared_ptr<CJob> job;
+    std::shared_ptr<CJob>* start = nullptr;
+    try
+    {
+        job = std::make_shared<CJob>();
+        job->Rows = m_Rows;
+        start = new std::shared_ptr<CJob>(job);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    job->Column = column;
+    job->Descending = descending ? 1 : 0;
+    job->Store = store;
+    job->Types = m_Types;
+    job->Window = window;
+    job->Message = message;
+    if (store)
+    {
+        CFoundItemsLock hold(store);
+        job->Generation = store->GetChangeGeneration();
+    }
+    HANDLE thread = ::CreateThread(nullptr, 0, JobThread, start, 0, nullptr);
+    if (!thread)
+    {
+        delete start;
+        return false;
+    }
+    ::CloseHandle(thread);
+    m_Job = job;
+    return true;
+}
+
+DWORD WINAPI CFilesSorter::JobThread(LPVOID parameter)
+{
+    std::shared_ptr<CJob> job = *(std::shared_ptr<CJob>*)parameter;
+    delete (std::shared_ptr<CJob>*)parameter;
+    try
+    {
+        CKeyer keyer = {job->Column, &job->Pool, job->Types.get()};
+        // The shell's first answer on a thread is slow (it sets itself up there): asked here, before the store's
+        // lock is taken, it never holds the window that waits for that lock to paint.
+        if (job->Column == ColumnType)
+            CTypeTable::ShellTypeName(L".txt", 4, 0);
+        size_t count = job->Rows.size();
+        std::vector<CTypeOf> types;
+        for (size_t first = 0; first < count && !job->LetGo; first += RowsPerHold)
+        {
+            std::unique_lock<std::mutex> busy(job->Busy);
+            if (job->LetGo)
+                break;
+            size_t end = count - first > (size_t)RowsPerHold ? first + RowsPerHold : count;
+            bool byType = job->Column == ColumnType;
+            {
+                CFoundItemsLock hold(job->Store);
+                if (job->Store && (job->Store->GetChangesSince(job->Generation, nullptr) & FIC_RESET))
+                {
+                    job->Failed = true;
+                    break;
+                }
+                // A type not met before is the shell's question, which may take long: what it needs of each record
+                // is copied under the store's lock, and asked once the lock is let go.
+                types.clear();
+                for (size_t i = first; i < end; ++i)
+                {
+                    if (byType)
+                        types.push_back(CTypeOf::Of(job->Rows[i].Item));
+                    else
+                        keyer.KeyRow(job->Rows[i], job->Store);
+                }
+            }
+            // The copies need neither the store nor a wait of a Cancel for them.
+            busy.unlock();
+            for (size_t i = first; byType && i < end; ++i)
+                keyer.KeyType(job->Rows[i], types[i - first]);
+        }
+        if (!job->Failed && !job->LetGo)
+        {
+            if (job->Column == ColumnType)
+            {
+                // The ranks of every type met so far, also those the list's thread met meanwhile.
+                CTypeTable& types = *job->Types;
+                types.Lock();
+                if (types.Changed())
+                    types.RankTypes();
+                for (Row& row : job->Rows)
+                    row.Key = types.Rank(row.Ref & kRefMask);
+                types.Unlock();
+            }
+            Order order = {job->Column, &job->Pool, Ascending(job->Column, job->Descending)};
+            std::sort(job->Rows.begin(), job->Rows.end(), order);
+        }
+    }
+    catch (...)
+    {
+        job->Failed = true;
+    }
+    job->Done = true;
+    if (!job->LetGo)
+        ::PostMessageW(job->Window, job->Message, 0, 0);
+    return 0;
+}
+
+void CFilesSorter::CancelJob()
+{
+    if (!m_Job)
+        return;
+    std::shared_ptr<CJob> job;
+    job.swap(m_Job);
+    job->LetGo = true;
+    // The thread may be reading the store: the store may go once the caller returns, so the chunk in hand ends
+    // first (a few thousand rows). The rest of its work touches only its own copy.
+    std::lock_guard<std::mutex> busy(job->Busy);
+}
+
+bool CFilesSorter::TakeBackgroundSort()
+{
+    if (!m_Job || !m_Job->Done)
+        return false;
+    std::shared_ptr<CJob> job;
+    job.swap(m_Job);
+    if (job->Failed)
+        return false;
+    size_t sorted = job->Rows.size();
+    if (sorted > m_Rows.size())
+        return false;
+    try
+    {
+        // The rows added since the thread took its copy follow, to be keyed and merged in.
+        job->Rows.insert(job->Rows.end(), m_Rows.begin() + (std::ptrdiff_t)sorted, m_Rows.end());
+    }
+    catch (...)
+    {
+        return false;
+    }
+    m_Rows.swap(job->Rows);
+    m_Pool.swap(job->Pool);
+    m_KeyColumn = job->Column;
+    Descending = job->Descending;
+    m_OrderedDescending = job->Descending;
+    m_Keyed = (int)sorted;
+    m_Ordered = (int)sorted;
+    m_RunSorted = false;
+    return true;
+}
+
 void CFilesSorter::SortRun(const Order& order)
 {
     if (!m_RunSorted || m_Ordered == 0)
@@ -203,44 +514,53 @@ void CFilesSorter::Reverse()
 // order are no longer ordered by them.
 bool CFilesSorter::ComputeKeys(CFoundItems* store, int end)
 {
-    CFoundItemsLock hold(store);
-    for (; m_Keyed < end; ++m_Keyed)
+    CKeyer keyer = {m_KeyColumn, &m_Pool, m_Types.get()};
     {
-        try
+        CFoundItemsLock hold(store);
+        for (; m_Keyed < end; ++m_Keyed)
         {
-            if (!KeyRow(m_Rows[(size_t)m_Keyed], store))
+            try
+            {
+                keyer.KeyRow(m_Rows[(size_t)m_Keyed], store);
+            }
+            catch (...)
+            {
                 break;
-        }
-        catch (...)
-        {
-            break;
+            }
         }
     }
     // A row that could not be keyed (no memory) is dropped rather than left unordered for ever.
     if (m_Keyed < end)
         m_Rows.erase(m_Rows.begin() + m_Keyed);
-    if (m_KeyColumn != ColumnType || !m_TypesChanged)
+    if (m_KeyColumn != ColumnType)
         return true;
-    RankTypes();
-    for (int i = 0; i < m_Keyed; ++i)
-        m_Rows[(size_t)i].Key = m_TypeRanks[m_Rows[(size_t)i].Ref & kRefMask];
-    return false;
+    CTypeTable& types = *m_Types;
+    types.Lock();
+    bool changed = types.Changed();
+    if (changed)
+    {
+        types.RankTypes();
+        for (int i = 0; i < m_Keyed; ++i)
+            m_Rows[(size_t)i].Key = types.Rank(m_Rows[(size_t)i].Ref & kRefMask);
+    }
+    types.Unlock();
+    return !changed;
 }
 
-bool CFilesSorter::KeyRow(Row& row, CFoundItems* store)
+void CFilesSorter::CKeyer::KeyRow(Row& row, CFoundItems* store) const
 {
     const CFoundItem* item = row.Item;
     if (!item)
     {
         row.Key = 0;
-        row.Ref = m_KeyColumn == ColumnType ? kFolderType : kNoRest;
-        return true;
+        row.Ref = Column == ColumnType ? kFolderType : kNoRest;
+        return;
     }
     bool folder = (item->Flags & FIF_FOLDER) != 0;
     bool volume = (item->Flags & FIF_VOLUME) != 0;
     const wchar_t* name = volume ? ((CVolume*)item)->GetDisplayName() : item->Name;
     row.Ref = folder ? kFolderBit : 0;
-    switch (m_KeyColumn)
+    switch (Column)
     {
     case ColumnSize:
         row.Key = OrderedBits(item->Size);
@@ -250,9 +570,9 @@ bool CFilesSorter::KeyRow(Row& row, CFoundItems* store)
         break;
     case ColumnType:
     {
-        uint32_t index = volume ? TypeIndex(nullptr, 0, false) : TypeIndex(name, item->Attributes, folder);
+        uint32_t index = volume ? Types->Index(nullptr, 0, false) : Types->Index(name, item->Attributes, folder);
+        row.Key = Types->RankOf(index);
         row.Ref |= index;
-        row.Key = m_TypeRanks[index];
         break;
     }
     case ColumnFolder:
@@ -267,12 +587,11 @@ bool CFilesSorter::KeyRow(Row& row, CFoundItems* store)
         KeyText(row, name);
         break;
     }
-    return true;
 }
 
 // The text's sort key: its first 12 bytes in Key and Key2 (big-endian, so that numbers compare as the
 // bytes do), the rest in the pool.
-void CFilesSorter::KeyText(Row& row, const wchar_t* text)
+void CFilesSorter::CKeyer::KeyText(Row& row, const wchar_t* text) const
 {
     uint8_t key[kMaxTextKey];
     int length = ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text ? text : L"", -1,
@@ -292,39 +611,37 @@ void CFilesSorter::KeyText(Row& row, const wchar_t* text)
         row.Ref |= kNoRest;
         return;
     }
-    size_t offset = m_Pool.size();
+    std::vector<uint8_t>& pool = *Pool;
+    size_t offset = pool.size();
     int rest = length - 12;
-    m_Pool.push_back((uint8_t)(rest & 0xFF));
-    m_Pool.push_back((uint8_t)(rest >> 8));
-    m_Pool.insert(m_Pool.end(), key + 12, key + length);
+    pool.push_back((uint8_t)(rest & 0xFF));
+    pool.push_back((uint8_t)(rest >> 8));
+    pool.insert(pool.end(), key + 12, key + length);
     row.Ref |= (uint32_t)offset;
-}
-
-int CFilesSorter::CompareKeys(const Row& a, const Row& b) const
-{
-    if (a.Key != b.Key)
-        return a.Key < b.Key ? -1 : 1;
-    bool text = m_KeyColumn == ColumnName || m_KeyColumn == ColumnFolder;
-    if (!text)
-        return 0;
-    if (a.Key2 != b.Key2)
-        return a.Key2 < b.Key2 ? -1 : 1;
-    uint32_t ra = a.Ref & kRefMask, rb = b.Ref & kRefMask;
-    int la = ra == kNoRest ? 0 : m_Pool[ra] | (m_Pool[ra + 1] << 8);
-    int lb = rb == kNoRest ? 0 : m_Pool[rb] | (m_Pool[rb + 1] << 8);
-    int shorter = la < lb ? la : lb;
-    int c = shorter ? memcmp(&m_Pool[ra + 2], &m_Pool[rb + 2], (size_t)shorter) : 0;
-    if (c)
-        return c < 0 ? -1 : 1;
-    return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
 const wchar_t* CFilesSorter::TypeName(const wchar_t* name, uint16_t attributes, bool folder)
 {
-    return m_Types[TypeIndex(name, attributes, folder)].c_str();
+    return m_Types->Text(m_Types->Index(name, attributes, folder));
 }
 
-uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool folder)
+const wchar_t* CFilesSorter::CTypeTable::Text(uint32_t index)
+{
+    Lock();
+    const wchar_t* text = index < m_Types.size() ? m_Types[index].c_str() : L"";
+    Unlock();
+    return text;
+}
+
+uint32_t CFilesSorter::CTypeTable::RankOf(uint32_t index)
+{
+    Lock();
+    uint32_t rank = index < m_Ranks.size() ? m_Ranks[index] : 0;
+    Unlock();
+    return rank;
+}
+
+uint32_t CFilesSorter::CTypeTable::Index(const wchar_t* name, uint16_t attributes, bool folder)
 {
     if (folder)
         return kFolderType;
@@ -354,62 +671,79 @@ uint32_t CFilesSorter::TypeIndex(const wchar_t* name, uint16_t attributes, bool 
         packed = 0xFF;  // no name at all: no type
     else if (shortAscii)
         packed = (packed << 8) | (directory ? 2u : 1u);
-    if (shortAscii || !name || !name[0])
+    bool packedKey = shortAscii || !name || !name[0];
+    std::wstring key;
+    if (!packedKey)
     {
-        std::map<uint64_t, uint32_t>::const_iterator found = m_TypeByShortExtension.find(packed);
-        if (found != m_TypeByShortExtension.end())
-            return found->second;
-        uint32_t index = AddType(name && name[0] ? extension : nullptr, length, attributes);
-        m_TypeByShortExtension[packed] = index;
-        return index;
+        key.assign(extension, length);
+        key += directory ? L"|d" : L"|f";
     }
-    std::wstring key(extension, length);
-    key += directory ? L"|d" : L"|f";
-    std::map<std::wstring, uint32_t>::const_iterator found = m_TypeByExtension.find(key);
-    if (found != m_TypeByExtension.end())
-        return found->second;
-    uint32_t index = AddType(extension, length, attributes);
-    m_TypeByExtension[key] = index;
+    const std::wstring* byText = packedKey ? nullptr : &key;
+    Lock();
+    int64_t found = Find(packed, byText);
+    Unlock();
+    if (found >= 0)
+        return (uint32_t)found;
+    std::wstring text = name && name[0] ? ShellTypeName(extension, length, attributes) : std::wstring();
+    Lock();
+    // Another thread may have asked for the same meanwhile: one index per key.
+    found = Find(packed, byText);
+    uint32_t index = found >= 0 ? (uint32_t)found : Add(packed, byText, text);
+    Unlock();
     return index;
 }
 
-// A type text not met before: the shell's name for the extension (none without a name).
-uint32_t CFilesSorter::AddType(const wchar_t* extension, size_t length, uint16_t attributes)
+int64_t CFilesSorter::CTypeTable::Find(uint64_t packed, const std::wstring* key) const
 {
-    std::wstring text;
-    if (extension)
+    if (!key)
     {
-        std::wstring probe = L"a" + std::wstring(extension, length);
-        SHFILEINFOW info;
-        memset(&info, 0, sizeof(info));
-        if (::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
-        {
-            info.szTypeName[(sizeof(info.szTypeName) / sizeof(wchar_t)) - 1] = 0;
-            text = info.szTypeName;
-        }
+        std::map<uint64_t, uint32_t>::const_iterator found = m_ByShortExtension.find(packed);
+        return found != m_ByShortExtension.end() ? (int64_t)found->second : -1;
     }
+    std::map<std::wstring, uint32_t>::const_iterator found = m_ByExtension.find(*key);
+    return found != m_ByExtension.end() ? (int64_t)found->second : -1;
+}
+
+uint32_t CFilesSorter::CTypeTable::Add(uint64_t packed, const std::wstring* key, const std::wstring& text)
+{
     uint32_t index = (uint32_t)m_Types.size();
     m_Types.push_back(text);
-    m_TypeRanks.push_back(0);
-    m_TypesChanged = true;
+    m_Ranks.push_back(0);
+    m_Changed = true;
+    if (key)
+        m_ByExtension[*key] = index;
+    else
+        m_ByShortExtension[packed] = index;
     return index;
+}
+
+// The shell's name for a type not met before.
+std::wstring CFilesSorter::CTypeTable::ShellTypeName(const wchar_t* extension, size_t length, uint16_t attributes)
+{
+    std::wstring probe = L"a" + std::wstring(extension, length);
+    SHFILEINFOW info;
+    memset(&info, 0, sizeof(info));
+    if (!::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
+        return std::wstring();
+    info.szTypeName[(sizeof(info.szTypeName) / sizeof(wchar_t)) - 1] = 0;
+    return info.szTypeName;
 }
 
 // Ranks of the type texts in lstrcmpiW order; texts that compare equal share a rank.
-void CFilesSorter::RankTypes()
+void CFilesSorter::CTypeTable::RankTypes()
 {
     std::vector<uint32_t> order(m_Types.size());
     std::iota(order.begin(), order.end(), 0u);
-    const std::vector<std::wstring>& types = m_Types;
+    const std::deque<std::wstring>& types = m_Types;
     std::sort(order.begin(), order.end(),
               [&types](uint32_t a, uint32_t b) { return ::lstrcmpiW(types[a].c_str(), types[b].c_str()) < 0; });
-    m_TypeRanks.assign(m_Types.size(), 0);
+    m_Ranks.assign(m_Types.size(), 0);
     uint32_t rank = 0;
     for (size_t i = 0; i < order.size(); ++i)
     {
         if (i > 0 && ::lstrcmpiW(types[order[i - 1]].c_str(), types[order[i]].c_str()) != 0)
             ++rank;
-        m_TypeRanks[order[i]] = rank;
+        m_Ranks[order[i]] = rank;
     }
-    m_TypesChanged = false;
+    m_Changed = false;
 }

@@ -2,7 +2,11 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <atomic>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,8 @@ class CFoundItems;
 // column last sorted reverses the folders and the files in place. Rows added after a sort
 // wait at the end until the next Sort keys them and merges them in; a Sort may be told to key only
 // so many rows, so a growing folder is taken in slices that never hold the user-interface thread
-// long. Used on one thread (the list's).
+// long. A big folder sorted by another column is keyed and sorted on a thread of its own (SortInBackground):
+// the rows keep their order until the new one is taken in whole. Used on one thread (the list's).
 class CFilesSorter
 {
 public:
@@ -28,8 +33,16 @@ public:
         ColumnFolder = 4,  // "In Folder" of the find pane's results
         ColumnCount = 5
     };
+    // Rows from which a sort that must make keys goes to its own thread.
+    enum { BackgroundRows = 50000 };
+    // Rows keyed under one hold of the store's lock on that thread: the analysis threads and the window that add
+    // to and read the store never wait long.
+    enum { RowsPerHold = 4096 };
 
     CFilesSorter();
+    ~CFilesSorter();
+    CFilesSorter(const CFilesSorter&) = delete;
+    CFilesSorter& operator=(const CFilesSorter&) = delete;
 
     int FoldersFirst;  // 1: folders always come before files (never changed)
     int Descending;    // the direction of the last Sort
@@ -42,6 +55,7 @@ public:
     // The row's item; null unless 0 <= row < GetCount().
     CFoundItem* GetAt(int row) const;
 
+    // Empties the rows (a sort on its thread is let go: its order is never taken in).
     void RemoveAll();
     void Reserve(int count);
     // Appends an item (not in order until the next Sort); 0 when there is no memory for it.
@@ -51,8 +65,20 @@ public:
     // A before Z, by size and date larger and later first; descending reverses that. With a budget, one
     // step: keys for at most budget rows that lack one are made and sorted into a run, or a run waiting
     // is merged into the rows in order (-1: everything at once). Records are read under the store's
-    // lock. Returns true when every row is in order.
+    // lock. Returns true when every row is in order. While a sort runs on its thread a step does nothing
+    // (false): the rows wait for that order.
     bool Sort(int column, int descending, CFoundItems* store, int budget = -1);
+
+    // Starts that sort on a thread of its own when it has keys to make for BackgroundRows rows or more; message
+    // (wParam 0) is posted to the window when its order can be taken in by TakeBackgroundSort. False, with
+    // nothing started, when the sort is cheap here (only a turn of the direction, or few rows) or no thread
+    // starts: Sort does it then. A sort on its thread already running is let go first.
+    bool SortInBackground(int column, int descending, CFoundItems* store, HWND window, UINT message);
+    // A sort runs on its thread (its order not yet taken in).
+    bool IsSorting() const { return m_Job != nullptr; }
+    // Takes in the order the thread made: its rows in order, then the rows added meanwhile (to be merged in by the
+    // next Sort step). False when there was nothing to take (not yet done, let go, or the store was emptied).
+    bool TakeBackgroundSort();
 
     // The type text of a record with these fields: the built-in "Folder" for a folder, otherwise the
     // shell's type name for the name's extension and the attributes ("" when the shell gives none).
@@ -71,17 +97,17 @@ private:
         CFoundItem* Item;
     };
     struct Order;
+    class CTypeTable;
+    struct CTypeOf;
+    struct CKeyer;
+    struct CJob;
+    static DWORD WINAPI JobThread(LPVOID parameter);
 
     bool ComputeKeys(CFoundItems* store, int end);
-    bool KeyRow(Row& row, CFoundItems* store);
-    void KeyText(Row& row, const wchar_t* text);
-    uint32_t TypeIndex(const wchar_t* name, uint16_t attributes, bool folder);
-    uint32_t AddType(const wchar_t* extension, size_t length, uint16_t attributes);
     void Reverse();
     void SortRun(const Order& order);
     void MergeRun(const Order& order);
-    void RankTypes();
-    int CompareKeys(const Row& a, const Row& b) const;
+    void CancelJob();
 
     std::vector<Row> m_Rows;
     std::vector<uint8_t> m_Pool;   // rests of text keys: a 16-bit length, then the bytes
@@ -90,9 +116,6 @@ private:
     int m_KeyColumn;               // -1: none yet
     int m_OrderedDescending;
     bool m_RunSorted;              // rows [m_Ordered, m_Keyed) are sorted, to be merged in
-    std::vector<std::wstring> m_Types;       // type texts by index; 0 is "Folder"
-    std::vector<uint32_t> m_TypeRanks;       // rank of each type text in lstrcmpiW order
-    std::map<uint64_t, uint32_t> m_TypeByShortExtension;   // extensions of up to 7 ASCII characters, packed
-    std::map<std::wstring, uint32_t> m_TypeByExtension;    // the others
-    bool m_TypesChanged;
+    std::shared_ptr<CTypeTable> m_Types;  // shared with a sort on its thread
+    std::shared_ptr<CJob> m_Job;          // the sort on its thread, until taken in or let go
 };

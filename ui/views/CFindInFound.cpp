@@ -62,15 +62,19 @@ LRESULT CDialogScrollView::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled)
     return 0;
 }
 
-CFindInFound::CFindInFound() : m_Stop(false), m_Running(false)
+CFindInFound::CFindInFound() : m_Running(false)
 {
 }
 
 CFindInFound::~CFindInFound()
 {
-    // The thread reads the store and our results: it must be gone before either.
-    m_Stop = true;
+    // The threads read the store and our results: they must be gone before either.
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        StopRun();
+    }
     WaitForSearch();
+    ReapThreads(true);
 }
 
 BOOL CFindInFound::Create(HWND parent)

@@ -16,6 +16,7 @@
 #include "engine/found/CFoundItemArray.h"
 #include <windows.h>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdint.h>
 #include <string>
@@ -86,9 +87,10 @@ public:
     void OnFindReset();
     // Starts a search with these criteria over the store; the bar hears of its end. False when none started.
     bool StartSearch(CFoundItems* store, const CFindCriteria& criteria);
-    // Waits for the search thread to end, answering sent messages meanwhile.
+    // Waits for the search thread to end, answering sent messages meanwhile (the tests' and the destructor's
+    // call; the window's own calls never wait).
     void WaitForSearch();
-    // True from the start of a search until its thread has tested the last item.
+    // True from the start of a search until its thread has tested the last item or the search was stopped.
     bool IsSearching() const { return m_Running.load(); }
 
     // The results so far (a copy of the pointers; they point into the searched store).
@@ -105,21 +107,39 @@ private:
     CFindInFound(const CFindInFound&);
     CFindInFound& operator=(const CFindInFound&);
 
+    // One search: what it works on (a copy of the criteria taken when it starts, so a change in the bar never
+    // races with the test) and its stop flag. A search stopped or replaced is let go without a wait: its thread
+    // ends at its next look at the flag and adds nothing from then on.
+    struct CSearchRun
+    {
+        CFoundItems* Store = nullptr;
+        bool FeedsList = false;  // the search hands its finds to the results list (its store is the list's)
+        CFindCriteria Criteria;
+        std::atomic<bool> Stop{false};
+    };
+    struct CThreadStart
+    {
+        CFindInFound* Owner;
+        std::shared_ptr<CSearchRun> Run;
+    };
     static DWORD WINAPI SearchThread(void* param);
-    void Search();
+    void Search(const std::shared_ptr<CSearchRun>& run);
+    // Stops the running search: nothing more reaches the results from it. Under m_ResultsLock.
+    void StopRun();
+    // Closes the handles of let-go threads that have ended (all: waiting for them).
+    void ReapThreads(bool wait);
 
     CSearchBarView m_Bar;
     CDialogScrollView m_Host;
     CPaneContainer m_Pane;
 
-    // The search thread and what it works on: the criteria are a copy taken when it starts, so a change
-    // in the bar never races with the test.
+    // The search thread, the searches whose threads were let go and have not been seen to end, and the current
+    // search (under m_ResultsLock: a thread adds its finds only while its search is current and not stopped).
     HANDLE m_Thread = nullptr;
-    CFoundItems* m_Store = nullptr;
+    std::vector<HANDLE> m_LetGo;
+    std::shared_ptr<CSearchRun> m_Run;
     uint64_t m_StoreGeneration = 0;
-    bool m_FeedsList = false;  // the search hands its finds to the results list (its store is the list's)
-    CFindCriteria m_Criteria;
-    std::atomic<bool> m_Stop;
+    bool m_FeedsList = false;  // the current search hands its finds to the results list
     std::atomic<bool> m_Running;
     std::mutex m_ResultsLock;
     CFoundItemArray m_Results;

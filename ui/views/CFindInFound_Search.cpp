@@ -3,6 +3,8 @@
 #include "engine/base/CLog.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
+#include "winlib/CThreadEndNotice.h"
+#include <new>
 #include <vector>
 
 namespace
@@ -145,7 +147,13 @@ bool CFindInFound::Matches(const CFoundItem* item, const CFindCriteria& c)
 
 bool CFindInFound::Matches(const CFoundItem* item)
 {
-    return Matches(item, IsSearching() ? m_Criteria : m_Bar.GetCriteria());
+    std::shared_ptr<CSearchRun> run;
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        if (IsSearching())
+            run = m_Run;
+    }
+    return run ? Matches(item, run->Criteria) : Matches(item, m_Bar.GetCriteria());
 }
 
 void CFindInFound::AddIfMatch(const CFoundItem* item)
@@ -162,10 +170,11 @@ void CFindInFound::AddIfMatch(const CFoundItem* item)
 
 void CFindInFound::Reset()
 {
-    m_Stop = true;
-    WaitForSearch();
     {
+        // The search in hand is let go: whatever it still tests never reaches the results emptied here.
         std::lock_guard<std::mutex> hold(m_ResultsLock);
+        StopRun();
+        m_Run.reset();
         m_Results.RemoveAll();
     }
     // Forget keeps the list's volume (and its use) for the next search of it.
@@ -181,27 +190,87 @@ bool CFindInFound::OnFind(CFoundItems* store)
 
 void CFindInFound::OnFindReset()
 {
-    m_Stop = true;
-    WaitForSearch();
+    // No wait: the thread ends at its next look at the flag and still tells the bar (what it found stays).
+    std::lock_guard<std::mutex> hold(m_ResultsLock);
+    StopRun();
+}
+
+void CFindInFound::StopRun()
+{
+    if (m_Run)
+        m_Run->Stop = true;
+    m_Running = false;
+}
+
+void CFindInFound::ReapThreads(bool wait)
+{
+    if (wait && m_Thread)
+    {
+        m_LetGo.push_back(m_Thread);
+        m_Thread = nullptr;
+    }
+    for (size_t i = 0; i < m_LetGo.size();)
+    {
+        HANDLE thread = m_LetGo[i];
+        bool ended = wait ? CThreadEndNotice::WaitAnsweringSent(thread, INFINITE)
+                          : ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        if (!ended)
+        {
+            ++i;
+            continue;
+        }
+        ::CloseHandle(thread);
+        m_LetGo.erase(m_LetGo.begin() + (std::ptrdiff_t)i);
+    }
 }
 
 bool CFindInFound::StartSearch(CFoundItems* store, const CFindCriteria& criteria)
 {
-    // One search at a time: the one before ends first, so two threads never fill the results.
-    m_Stop = true;
-    WaitForSearch();
+    // One search at a time: the one before is let go (it adds nothing more), so two threads never fill the
+    // results, and nothing here waits for it.
+    std::shared_ptr<CSearchRun> run;
+    try
+    {
+        run = std::make_shared<CSearchRun>();
+        run->Criteria = criteria;
+        m_LetGo.reserve(m_LetGo.size() + 1);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        StopRun();
+        m_Run.reset();
+    }
+    if (m_Thread)
+        m_LetGo.push_back(m_Thread);
+    m_Thread = nullptr;
+    ReapThreads(false);
     if (!store)
         return false;
-    m_Store = store;
-    m_FeedsList = Results.m_hWnd && Results.GetStore() == store;
-    m_Criteria = criteria;
-    m_Stop = false;
-    m_Running = true;
+    run->Store = store;
+    run->FeedsList = Results.m_hWnd && Results.GetStore() == store;
+    CThreadStart* start = new (std::nothrow) CThreadStart{this, run};
+    if (!start)
+        return false;
+    m_FeedsList = run->FeedsList;
+    {
+        std::lock_guard<std::mutex> hold(m_ResultsLock);
+        m_Run = run;
+        m_Running = true;
+    }
     m_Bar.EnableSearch(FALSE);
-    m_Thread = ::CreateThread(nullptr, 0, SearchThread, this, CREATE_SUSPENDED, nullptr);
+    m_Thread = ::CreateThread(nullptr, 0, SearchThread, start, CREATE_SUSPENDED, nullptr);
     if (!m_Thread)
     {
-        m_Running = false;
+        delete start;
+        {
+            std::lock_guard<std::mutex> hold(m_ResultsLock);
+            m_Run.reset();
+            m_Running = false;
+        }
         m_Bar.EnableSearch(TRUE);
         return false;
     }
@@ -215,11 +284,7 @@ void CFindInFound::WaitForSearch()
     if (!m_Thread)
         return;
     // Sent messages are answered while we wait: nothing the search does may hang on this thread.
-    while (::MsgWaitForMultipleObjects(1, &m_Thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
-    {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    CThreadEndNotice::WaitAnsweringSent(m_Thread, INFINITE);
     ::CloseHandle(m_Thread);
     m_Thread = nullptr;
     m_Running = false;
@@ -227,18 +292,21 @@ void CFindInFound::WaitForSearch()
 
 DWORD WINAPI CFindInFound::SearchThread(void* param)
 {
-    static_cast<CFindInFound*>(param)->Search();
+    CThreadStart* start = static_cast<CThreadStart*>(param);
+    start->Owner->Search(start->Run);
+    delete start;
     return 0;
 }
 
-void CFindInFound::Search()
+void CFindInFound::Search(const std::shared_ptr<CSearchRun>& run)
 {
-    CFoundItems* store = m_Store;
-    const bool toList = m_FeedsList;
+    CFoundItems* store = run->Store;
+    const bool toList = run->FeedsList;
+    const CFindCriteria& criteria = run->Criteria;
     std::vector<CFoundItem*> batch;
     batch.reserve(kItemsPerHold);
     int found = 0;
-    for (int start = 0; !m_Stop;)
+    for (int start = 0; !run->Stop;)
     {
         batch.clear();
         {
@@ -249,30 +317,35 @@ void CFindInFound::Search()
             if (start >= count)
                 break;
             int end = count - start > kItemsPerHold ? start + kItemsPerHold : count;
-            for (int i = start; i < end && !m_Stop; ++i)
+            for (int i = start; i < end && !run->Stop; ++i)
             {
                 CFoundItem* item = store->Items.GetAt(i);
-                if (item && item->Id >= 0 && Matches(item, m_Criteria))
+                if (item && item->Id >= 0 && Matches(item, criteria))
                     batch.push_back(item);
             }
             start = end;
         }
         if (!batch.empty())
         {
-            {
-                std::lock_guard<std::mutex> results(m_ResultsLock);
-                for (CFoundItem* item : batch)
-                    m_Results.Add(item);
-                found = m_Results.GetCount();
-            }
+            // Under the lock a stop or a new search waits for: after either, nothing of this search comes in.
+            std::lock_guard<std::mutex> results(m_ResultsLock);
+            if (run->Stop || m_Run != run)
+                break;
+            for (CFoundItem* item : batch)
+                m_Results.Add(item);
+            found = m_Results.GetCount();
             // The list takes them in on the next Refresh (the UI thread's timer); it filters them first.
             if (toList)
                 for (CFoundItem* item : batch)
                     Results.AddItem(item);
         }
     }
+    // Only the current search (ended or stopped) tells the bar; one let go for a new search says nothing.
+    std::lock_guard<std::mutex> results(m_ResultsLock);
+    if (m_Run != run)
+        return;
     // A search the user stopped found what it found: nothing to tell.
-    bool stopped = m_Stop.load();
+    bool stopped = run->Stop.load();
     m_Running = false;
     if (m_Bar.m_hWnd)
         ::PostMessageW(m_Bar.m_hWnd, CSearchBarView::kSearchDone, (WPARAM)found, stopped ? 1 : 0);

@@ -98,6 +98,7 @@ LRESULT CVolumeExploreView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CVolumeExploreView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     KillTimer(TickTimer);
+    m_RescanEnd.Cancel();
     if (m_PlaceholderHook.m_hWnd)
         m_PlaceholderHook.UnsubclassWindow(TRUE);
     bHandled = FALSE;
@@ -145,13 +146,39 @@ void CVolumeExploreView::RescanDrives()
     CLocalComputer* computer = LocalComputer();
     if (!computer)
         return;
+    // A rescan asked again while the rebuild runs waits for the same rebuild.
+    if (IsRescanning())
+        return;
+    HANDLE thread = (HANDLE)computer->VolumesList.Refresh(1);
+    if (thread && thread != INVALID_HANDLE_VALUE && m_hWnd &&
+        m_RescanEnd.Watch(thread, RescanWaitMs, m_hWnd, WM_THREAD_ENDED))
     {
-        CWaitCursor wait;
-        HANDLE thread = (HANDLE)computer->VolumesList.Refresh(1);
-        if (thread && thread != INVALID_HANDLE_VALUE)
-            CFilesListView::WaitAnsweringSent(thread, 15000);
+        ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+        return;
     }
     RefillTree();
+}
+
+LRESULT CVolumeExploreView::OnRescanEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (!m_RescanEnd.Takes(wParam))
+        return 0;
+    // Ended, or still rebuilding after the longest wait (it then finishes in the background).
+    RefillTree();
+    // The busy cursor goes now, not at the next move of the mouse.
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    return 0;
+}
+
+LRESULT CVolumeExploreView::OnSetCursor(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    if (!IsRescanning())
+    {
+        bHandled = FALSE;
+        return 0;
+    }
+    ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+    return TRUE;
 }
 
 void CVolumeExploreView::EnableTreeMenu(int enable)

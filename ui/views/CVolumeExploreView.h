@@ -16,6 +16,7 @@
 // million files never floods the thread. The same timer finds stores that were emptied (a new analysis) and
 // drops what the view held of them before it can go stale.
 #pragma once
+#include "winlib/CThreadEndNotice.h"
 #include "ui/views/CExploreDialogs.h"
 #include "ui/views/CFilesListView.h"
 #include "ui/views/CFilesTreeView.h"
@@ -50,6 +51,8 @@ public:
     enum { TickTimer = 1, TickMs = 250 };
     // Posted by a tick to bring the list in line after the tree, so that neither waits for the other.
     enum { WM_UPDATE_LIST = WM_APP + 0x301 };
+    // The longest a rescan waits for the rebuild before it refills the tree with what the list holds then.
+    enum { RescanWaitMs = 15000 };
     // Beyond this many changed folders in one tick every node shown is brought in line instead.
     enum { MaxDirtyFolders = 4096 };
 
@@ -65,8 +68,11 @@ public:
     void ShowLostFilesOnly(int ignored, int lostFilesView);
     void SetSelectRootOnRefill(int select);
     int RefillTree();
-    // Rebuilds the volume list while the user waits (at most 15 s, answering what workers send), then refills.
+    // Rebuilds the volume list on its thread and refills the tree when it has ended, or after 15 s at most; the
+    // view goes on painting and answering meanwhile, under the busy cursor.
     void RescanDrives();
+    // A rescan's rebuild is being waited for.
+    bool IsRescanning() const { return m_RescanEnd.IsWatching(); }
     void EnableTreeMenu(int enable);
     // Works out the commands' states and pushes them to the menus and tool bars added to the table.
     void UpdateCommandUI();
@@ -142,6 +148,8 @@ public:
         MESSAGE_HANDLER(WM_DEVICECHANGE, OnDeviceChangeMessage)
         MESSAGE_HANDLER(WM_MEDIUM_CHANGED, OnMediumChanged)
         MESSAGE_HANDLER(WM_UPDATE_LIST, OnUpdateList)
+        MESSAGE_HANDLER(WM_THREAD_ENDED, OnRescanEnded)
+        MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
         COMMAND_ID_HANDLER(ID_START_ANALYZING, OnStartAnalyzing)
         COMMAND_ID_HANDLER(ID_STOP_ANALYZING, OnStopAnalyzing)
         COMMAND_ID_HANDLER(ID_CREATE_DRIVE_IMAGE, OnCreateDriveImage)
@@ -199,6 +207,8 @@ private:
     LRESULT OnLoadDriveImage(WORD, WORD, HWND, BOOL&);
     LRESULT OnRescanDrives(WORD, WORD, HWND, BOOL&);
     LRESULT OnRefreshDrives(WORD, WORD, HWND, BOOL&);
+    LRESULT OnRescanEnded(UINT, WPARAM wParam, LPARAM, BOOL&);
+    LRESULT OnSetCursor(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnSearchLostDrives(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelectDrive(WORD, WORD, HWND, BOOL&);
     LRESULT OnDriveProperties(WORD, WORD, HWND, BOOL&);
@@ -258,4 +268,5 @@ private:
     // The current store's records in the order added, as far as the view has looked at them.
     CFoundItems* m_CursorStore;
     int m_CursorSeen;
+    CThreadEndNotice m_RescanEnd;          // the rebuild of Rescan Drives
 };

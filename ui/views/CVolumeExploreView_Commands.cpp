@@ -8,33 +8,13 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/recovery/ProbableSize.h"
 #include "ui/dialogs/CProbableFileSizeDlg.h"
 #include "winlib/CFileDialog.h"
 
 namespace
 {
 const int kMaxFolderDepth = 4096;
-
-// A use of a volume for the length of a command, so the volume list cannot free it meanwhile.
-class CHeldVolume
-{
-public:
-    explicit CHeldVolume(CVolume* volume) : m_Volume(volume)
-    {
-        if (m_Volume)
-            m_Volume->AddUse();
-    }
-    ~CHeldVolume()
-    {
-        if (m_Volume)
-            m_Volume->ReleaseUse();
-    }
-
-private:
-    CHeldVolume(const CHeldVolume&);
-    CHeldVolume& operator=(const CHeldVolume&);
-    CVolume* m_Volume;
-};
 
 bool IsFolder(CFoundItems* store, const CFoundItem* item)
 {
@@ -187,7 +167,7 @@ LRESULT CVolumeExploreView::OnStartAnalyzing(WORD, WORD, HWND, BOOL&)
     CVolume* volume = SelectedNodeVolume(false);
     if (!computer || !volume)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     if (HTREEITEM node = Tree.FindVolumeNode(volume))
         Tree.SetItemState(node, 0, TVIS_BOLD);
     ClearAnalysis();
@@ -238,7 +218,7 @@ LRESULT CVolumeExploreView::OnCreateDriveImage(WORD, WORD, HWND, BOOL&)
     CVolume* volume = SelectedNodeVolume(false);
     if (!computer || !volume || !Dialogs().CreateDriveImage)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     std::wstring image;
     if (Dialogs().CreateDriveImage(::GetActiveWindow(), volume, &image) && !image.empty())
     {
@@ -311,7 +291,7 @@ LRESULT CVolumeExploreView::OnDriveProperties(WORD, WORD, HWND, BOOL&)
     CVolume* volume = SelectedNodeVolume(false);
     if (!volume || !Dialogs().DriveProperties)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     Dialogs().DriveProperties(::GetActiveWindow(), volume);
     return 0;
 }
@@ -324,7 +304,7 @@ LRESULT CVolumeExploreView::OnInformation(WORD, WORD, HWND, BOOL&)
     CFoundItem* item = CommandItem(&volume);
     if (!item || !Dialogs().Information)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     Dialogs().Information(::GetActiveWindow(), item, volume);
     return 0;
 }
@@ -335,7 +315,7 @@ LRESULT CVolumeExploreView::OnRecover(WORD, WORD, HWND, BOOL&)
     CFoundItem* item = CommandItem(&volume);
     if (!item || !Dialogs().Recover || !Dialogs().RecoveryProgress)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     Dialogs().Recover(m_hWnd, item);
     return 0;
 }
@@ -356,7 +336,7 @@ LRESULT CVolumeExploreView::OnStartRecovery(UINT, WPARAM, LPARAM, BOOL&)
         computer->Log.AddError(GetLangString(IDS_LOG_RECOVERY_LIST_EMPTY));
         return 0;
     }
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     computer->Log.Add(GetLangString(IDS_LOG_RECOVERY_STARTED));
     if (job.Start(volume) != INVALID_HANDLE_VALUE && Dialogs().RecoveryProgress)
         Dialogs().RecoveryProgress(m_hWnd, &job, false);
@@ -375,7 +355,7 @@ LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
     CVolume* volume = nullptr;
     if (CollectSelection(job.Files, &volume) == 0)
         return 0;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     CSettings* settings = HostSettings();
     if (!(settings && settings->HideTryOpenWarning))
         if (!dialogs.TryOpenWarning || dialogs.TryOpenWarning(m_hWnd) != IDOK)
@@ -386,14 +366,16 @@ LRESULT CVolumeExploreView::OnTryToOpen(WORD, WORD, HWND, BOOL&)
 }
 
 // Gives every collected item the size; with ask, the probable-size dialog chooses a rule (for the first item)
-// and each item gets the size that rule gives it.
+// and each item gets the size that rule gives it. Without ask the sizes are reset: only a size that is a guess (a
+// scan find's) becomes unknown again, to be settled when the find is recovered; a size its file system gives is
+// the file's size, and without it the file could not be recovered at all.
 void CVolumeExploreView::SetSizes(int64_t size, bool ask)
 {
     CFoundItemArray items;
     CVolume* volume = nullptr;
     if (CollectSelection(items, &volume) == 0)
         return;
-    CHeldVolume hold(volume);
+    CVolumeUseHold hold(volume);
     CFoundItems* store = volume ? volume->FoundItems : nullptr;
     CNewSizeRule rule = {0, 0, 0};
     if (ask && (!Dialogs().NewSize || Dialogs().NewSize(::GetActiveWindow(), items.GetAt(0), volume, &rule) != IDOK))
@@ -408,11 +390,13 @@ void CVolumeExploreView::SetSizes(int64_t size, bool ask)
             CFoundItem copy;
             if (!store || !store->CopyItem(item, &copy, nullptr, 0))
                 continue;
-            itemSize = CProbableFileSizeDlg::SizeForRule(volume, copy, rule.Rule, rule.CustomBytes);
+            itemSize = ProbableFileSize(volume, copy, rule.Rule, rule.CustomBytes);
             if (itemSize < 0)
                 continue;
         }
         CFoundItemsLock lock(store);
+        if (!ask && !(item->Flags & FIF_SIZE_BY_NEXT))
+            continue;
         item->Size = itemSize;
     }
     List.Invalidate(FALSE);

@@ -301,11 +301,9 @@ LRESULT CVolumeExploreView::OnUpdateList(UINT, WPARAM, LPARAM, BOOL&)
 
 bool CVolumeExploreView::IsAnalysing() const
 {
+    // The analysed volume's, not the selected one's: another drive selected meanwhile starts nothing.
     CLocalComputer* computer = LocalComputer();
-    CVolume* selected = computer ? computer->SelectedVolume : nullptr;
-    // One state, not a set of bits: a drive that is not ready (0x80004005) has the bit of the file-system pass.
-    LONG status = selected ? selected->Status : VOL_STATUS_READY;
-    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS;
+    return computer && computer->IsAnalysisRunning();
 }
 
 void CVolumeExploreView::UpdateCommandUI()

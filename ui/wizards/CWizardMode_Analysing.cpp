@@ -9,8 +9,8 @@
 #include "engine/device/CFileSystem.h"
 #include "engine/device/CVolume.h"
 #include "engine/scan/CSectorScan.h"
+#include "ui/controls/PassDisplay.h"
 #include "ui/dialogs/DialogText.h"
-#include "ui/views/CFilesListView.h"
 #include <commctrl.h>
 
 using namespace dialogtext;
@@ -18,52 +18,31 @@ using namespace dialogtext;
 namespace
 {
 const UINT kTextAborted = 57113;  // "Operation aborted. Incomplete drive analysis!"
-const UINT kTextBusy = 161;
-const UINT kTextIdle = 162;
 const COLORREF kCountColour = RGB(200, 50, 50);
-
-// Percent of a pass as the bars show it: nothing until position, end and a hundredth of the end are known.
-bool PercentOf(int64_t position, int64_t end, int* percent)
-{
-    int64_t step = end / 100;
-    if (position == 0 || end == 0 || step == 0)
-        return false;
-    int64_t value = position / step;
-    *percent = value < 0 ? 0 : (value > 100 ? 100 : (int)value);
-    return true;
-}
 }
 
 CWizardMode_Analysing::CWizardMode_Analysing()
     : StartPending(1), ProgressShown(0), m_FileSystemBar(nullptr), m_SectorBar(nullptr), m_Log(nullptr),
-      m_Pass(PassNone), m_PassVolume(nullptr), m_FileSystemDone(false), m_Skipping(false), m_ScanWaitsForWalk(false), m_Stopping(false),
-      m_Active(false)
+      m_Pass(PassNone), m_FileSystemDone(false), m_Skipping(false), m_ScanWaitsForWalk(false), m_Stopping(false),
+      m_ScanDoneWaits(false), m_Active(false)
 {
 }
 
 CWizardMode_Analysing::~CWizardMode_Analysing()
 {
-    if (m_PassVolume)
-        m_PassVolume->ReleaseUse();
 }
 
 CVolume* CWizardMode_Analysing::Volume() const
 {
-    if (m_PassVolume)
-        return m_PassVolume;
+    if (CVolume* volume = m_PassVolume.Get())
+        return volume;
     return g_pComputer ? g_pComputer->CurrentVolume : nullptr;
 }
 
 bool CWizardMode_Analysing::IsBusy() const
 {
-    if (m_Pass != PassNone)
-        return true;
-    CVolume* volume = Volume();
-    if (!volume)
-        return false;
-    LONG status = volume->Status;
-    return status == VOL_STATUS_SECTOR_SCAN || status == VOL_STATUS_FS_ANALYSIS ||
-           IsThreadRunning(volume->WorkThread) || volume->IsSectorScanBusy();
+    // The page's own pass, or an analysis by the computer's one rule (the page's pass volume is the current one).
+    return m_Pass != PassNone || (g_pComputer && g_pComputer->IsAnalysisRunning());
 }
 
 LRESULT CWizardMode_Analysing::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -164,30 +143,22 @@ bool CWizardMode_Analysing::CanStartPass(CVolume* volume)
 
 void CWizardMode_Analysing::BeginPass(Pass pass, CVolume* volume)
 {
-    if (volume != m_PassVolume)
-    {
-        volume->AddUse();
-        if (m_PassVolume)
-            m_PassVolume->ReleaseUse();
-        m_PassVolume = volume;
-    }
+    m_PassVolume.Set(volume);
     m_Pass = pass;
     m_FileSystemDone = false;
     m_Skipping = false;
     m_ScanWaitsForWalk = false;
     m_Stopping = false;
+    m_ScanDoneWaits = false;
+    m_WorkEnd.Cancel();
 }
 
 void CWizardMode_Analysing::EndPass()
 {
     m_Pass = PassNone;
-    m_FileSystemDone = m_Skipping = m_ScanWaitsForWalk = m_Stopping = false;
-    if (m_PassVolume)
-    {
-        CVolume* volume = m_PassVolume;
-        m_PassVolume = nullptr;
-        volume->ReleaseUse();
-    }
+    m_FileSystemDone = m_Skipping = m_ScanWaitsForWalk = m_Stopping = m_ScanDoneWaits = false;
+    m_WorkEnd.Cancel();
+    m_PassVolume.Release();
 }
 
 void CWizardMode_Analysing::StartFileSystemAnalysis()
@@ -226,15 +197,28 @@ void CWizardMode_Analysing::OnFileSystemAnalysisDone()
     ContinueAfterFileSystemPass();
 }
 
-bool CWizardMode_Analysing::WaitForWorkThread(DWORD ms)
+bool CWizardMode_Analysing::WorkThreadEnded(DWORD ms)
 {
     CVolume* volume = Volume();
     if (!volume)
         return true;
     HANDLE work = volume->WorkThread;
-    if (IsThreadRunning(work))
-        CFilesListView::WaitAnsweringSent(work, ms);
-    return !IsThreadRunning(volume->WorkThread);
+    if (!IsThreadRunning(work))
+        return true;
+    if (!m_WorkEnd.IsWatching() && !m_WorkEnd.Watch(work, ms, m_hWnd, WM_THREAD_ENDED))
+        return !IsThreadRunning(volume->WorkThread);
+    return false;
+}
+
+LRESULT CWizardMode_Analysing::OnWorkThreadEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (!m_WorkEnd.Takes(wParam))
+        return 0;
+    if (m_Pass == PassFileSystem && m_FileSystemDone && m_ScanWaitsForWalk)
+        ContinueAfterFileSystemPass();
+    else if (m_Pass == PassSectorScan && m_ScanDoneWaits)
+        FinishSectorScan();
+    return 0;
 }
 
 void CWizardMode_Analysing::ContinueAfterFileSystemPass()
@@ -246,10 +230,10 @@ void CWizardMode_Analysing::ContinueAfterFileSystemPass()
         Refresh();
         return;
     }
-    // The walk posts its completion just before its thread returns; the scan waits for that return. On a
-    // loaded machine the return can take longer than the wait: the page then tries again at every tick
+    // The walk posts its completion just before its thread returns; the scan waits for that return, told of it
+    // by the notice. On a loaded machine the return can take long: the page tries again at every tick too
     // instead of staying with no scan and nothing to move it on.
-    if (!WaitForWorkThread(m_ScanWaitsForWalk ? 0 : ThreadEndWaitMs))
+    if (!WorkThreadEnded(INFINITE))
     {
         m_ScanWaitsForWalk = true;
         StartTimers();
@@ -293,16 +277,29 @@ void CWizardMode_Analysing::StartSectorScan()
 void CWizardMode_Analysing::OnSectorScanDone(CVolume* volume)
 {
     // Only the end of the scan this page started, on its volume; a scan stopped meanwhile moves nothing.
-    if (m_Pass != PassSectorScan || (volume && volume != m_PassVolume))
+    if (m_Pass != PassSectorScan || (volume && volume != m_PassVolume.Get()))
         return;
     if (m_Stopping)
     {
         FinishStop();
         return;
     }
-    WaitForWorkThread(ThreadEndWaitMs);
-    if (g_pComputer && m_PassVolume)
-        g_pComputer->StopAnalysis(m_PassVolume, 1);
+    // The scan's thread returns just after its completion: the analysis ends once it has, or after the
+    // longest wait.
+    m_ScanDoneWaits = true;
+    if (!WorkThreadEnded(ThreadEndWaitMs))
+    {
+        Refresh();
+        return;
+    }
+    FinishSectorScan();
+}
+
+void CWizardMode_Analysing::FinishSectorScan()
+{
+    m_WorkEnd.Cancel();
+    if (g_pComputer && m_PassVolume.Get())
+        g_pComputer->StopAnalysis(m_PassVolume.Get(), 1);
     EndPass();
     Refresh();
     HWND sheet = GetPropertySheet();
@@ -383,6 +380,12 @@ void CWizardMode_Analysing::Tick()
     case PassSectorScan:
         if (m_Stopping)
             FinishStop();
+        else if (m_ScanDoneWaits)
+        {
+            // The notice comes too; whichever sees the thread gone first ends the analysis.
+            if (!IsThreadRunning(volume->WorkThread))
+                FinishSectorScan();
+        }
         else if (!IsThreadRunning(volume->WorkThread) && !volume->IsSectorScanBusy())
         {
             // The scan ended without its completion (stopped from elsewhere): nothing to move on to.
@@ -406,7 +409,7 @@ void CWizardMode_Analysing::ShowFullBar(HWND bar)
 
 void CWizardMode_Analysing::ShowBusy(bool busy)
 {
-    SetDlgItemText(IDC_WIZ_STATUS, GetLangString(busy ? kTextBusy : kTextIdle));
+    passdisplay::ShowBusy(m_hWnd, IDC_WIZ_STATUS, busy);
 }
 
 void CWizardMode_Analysing::Refresh()
@@ -478,13 +481,13 @@ void CWizardMode_Analysing::UpdateProgress()
         // The FAT walk does not know its length beforehand.
         if (fat)
             wizardpage::SetMarquee(m_FileSystemBar, true);
-        else if (PercentOf(position, end, &percent))
+        else if (passdisplay::Percent(position, end, &percent))
             ::SendMessageW(m_FileSystemBar, PBM_SETPOS, percent, 0);
     }
     else if (m_Pass == PassSectorScan)
     {
         ProgressShown = 1;
-        if (PercentOf(position, end, &percent))
+        if (passdisplay::Percent(position, end, &percent))
             ::SendMessageW(m_SectorBar, PBM_SETPOS, percent, 0);
     }
     else if (ProgressShown == 1 && !IsBusy())
@@ -499,15 +502,7 @@ void CWizardMode_Analysing::UpdateProgress()
 
 LRESULT CWizardMode_Analysing::OnLogLine(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    const wchar_t* line = (const wchar_t*)wParam;
-    if (!line || !m_Log)
-        return 0;
-    int length = ::GetWindowTextLengthW(m_Log);
-    ::SendMessageW(m_Log, EM_SETSEL, length, length);
-    std::wstring text = line;
-    text += L"\r\n";
-    ::SendMessageW(m_Log, EM_REPLACESEL, FALSE, (LPARAM)text.c_str());
-    ::SendMessageW(m_Log, EM_SCROLLCARET, 0, 0);
+    passdisplay::AppendLogLine(m_Log, (const wchar_t*)wParam);
     return 0;
 }
 

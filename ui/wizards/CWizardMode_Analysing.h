@@ -10,8 +10,9 @@
 #include "resources/resource.h"
 #include "ui/controls/CLabel.h"
 #include "ui/wizards/CWizardPageImpl.h"
+#include "winlib/CThreadEndNotice.h"
 
-class CVolume;
+#include "engine/device/CVolume.h"
 
 class CWizardMode_Analysing : public CWizardPageImpl<CWizardMode_Analysing>
 {
@@ -19,6 +20,7 @@ public:
     enum { IDD = IDD_WIZARD_ANALYSING };
     enum { ProgressTimer = 250, RefreshTimer = 2000 };
     // The longest the page waits for an ended pass's thread to return before it lets a timer tick try again.
+    // (The waits are a notice of the thread's end: the page paints and its timers tick meanwhile.)
     enum { ThreadEndWaitMs = 2000 };
     // What the page is running: the pass it started and has not seen the end of.
     enum Pass { PassNone = 0, PassFileSystem = 1, PassSectorScan = 2 };
@@ -72,6 +74,7 @@ public:
         MESSAGE_HANDLER(WM_LOG_LINE, OnLogLine)
         MESSAGE_HANDLER(WM_TIMER, OnTimer)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        MESSAGE_HANDLER(WM_THREAD_ENDED, OnWorkThreadEnded)
         COMMAND_ID_HANDLER(IDC_WIZ_SKIP, OnSkip)
         COMMAND_ID_HANDLER(IDC_WIZ_STOP, OnStop)
         CHAIN_MSG_MAP(CWizardPageImpl<CWizardMode_Analysing>)
@@ -86,6 +89,7 @@ private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSkip(WORD, WORD, HWND, BOOL&);
     LRESULT OnStop(WORD, WORD, HWND, BOOL&);
+    LRESULT OnWorkThreadEnded(UINT, WPARAM wParam, LPARAM, BOOL&);
 
     // What the 250 ms tick does besides the figures: the passes' ends that wait for their thread.
     void Tick();
@@ -93,8 +97,11 @@ private:
     void ContinueAfterFileSystemPass();
     // After Stop: idle once the scan's threads have ended.
     void FinishStop();
-    // Waits (answering what workers send) up to ms for the volume's work thread; true when none runs.
-    bool WaitForWorkThread(DWORD ms);
+    // True when the volume's work thread does not run; otherwise the page hears of its end (or of ms passing) by
+    // the notice, and false.
+    bool WorkThreadEnded(DWORD ms);
+    // After the scan's completion, once its thread has ended: the analysis ends and the sheet moves on.
+    void FinishSectorScan();
     bool CanStartPass(CVolume* volume);
     void BeginPass(Pass pass, CVolume* volume);
     void EndPass();
@@ -110,11 +117,13 @@ private:
     HWND m_SectorBar;
     HWND m_Log;
     Pass m_Pass;
-    CVolume* m_PassVolume;   // held in use from a pass's start to its end
+    CVolumeUseHold m_PassVolume;   // held in use from a pass's start to its end
     bool m_FileSystemDone;   // the running file-system pass posted its completion
     bool m_Skipping;
     bool m_ScanWaitsForWalk;  // the walk's thread had not ended when its completion came: the tick tries again
     bool m_Stopping;
+    bool m_ScanDoneWaits;     // the scan's completion came; its thread's end is awaited
+    CThreadEndNotice m_WorkEnd;
     // Between set-active and kill-active (while the sheet still names the page it leaves as its current one).
     bool m_Active;
 };

@@ -53,9 +53,8 @@ BOOL CWizardMode_Finish::OnSetActive()
 
 INT_PTR CWizardMode_Finish::OnWizardFinish()
 {
-    // The program ends through its exit (or stays, when the user says No); the sheet does not close itself.
-    if (g_pApp)
-        g_pApp->Exit(0);
+    // The program ends through the sheet's exit (or stays, when the user says No); the sheet does not close itself.
+    ::SendMessageW(GetPropertySheet(), WM_CLOSE, 0, 0);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The nine-step wizard sheet: its pages and their titles, and the engine's notices routed to them.
 #include "ui/wizards/CWizardMode_Main.h"
+#include "engine/computer/CLocalComputer.h"
 
 namespace
 {
@@ -32,6 +33,12 @@ CWizardMode_Main::CWizardMode_Main()
     AddPage(Finish);
 }
 
+void CWizardMode_Main::StopRunningPass()
+{
+    if (Step5.IsRunning() || Step7.IsRunning())
+        CApp::StopPassOnExit(g_pComputer, CWizardMode_Step5::Volume());
+}
+
 void CWizardMode_Main::MoveOnFrom(int page)
 {
     if (CurrentIndex() == page)
@@ -40,14 +47,14 @@ void CWizardMode_Main::MoveOnFrom(int page)
 
 LRESULT CWizardMode_Main::OnFileSystemAnalysisDone(UINT, WPARAM, LPARAM, BOOL&)
 {
-    if (Step5.OnPassDone())
+    if (!Exiting && Step5.OnPassDone())
         MoveOnFrom(PageFileSystem);
     return 0;
 }
 
 LRESULT CWizardMode_Main::OnSectorScanDone(UINT, WPARAM, LPARAM, BOOL&)
 {
-    if (Step7.OnPassDone())
+    if (!Exiting && Step7.OnPassDone())
         MoveOnFrom(PageSectorScan);
     return 0;
 }

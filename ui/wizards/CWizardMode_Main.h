@@ -53,6 +53,9 @@ public:
     CWizardMode_Step8 Step8;
     CWizardMode_Finish Finish;
 
+    // The exit's stop of the pass that the file-system or the scan page runs.
+    void StopRunningPass();
+
     BEGIN_MSG_MAP(CWizardMode_Main)
         MESSAGE_HANDLER(WM_FS_ANALYSIS_DONE, OnFileSystemAnalysisDone)
         MESSAGE_HANDLER(WM_SECTOR_SCAN_DONE, OnSectorScanDone)

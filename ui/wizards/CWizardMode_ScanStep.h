@@ -19,8 +19,10 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "ui/controls/CLabel.h"
+#include "ui/controls/PassDisplay.h"
 #include "ui/dialogs/DialogText.h"
 #include "ui/wizards/CWizardPageImpl.h"
+#include "winlib/CThreadEndNotice.h"
 #include <commctrl.h>
 #include <stdint.h>
 
@@ -39,17 +41,10 @@ enum
     IDC_NEXT_HINT = 1182,
 };
 
-// The bar's value for a pass at position of end: nothing (false) until position, end and a hundredth of the end
-// are known; 64-bit signed divisions, the low 32 bits kept.
-bool BarValue(int64_t position, int64_t end, int* value);
-// A log line appended to the end of the log box, with its line break.
-void AppendLine(HWND log, const wchar_t* line);
-// "Busy" or "Idle" into the status text.
-void ShowStatus(HWND page, bool busy);
 // Drops the completion notices of an earlier pass still queued for the sheet.
 void DropQueued(HWND sheet, UINT message);
-// Asks the volume's running pass to end and waits (answering what workers send) up to ms for its thread.
-void AskToEnd(CVolume* volume, DWORD ms);
+// Asks the volume's running pass to end (cooperatively: nothing waits here).
+void AskToEnd(CVolume* volume);
 // The pass of the volume, or its thread, still runs.
 bool IsWorking(CVolume* volume);
 }
@@ -62,16 +57,17 @@ public:
     // 1: the pass starts by itself the next time the page becomes active.
     int AutoStart;
 
-    CWizardMode_ScanStep() : AutoStart(1), m_Bar(nullptr), m_Log(nullptr), m_Volume(nullptr), m_Running(false),
-                            m_Activating(false)
+    CWizardMode_ScanStep() : AutoStart(1), m_Bar(nullptr), m_Log(nullptr), m_Running(false),
+                            m_Activating(false), m_Ending(EndingNone)
     {
     }
-    ~CWizardMode_ScanStep() { ReleaseVolume(); }
 
     // The volume the pages work on: the computer's current one.
     static CVolume* Volume() { return g_pComputer ? g_pComputer->CurrentVolume : nullptr; }
     // The page's own pass runs (started here, neither completed nor stopped).
     bool IsRunning() const { return m_Running; }
+    // A stopped or completed pass's thread is being waited for (the analysis ends when it has).
+    bool IsEnding() const { return m_Ending != EndingNone; }
     bool IsCurrent() const
     {
         // While it is being made current the sheet may still name the page it leaves.
@@ -84,53 +80,62 @@ public:
         Refresh();
         CVolume* volume = Volume();
         // A pass still winding down (stopped a moment ago) keeps its volume: Start can be pressed again later.
-        if (!volume || m_Running || scanstep::IsWorking(volume))
+        if (!volume || m_Running || m_Ending != EndingNone || scanstep::IsWorking(volume))
         {
             Refresh();
             return;
         }
         scanstep::DropQueued(this->GetPropertySheet(), T::DoneMessage);
-        volume->AddUse();
-        m_Volume = volume;
+        m_Volume.Set(volume);
         m_Running = true;
         HANDLE thread = static_cast<T*>(this)->LaunchPass(volume);
         if (!thread || thread == INVALID_HANDLE_VALUE)
         {
             InterlockedExchange(&volume->Status, VOL_STATUS_READY);
             m_Running = false;
-            ReleaseVolume();
+            m_Volume.Release();
         }
         Refresh();
     }
 
+    // The pass is asked to end; the analysis ends once its thread has (or after EndWaitMs), the page painting and
+    // answering meanwhile.
     void Stop()
     {
+        if (m_Ending == EndingStop)
+            return;
         if (g_pLog)
             g_pLog->AddById(kTextAborted);
-        CVolume* volume = m_Volume ? m_Volume : Volume();
+        CVolume* volume = m_Volume.Get() ? m_Volume.Get() : Volume();
         // The pass is no longer the page's: whatever completion it still posts moves nothing.
         m_Running = false;
-        scanstep::AskToEnd(volume, EndWaitMs);
-        if (g_pComputer && volume)
-            g_pComputer->StopAnalysis(volume, 0);
-        ReleaseVolume();
-        Refresh();
-        Refresh();
+        scanstep::AskToEnd(volume);
+        // Held until the analysis has ended.
+        m_Volume.Set(volume);
+        if (!AwaitThreadEnd(volume, EndingStop))
+            FinishStop();
     }
 
     // The sheet's completion notice: true (the sheet moves one page on) only for the page's own pass while the
-    // page is current; the analysis of the current volume is ended either way when the pass was the page's.
+    // page is current; the analysis of the current volume is ended either way when the pass was the page's. A
+    // pass whose thread still runs is asked to end and the notice is taken again once the thread has ended.
     bool OnPassDone()
     {
         if (!m_Running)
             return false;
+        CVolume* volume = m_Volume.Get();
+        if (m_Ending != EndingPassDone && volume && scanstep::IsWorking(volume))
+        {
+            scanstep::AskToEnd(volume);
+            if (AwaitThreadEnd(volume, EndingPassDone))
+                return false;
+        }
+        m_Ending = EndingNone;
+        m_End.Cancel();
         m_Running = false;
-        CVolume* volume = m_Volume;
-        if (volume && scanstep::IsWorking(volume))
-            scanstep::AskToEnd(volume, EndWaitMs);
         if (g_pComputer)
             g_pComputer->StopAnalysis(g_pComputer->CurrentVolume, 0);
-        ReleaseVolume();
+        m_Volume.Release();
         static_cast<T*>(this)->Refresh();
         return IsCurrent();
     }
@@ -154,7 +159,7 @@ public:
         bool runs = volume && volume->Status == T::RunningStatus;
         if (IsCurrent())
             this->SetButtons(runs ? 0 : PSWIZB_BACK | PSWIZB_NEXT);
-        scanstep::ShowStatus(this->m_hWnd, runs);
+        passdisplay::ShowBusy(this->m_hWnd, scanstep::IDC_STATUS, runs);
         ::EnableWindow(this->GetDlgItem(scanstep::IDC_START), !runs);
         ::EnableWindow(this->GetDlgItem(scanstep::IDC_STOP), runs);
         if (runs)
@@ -173,6 +178,7 @@ public:
 
     BEGIN_MSG_MAP(CWizardMode_ScanStep)
         MESSAGE_HANDLER(WM_LOG_LINE, OnLogLine)
+        MESSAGE_HANDLER(WM_THREAD_ENDED, OnThreadEnded)
         COMMAND_ID_HANDLER(scanstep::IDC_START, OnStart)
         COMMAND_ID_HANDLER(scanstep::IDC_STOP, OnStop)
         CHAIN_MSG_MAP(CWizardPageImpl<T>)
@@ -240,18 +246,44 @@ protected:
     CLabel m_VolumeLabel;
 
 private:
-    void ReleaseVolume()
+    // What the end of the pass's thread is awaited for.
+    enum Ending { EndingNone, EndingStop, EndingPassDone };
+
+    // Starts the wait for the volume's work thread; false when none runs (or it cannot be watched).
+    bool AwaitThreadEnd(CVolume* volume, Ending ending)
     {
-        if (m_Volume)
-        {
-            CVolume* volume = m_Volume;
-            m_Volume = nullptr;
-            volume->ReleaseUse();
-        }
+        HANDLE work = volume ? volume->WorkThread : nullptr;
+        if (!IsThreadRunning(work) || !this->m_hWnd || !m_End.Watch(work, EndWaitMs, this->m_hWnd, WM_THREAD_ENDED))
+            return false;
+        m_Ending = ending;
+        Refresh();
+        return true;
+    }
+    void FinishStop()
+    {
+        m_Ending = EndingNone;
+        m_End.Cancel();
+        CVolume* volume = m_Volume.Get() ? m_Volume.Get() : Volume();
+        if (g_pComputer && volume)
+            g_pComputer->StopAnalysis(volume, 0);
+        m_Volume.Release();
+        Refresh();
+        Refresh();
+    }
+    LRESULT OnThreadEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
+    {
+        if (!m_End.Takes(wParam))
+            return 0;
+        if (m_Ending == EndingStop)
+            FinishStop();
+        else if (m_Ending == EndingPassDone)
+            // The completion again, now that the thread has ended: the sheet moves on as it would have.
+            ::PostMessageW(this->GetPropertySheet(), T::DoneMessage, 0, 0);
+        return 0;
     }
     LRESULT OnLogLine(UINT, WPARAM wParam, LPARAM, BOOL&)
     {
-        scanstep::AppendLine(m_Log, (const wchar_t*)wParam);
+        passdisplay::AppendLogLine(m_Log, (const wchar_t*)wParam);
         return 0;
     }
     LRESULT OnStart(WORD, WORD, HWND, BOOL&)
@@ -265,7 +297,9 @@ private:
         return 0;
     }
 
-    CVolume* m_Volume;  // held in use while the page's pass runs
+    CVolumeUseHold m_Volume;  // held in use while the page's pass runs (or winds down after Stop)
     bool m_Running;
     bool m_Activating;
+    Ending m_Ending;
+    CThreadEndNotice m_End;
 };

@@ -91,9 +91,10 @@ LRESULT CWizardMode_SelectDisk::OnSelectDrive(WORD, WORD, HWND, BOOL&)
 
 LRESULT CWizardMode_SelectDisk::OnRescanDrives(WORD, WORD, HWND, BOOL&)
 {
-    // The view waits for the rebuild itself (answering what the rebuild sends) and refills after it.
-    m_RefillPending = false;
+    // The view refills once the rebuild has ended; until then no drive is chosen, and the page's timer refills
+    // again once the list has settled.
     View.RescanDrives();
+    m_RefillPending = View.IsRescanning();
     UpdateButtons();
     return 0;
 }

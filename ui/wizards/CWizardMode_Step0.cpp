@@ -26,7 +26,7 @@ void CWizardMode_Step0::ShowLink(CHyperLink& link, int id, const wchar_t* addres
         return;
     wchar_t url[1024] = L"";
     if (g_pApp)
-        g_pApp->BuildUrl(url, 1024, address, L"Welcome");
+        g_pApp->BuildUrl(url, 1024, address);
     link.SetLabel(address);
     link.SetHyperLink(url[0] ? url : address);
 }

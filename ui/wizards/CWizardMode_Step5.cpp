@@ -79,7 +79,7 @@ void CWizardMode_Step5::UpdateCounters()
     else if (status == RunningStatus)
     {
         int value = 0;
-        if (scanstep::BarValue(position, end, &value))
+        if (passdisplay::Percent(position, end, &value))
             ::SendMessageW(m_Bar, PBM_SETPOS, value, 0);
         BarActive = 1;
         if (IsFat())

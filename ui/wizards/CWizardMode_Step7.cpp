@@ -36,7 +36,7 @@ void CWizardMode_Step7::UpdateCounters()
     if (!ShowProgress(volume, volume ? (int)volume->ScanFilesFound : 0, position, end))
         return;
     int value = 0;
-    if (!BarFinished && m_Bar && scanstep::BarValue(position, end, &value))
+    if (!BarFinished && m_Bar && passdisplay::Percent(position, end, &value))
     {
         ::SendMessageW(m_Bar, PBM_SETPOS, value, 0);
         if (value == 100)

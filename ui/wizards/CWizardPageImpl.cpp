@@ -4,6 +4,7 @@
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "ui/views/CVolumeExploreView.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "winlib/CFileDialog.h"
 #include <wchar.h>
 
@@ -69,24 +70,12 @@ LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lPa
     return view.SendMessage(WM_COMMAND, wParam, lParam);
 }
 
-std::wstring FolderWithBackslash(const wchar_t* path)
-{
-    std::wstring folder = path ? path : L"";
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
 bool BrowseTargetFolder(HWND page, int editId)
 {
     CSettings* settings = HostSettings();
-    CFolderDialog chooser(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS);
-    if (!settings || chooser.DoModal(::GetActiveWindow()) != IDOK || !chooser.m_szFolderPath[0])
+    if (!settings || !targetfolder::Choose(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS, settings->TargetFolder,
+                                           CSettings::TEXT_CHARS))
         return false;
-    std::wstring folder = FolderWithBackslash(chooser.m_szFolderPath);
-    if (folder.size() >= (size_t)CSettings::TEXT_CHARS)
-        return false;
-    wcscpy(settings->TargetFolder, folder.c_str());
     ::SetDlgItemTextW(page, editId, settings->TargetFolder);
     return true;
 }

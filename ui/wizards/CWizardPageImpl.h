@@ -33,8 +33,6 @@ void PlaceViewInFrame(CVolumeExploreView& view, HWND frame);
 // Hands a page's menu or posted command (one with no control window) to its hosted view; the page's own
 // controls' commands are left to the page (bHandled FALSE).
 LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-// The folder with one backslash at its end (none added to an empty one).
-std::wstring FolderWithBackslash(const wchar_t* path);
 // Browse for the target folder: the chosen folder goes into the settings and the page's edit control; false
 // when nothing was chosen or the folder would not fit the settings' field (a cut path is another folder).
 bool BrowseTargetFolder(HWND page, int editId);

@@ -77,7 +77,7 @@ void CChrome::Initialize(HWND sheet, bool refreshVolumes)
     wchar_t url[1024] = L"";
     const wchar_t* address = CApp::ProductPage();
     if (g_pApp)
-        g_pApp->BuildUrl(url, 1024, address, L"WizardMain");
+        g_pApp->BuildUrl(url, 1024, address);
     ProductLink.Create(sheet, kProductLinkRect, address);
     ProductLink.SetHyperLink(url[0] ? url : address);
 
@@ -135,5 +135,11 @@ void CChrome::OnPageInitialized(HWND sheet, BYTE& centred)
     }
     if (g_pApp)
         ::SendMessageW(sheet, PSM_SETTITLEW, 0, (LPARAM)g_pApp->GetTitle());
+}
+
+void Exit(const std::function<void()>& stopPass)
+{
+    if (g_pApp)
+        g_pApp->ExitWindow(stopPass, g_pComputer ? &g_pComputer->TryOpenRecovery : nullptr);
 }
 }

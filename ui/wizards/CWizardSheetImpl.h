@@ -1,14 +1,15 @@
 // What both wizard sheets are besides their pages: a modeless, resizable Wizard97 sheet with the header picture,
 // the program's icon, the left bar, a link to the product's page, the "Menu..." button, the title, the help and
-// web commands, and the application's exit for Cancel, the close box and Escape.
+// web commands, and the program's exit for Cancel, the close box, Escape and Finish.
 //
 //   class CMyWizard : public CWizardSheetImpl<CMyWizard> {
 //       CMyWizard() { page.SetHeader(IDS_..., true); AddPage(page); }
+//       void StopRunningPass();   // the exit's stop of the pass a page runs
 //       BEGIN_MSG_MAP(CMyWizard) ...its own messages... CHAIN_MSG_MAP(CWizardSheetImpl<CMyWizard>) END_MSG_MAP()
 //   };
 // The sheet is the application's main and first log window once it exists, so the engine's notices come to the
-// deriving sheet, which hands them to its pages. The sheet never closes itself: the program ends through
-// CApp::Exit (with its question when the settings ask for it).
+// deriving sheet, which hands them to its pages (none once Exiting is set). The sheet never closes itself: the
+// program ends through CApp::ExitWindow (with its questions when the settings ask for them).
 #pragma once
 #include "app/CApp.h"
 #include "engine/base/Messages.h"
@@ -16,6 +17,7 @@
 #include "ui/wizards/CWizardPageImpl.h"
 #include "winlib/CHyperLink.h"
 #include "winlib/CResizablePropertySheetImpl.h"
+#include <functional>
 
 namespace wizardsheet
 {
@@ -44,6 +46,9 @@ struct CChrome
     // The sheet's title and its one centring, on every page's first initialisation.
     void OnPageInitialized(HWND sheet, BYTE& centred);
 };
+
+// The program's exit from a wizard: the exit question, stopPass, the temporary files' question, the end.
+void Exit(const std::function<void()>& stopPass);
 }
 
 template <class T>
@@ -58,9 +63,12 @@ public:
     // Whether the sheet starts the background rebuild of the volume list when it opens (tests that bring their
     // own volumes switch it off before Create).
     bool RefreshVolumesOnStart;
+    // Set once the user agreed to end the program: the pass is stopped, and a completion it still posts must not
+    // move the wizard on or start the next pass while the loop winds down.
+    bool Exiting;
 
     CWizardSheetImpl() : CWizardPropertySheetImpl<T>(nullptr, 0, nullptr, false, true), Centred(0),
-                         RefreshVolumesOnStart(true)
+                         RefreshVolumesOnStart(true), Exiting(false)
     {
         Chrome.Prepare(this->m_psh);
     }
@@ -69,11 +77,17 @@ public:
     int CurrentIndex() const { return this->m_hWnd ? wizardpage::CurrentIndex(this->m_hWnd) : -1; }
 
     void OnSheetInitialized() { Chrome.Initialize(this->m_hWnd, RefreshVolumesOnStart); }
-    // The close box and Escape: the application's exit; the sheet itself never closes.
+    // Cancel, the close box, Escape and Finish: the program's exit; the sheet itself never closes.
+    void ExitProgram()
+    {
+        wizardsheet::Exit([this] {
+            Exiting = true;
+            static_cast<T*>(this)->StopRunningPass();
+        });
+    }
     bool QueryCloseSheet()
     {
-        if (g_pApp)
-            g_pApp->Exit(0);
+        ExitProgram();
         return false;
     }
 
@@ -127,14 +141,12 @@ private:
     }
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL&)
     {
-        if (g_pApp)
-            g_pApp->Exit(0);
+        ExitProgram();
         return 0;
     }
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&)
     {
-        if (g_pApp)
-            g_pApp->Exit(0);
+        ExitProgram();
         return 1;
     }
     LRESULT OnAbout(WORD, WORD, HWND, BOOL&)

@@ -185,6 +185,23 @@ TEST(CLanguagesCache, UnchangedTextKeepsItsCopyAndChangedTextLeavesTheOldOneVali
     }
 }
 
+TEST(CLanguagesCache, ATextIsReadFromTheFileOncePerLanguage)
+{
+    // A text asked for again (every idle pass asks for some) comes from the cache, not from the file; a switch of
+    // language, even to the same one, reads the file again.
+    CLanguageFolder folder;
+    folder.Write(L"English.lng", L"[StringsTable]\n160=First\n161=Busy\n");
+    CLanguages languages(L"Languages", 2048, folder.ExePath().c_str());
+    EXPECT_STREQ(L"First", languages.GetString(160, nullptr));
+    folder.Write(L"English.lng", L"[StringsTable]\n160=Second\n161=Busy\n");
+    EXPECT_STREQ(L"First", languages.GetString(160, nullptr));
+    // A caller's own default is no text of the language: it is looked up in the file each time.
+    EXPECT_STREQ(L"Second", languages.GetString(160, L"own default"));
+    languages.SetLanguage(-1);
+    EXPECT_STREQ(L"Second", languages.GetString(160, nullptr));
+    EXPECT_STREQ(L"Busy", languages.GetString(161, nullptr));
+}
+
 TEST(CLanguagesIndex, MinusOneKeepsTheIndexFoundAtConstruction)
 {
     CLanguageFolder folder;

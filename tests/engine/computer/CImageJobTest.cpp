@@ -174,6 +174,8 @@ TEST(ImageJobTest, TenThousandSectorsGiveAnIdenticalImageInThreeChunks)
     EXPECT_EQ(1, sink.Count(WM_IMAGE_DONE));
     EXPECT_EQ(0, sink.Count(WM_IMAGE_ERROR));
     EXPECT_EQ(0, job.Running);
+    EXPECT_EQ(1, job.Complete);
+    EXPECT_EQ(L"", std::wstring(job.PartialPath));
     EXPECT_EQ(8192, job.Position);
     EXPECT_EQ(10000, job.TotalSectors);
     EXPECT_EQ(0, volume->UseCount);
@@ -224,9 +226,13 @@ TEST(ImageJobTest, WriteFailureIsAnErrorNotDone)
     ASSERT_EQ(1, sink.Count(WM_IMAGE_ERROR));
     EXPECT_EQ((LPARAM)ERROR_DISK_FULL, notes.back().LParam);
     EXPECT_EQ(0, job.Running);
+    EXPECT_EQ(0, job.Complete);
     delete volume;
 }
 
+// Only a whole image keeps the image's name. One that is not whole (stopped, a failed write, nothing read) never
+// passes for one: the sectors it holds from the drive stay under a name that says it is partial and that no image
+// dialog offers (not ".dsk"), or, holding nothing from the drive, it is deleted.
 TEST(ImageJobTest, EdgeCasesTable)
 {
     struct Case
@@ -235,14 +241,20 @@ TEST(ImageJobTest, EdgeCasesTable)
         int64_t Sectors;
         const wchar_t* File;   // below the temporary folder
         bool StopAtOnce;
+        int FailWrite;         // 1-based write that fails with a full disk; 0 none
+        bool NothingReadable;
         int Done, Error;
         LPARAM ErrorCode;
-        int64_t ImageBytes;    // -1: no file
+        int64_t ImageBytes;    // under the image's name; -1: no file
+        int64_t PartialBytes;  // under the partial name; -1: no file
     };
     const Case cases[] = {
-        {"empty volume", 0, L"empty.dsk", false, 1, 0, 0, 0},
-        {"missing folder", 100, L"no\\such\\folder\\x.dsk", false, 0, 1, ERROR_PATH_NOT_FOUND, -1},
-        {"stopped", 10000, L"stopped.dsk", true, 1, 0, 0, 4096 * 512},
+        {"empty volume", 0, L"empty.dsk", false, 0, false, 1, 0, 0, 0, -1},
+        {"missing folder", 100, L"no\\such\\folder\\x.dsk", false, 0, false, 0, 1, ERROR_PATH_NOT_FOUND, -1, -1},
+        {"stopped", 10000, L"stopped.dsk", true, 0, false, 1, 0, 0, -1, 4096 * 512},
+        {"target full", 10000, L"full.dsk", false, 2, false, 0, 1, ERROR_DISK_FULL, -1, 4096 * 512},
+        {"full at once", 10000, L"full-at-once.dsk", false, 1, false, 0, 1, ERROR_DISK_FULL, -1, -1},
+        {"nothing readable", 10000, L"zeros.dsk", false, 0, true, 1, 0, 0, -1, -1},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
     {
@@ -250,6 +262,13 @@ TEST(ImageJobTest, EdgeCasesTable)
         SCOPED_TRACE(c.Name);
         TempFolder temp;
         PatternReads reads;
+        FailingWrites writes;
+        FailingWrites::FailCall = c.FailWrite;
+        if (c.NothingReadable)
+        {
+            PatternReads::BadFrom = 0;
+            PatternReads::BadTo = c.Sectors;
+        }
         CVolume* volume = MakeVolume(c.Sectors);
         NotificationWindow sink;
         CImageJob job;
@@ -258,6 +277,7 @@ TEST(ImageJobTest, EdgeCasesTable)
         if (c.StopAtOnce)
             PatternReads::StopJob = &job;
         std::wstring path = temp.Path() + c.File;
+        std::wstring partial = path + L".partial";
         wcscpy(job.Path, path.c_str());
         RunJob(job);
         std::vector<NotificationWindow::Note> notes = sink.Collect();
@@ -267,10 +287,22 @@ TEST(ImageJobTest, EdgeCasesTable)
         {
             EXPECT_EQ(c.ErrorCode, notes.back().LParam);
         }
+        EXPECT_EQ(c.ImageBytes >= 0 ? 1 : 0, job.Complete);
         if (c.ImageBytes < 0)
             EXPECT_FALSE(FileExists(path));
         else
             EXPECT_EQ((size_t)c.ImageBytes, ReadWholeFile(path).size());
+        if (c.PartialBytes < 0)
+        {
+            EXPECT_FALSE(FileExists(partial));
+            EXPECT_EQ(L"", std::wstring(job.PartialPath));
+        }
+        else
+        {
+            EXPECT_EQ((size_t)c.PartialBytes, ReadWholeFile(partial).size());
+            EXPECT_EQ(partial, std::wstring(job.PartialPath));
+            EXPECT_TRUE(ReadWholeFile(partial) == PatternBytes(0, c.PartialBytes)) << "the sectors copied, in place";
+        }
         delete volume;
     }
 }

@@ -34,6 +34,7 @@ struct ReadScript
     };
     std::vector<Mode> Calls;  // answer of call i; past the end: Default
     Mode Default;
+    std::vector<std::pair<uint64_t, DWORD>> Asked;   // position and bytes of each call
     int Count;
     volatile LONG Inside;
     volatile LONG MostInside;
@@ -48,6 +49,7 @@ BOOL WINAPI ScriptedRead(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, 
         s->MostInside = inside;
     ReadScript::Mode mode = (size_t)s->Count < s->Calls.size() ? s->Calls[s->Count] : s->Default;
     s->Count++;
+    s->Asked.push_back(std::make_pair(((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset, bytes));
     BOOL result = FALSE;
     if (mode == ReadScript::FAIL)
     {
@@ -127,8 +129,10 @@ TEST(CVolumeReadTest, ReadTable)
         {"full read", 10, {}, ReadScript::REAL, 2048, 1},
         {"short then full", 10, {ReadScript::SHORT}, ReadScript::REAL, 2048, 2},
         {"always short, no retries", 0, {}, ReadScript::SHORT, 1024, 1},
-        {"always short, ten retries", 10, {}, ReadScript::SHORT, 1024, 11},
-        {"short, then failure", 10, {ReadScript::SHORT}, ReadScript::FAIL, 0, 2},
+        // Each retry asks only for what has not come (half of it comes each time: 1024, 1536,
+        // then 256 bytes of the last sector), and the retries end once one brings no new sector.
+        {"always short, ten retries", 10, {}, ReadScript::SHORT, 1792, 3},
+        {"short, then failure keeps what came", 10, {ReadScript::SHORT}, ReadScript::FAIL, 1024, 2},
         {"failure", 10, {}, ReadScript::FAIL, 0, 1},
         {"negative retries read nothing", -1, {}, ReadScript::REAL, 0, 0},
     };
@@ -155,6 +159,22 @@ TEST(CVolumeReadTest, ReadTable)
             }
         }
     }
+}
+
+TEST(CVolumeReadTest, ARetryReadsOnlyWhatHasNotCome)
+{
+    DiskVolume disk(64);
+    ReadScript script;
+    script.Calls = {ReadScript::SHORT, ReadScript::SHORT};
+    script.Default = ReadScript::REAL;
+    ScopedReadScript seam(script);
+    ScopedRetries retries(10);
+    std::vector<uint8_t> buffer(8 * 512, 0xCC);
+    EXPECT_EQ(8u * 512, disk.Volume.ReadSectors(&buffer[0], 8, 8));
+    EXPECT_EQ(0, memcmp(&buffer[0], &disk.Bytes[8 * 512], buffer.size()));
+    // Eight sectors, then the four that did not come, then the last two.
+    std::vector<std::pair<uint64_t, DWORD>> asked = {{8 * 512, 4096}, {12 * 512, 2048}, {14 * 512, 1024}};
+    EXPECT_EQ(asked, script.Asked);
 }
 
 TEST(CVolumeReadTest, BoundsAndCounts)
@@ -226,7 +246,7 @@ TEST(CVolumeReadTest, SynchronousHandleReadsLikeAnOverlappedOne)
         uint32_t Expected;
         int Attempts;
     };
-    const Case cases[] = {{ReadScript::FAIL, 10, 0, 1}, {ReadScript::SHORT, 2, 1024, 3}, {ReadScript::REAL, 10, 2048, 1}};
+    const Case cases[] = {{ReadScript::FAIL, 10, 0, 1}, {ReadScript::SHORT, 2, 1792, 3}, {ReadScript::REAL, 10, 2048, 1}};
     for (const Case& c : cases)
     {
         ReadScript script;
@@ -474,13 +494,16 @@ TEST(CVolumeSplitReadTest, OnlyTheUnreadableSectorsAreLost)
     };
     DiskVolume disk(320);
     ScopedRetries retries(0);
-    for (int shortReads = 0; shortReads < 2; shortReads++)
+    const char* modes[] = {"reads over a bad sector fail", "reads end short before a bad sector",
+                           "reads end short inside the sector before a bad one"};
+    for (int mode = 0; mode < 3; mode++)
     {
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(shortReads ? "reads end short before a bad sector" : "reads over a bad sector fail");
+            SCOPED_TRACE(modes[mode]);
             FaultyReads faults;
-            faults.Short = shortReads != 0;
+            faults.Short = mode != 0;
+            faults.ShortBy = mode == 2 ? 32 : 0;
             int64_t bad = 0;
             for (const BadRun& run : c.Bad)
             {
@@ -503,9 +526,9 @@ TEST(CVolumeSplitReadTest, OnlyTheUnreadableSectorsAreLost)
 
 TEST(CVolumeSplitReadTest, EveryPieceIsAReadWithItsRetries)
 {
-    // Sixteen sectors, the ninth bad, reads over it short: the first read is tried three times
-    // (RetryAttempts 2) and ends at the bad sector; the rest is read as it stands (that fails at
-    // once, as a read that starts on a bad sector does), then in halves.
+    // Sixteen sectors, the ninth bad, reads over it short: the first read ends at the bad sector,
+    // and its retry (RetryAttempts 2) asks only for the rest, which fails at once, as a read that
+    // starts on a bad sector does; the split goes on with the halves of that rest.
     DiskVolume disk(64);
     ScopedRetries retries(2);
     FaultyReads faults;
@@ -516,9 +539,9 @@ TEST(CVolumeSplitReadTest, EveryPieceIsAReadWithItsRetries)
     EXPECT_EQ(15u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 16, &unreadable));
     std::vector<BadRun> expected = {{8, 1}};
     EXPECT_TRUE(expected == RunsOf(unreadable));
-    // 3 short attempts, [8,16) fails, [8,12) fails and [12,16) reads, [8,10) and [10,12),
-    // [8,9) and [9,10).
-    EXPECT_EQ(3 + 1 + 2 + 2 + 2, faults.Reads);
+    // A short attempt and the failed retry of its rest [8,16), then [8,12) fails and [12,16)
+    // reads, [8,10) and [10,12), [8,9) and [9,10).
+    EXPECT_EQ(2 + 2 + 2 + 2, faults.Reads);
     ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, "retries");
 }
 
@@ -578,6 +601,51 @@ TEST(CVolumeSplitReadTest, ABudgetBoundsTheReadsOfADyingDisk)
         EXPECT_EQ(1, faults.Reads);
         EXPECT_TRUE(unreadable.GaveUp);
         EXPECT_EQ(64, unreadable.SectorCount());
+    }
+}
+
+TEST(CVolumeSplitReadTest, AGoneDriveEndsTheSplitAtOnce)
+{
+    DiskVolume disk(20480);
+    ScopedRetries retries(10);
+    ScopedSplitBudget budget(64, 30000);
+    std::vector<uint8_t> buffer(20480 * 512, 0xCC);
+    struct Case
+    {
+        DWORD Error;
+        bool Gone;
+    };
+    const Case cases[] = {{ERROR_DEVICE_NOT_CONNECTED, true}, {ERROR_NOT_READY, true}, {ERROR_NO_MEDIA_IN_DRIVE, true},
+                          {ERROR_DEVICE_REMOVED, true},       {433 /* ERROR_NO_SUCH_DEVICE */, true},
+                          {ERROR_CRC, false},                 {ERROR_IO_DEVICE, false},
+                          {ERROR_GEN_FAILURE, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Error);
+        FaultyReads faults;
+        faults.GoneAfter = 0;
+        faults.GoneError = c.Error;
+        CUnreadableSectors unreadable;
+        EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
+        EXPECT_EQ(20480, unreadable.SectorCount());
+        EXPECT_EQ(c.Gone ? c.Error : 0u, unreadable.GoneError);
+        // A bad sector's error is split within the budget; a gone drive is read once.
+        EXPECT_EQ(c.Gone ? 1 : 1 + 64, faults.Reads);
+    }
+    {
+        SCOPED_TRACE("the drive goes while a failed read is split");
+        FaultyReads faults;
+        faults.Fail(100);
+        faults.GoneAfter = 3;
+        CUnreadableSectors unreadable;
+        // The whole read and its first half fail on the bad sector, the second half reads, and
+        // the next read finds the drive gone: what is left is not asked for.
+        EXPECT_EQ(10240u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
+        EXPECT_EQ(4, faults.Reads);
+        EXPECT_EQ((DWORD)ERROR_DEVICE_NOT_CONNECTED, unreadable.GoneError);
+        std::vector<BadRun> expected = {{0, 10240}};
+        EXPECT_TRUE(expected == RunsOf(unreadable));
+        ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, "gone");
     }
 }
 

@@ -70,8 +70,17 @@ static BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWO
     FaultyReads* faults = FaultyReads::Current;
     uint64_t position = overlapped ? ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset : 0;
     DWORD before = 0;
+    if (faults && faults->GoneAfter >= 0 && faults->Reads >= faults->GoneAfter)
+    {
+        InterlockedIncrement(&faults->Reads);
+        if (read)
+            *read = 0;
+        SetLastError(faults->GoneError);
+        return FALSE;
+    }
     if (!faults || !faults->Meets(position, bytes, &before))
         return ReadFile(file, buffer, bytes, read, overlapped);
+    before = before > faults->ShortBy ? before - faults->ShortBy : 0;
     if (!faults->Short || before == 0)
     {
         if (read)
@@ -83,7 +92,8 @@ static BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWO
     return ReadFile(file, buffer, before, read, overlapped);
 }
 
-FaultyReads::FaultyReads() : Short(false), Reads(0), Faulted(0)
+FaultyReads::FaultyReads()
+    : Short(false), ShortBy(0), GoneAfter(-1), GoneError(ERROR_DEVICE_NOT_CONNECTED), Reads(0), Faulted(0)
 {
     InitializeCriticalSection(&m_lock);
     Current = this;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <vector>
 
 #include "engine/found/CFoundItemIndex.h"
@@ -35,6 +36,21 @@ uint32_t Next(uint32_t& state)
 {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
+}
+
+// The index holds exactly the reference's records, in its order (walked from before the first offset).
+void ExpectSameOrder(const Reference& reference, const COffsetIndex& index, const char* what)
+{
+    ASSERT_EQ(reference.size(), index.size()) << what;
+    std::vector<CFoundItem*> walked;
+    index.FindAfter(INT64_MIN, [&](CFoundItem* r) {
+        walked.push_back(r);
+        return false;
+    });
+    ASSERT_EQ(reference.size(), walked.size()) << what;
+    size_t k = 0;
+    for (Reference::const_iterator it = reference.begin(); it != reference.end(); ++it, ++k)
+        ASSERT_EQ(it->second, walked[k]) << what << ", position " << k;
 }
 
 } // namespace
@@ -73,18 +89,9 @@ TEST(COffsetIndex, AgreesWithAnOrderedMultiMapWhateverTheOrderOfInsertion)
             index.Insert(&records.Items[i]);
             InsertFirst(reference, offset, &records.Items[i]);
         }
-        ASSERT_EQ(reference.size(), index.size());
-
-        // The whole order, from before the first offset.
-        std::vector<CFoundItem*> walked;
-        index.FindAfter(-1, [&](CFoundItem* r) {
-            walked.push_back(r);
-            return false;
-        });
-        ASSERT_EQ(reference.size(), walked.size());
-        size_t k = 0;
-        for (Reference::iterator it = reference.begin(); it != reference.end(); ++it, ++k)
-            ASSERT_EQ(it->second, walked[k]) << "position " << k;
+        ExpectSameOrder(reference, index, "the whole order");
+        if (HasFatalFailure())
+            return;
 
         // Each kind of search at offsets stored, between them and past both ends.
         for (int probe = 0; probe < 3000; probe++)
@@ -124,6 +131,105 @@ TEST(COffsetIndex, AnEmptyIndexFindsNothingAndClearsToEmpty)
     index.Clear();
     EXPECT_EQ(0u, index.size());
     EXPECT_TRUE(index.FirstAtOrAfter(0) == 0);
+}
+
+namespace
+{
+
+// The allocation seam: the allocation that many from now fails (-1: none does).
+int g_allocationsUntilFailure = -1;
+bool CountedAllocationFails()
+{
+    if (g_allocationsUntilFailure < 0)
+        return false;
+    return g_allocationsUntilFailure-- == 0;
+}
+
+class ScopedAllocationFailures
+{
+public:
+    ScopedAllocationFailures() { g_pfnOffsetIndexAllocationFails = CountedAllocationFails; }
+    ~ScopedAllocationFailures()
+    {
+        g_pfnOffsetIndexAllocationFails = 0;
+        g_allocationsUntilFailure = -1;
+    }
+};
+
+// The index holds the reference's records in its order, and LastBefore and FirstAfter answer as
+// the reference does at every stored offset and beside it.
+void ExpectSameAs(const Reference& reference, const COffsetIndex& index, const char* what)
+{
+    ExpectSameOrder(reference, index, what);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    CFoundItem* previous = 0;
+    for (Reference::const_iterator it = reference.begin(); it != reference.end();)
+    {
+        int64_t offset = it->first;
+        ASSERT_EQ(previous, index.LastBefore(offset)) << what << ", offset " << offset;
+        ASSERT_EQ(it->second, index.FirstAtOrAfter(offset)) << what << ", offset " << offset;
+        Reference::const_iterator next = reference.upper_bound(offset);
+        ASSERT_EQ(next == reference.end() ? 0 : next->second, index.FirstAfter(offset)) << what << ", offset " << offset;
+        Reference::const_iterator last = next;
+        --last;
+        previous = last->second;
+        ASSERT_EQ(previous, index.LastBefore(offset + 1)) << what << ", offset " << offset + 1;
+        it = next;
+    }
+}
+
+} // namespace
+
+TEST(COffsetIndex, AnInsertThatRunsOutOfMemoryLeavesTheIndexAsItWas)
+{
+    // Every allocation of every insert fails once, in turn, before the insert is let through:
+    // leaf splits under a parent with room, under full parents up to the root, and the root's
+    // own splits, in order and at random (the two ways leaves are split).
+    const size_t n = 9000;
+    for (int pattern = 0; pattern < 2; pattern++)
+    {
+        SCOPED_TRACE(pattern);
+        Records records(n);
+        COffsetIndex index;
+        Reference reference;
+        ScopedAllocationFailures seam;
+        uint32_t state = 11;
+        int failures = 0;
+        int deepest = 0;
+        for (size_t i = 0; i < n; i++)
+        {
+            int64_t offset = pattern == 0 ? (int64_t)i * 512 : (int64_t)(Next(state) % 4000) * 512;
+            records.Items[i].StartOffset = offset;
+            for (int k = 0;; k++)
+            {
+                g_allocationsUntilFailure = k;
+                bool threw = false;
+                try
+                {
+                    index.Insert(&records.Items[i]);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    threw = true;
+                }
+                g_allocationsUntilFailure = -1;
+                if (!threw)
+                    break;
+                failures++;
+                if (k + 1 > deepest)
+                    deepest = k + 1;
+                ExpectSameAs(reference, index, "after a failed insert");
+                if (HasFatalFailure())
+                    return;
+                ASSERT_LT(k, 40) << "an insert that never succeeds";
+            }
+            InsertFirst(reference, offset, &records.Items[i]);
+        }
+        ExpectSameAs(reference, index, "at the end");
+        EXPECT_GT(failures, 60) << "splits were tried";
+        EXPECT_GE(deepest, 3) << "a split reached a full inner node under a full root";
+    }
 }
 
 TEST(CIdAndParentIndex, AgreeWithOrderedMultiMapsThroughGrowthAndPlaceholdersLeaving)

@@ -10,6 +10,8 @@
 #include "TestHost.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLog.h"
+#include "engine/base/IEngineQuestions.h"
+#include "engine/base/Messages.h"
 #include "engine/recovery/CRecovery.h"
 #include "engine/recovery/CTryOpenRecovery.h"
 #include "engine/device/CVolume.h"
@@ -267,6 +269,24 @@ TEST_F(RecoveryJobTest, WholeFileComesBackWithItsTimesInItsFolder)
     EXPECT_EQ(0x12345600u, written.dwLowDateTime);
     EXPECT_EQ(0x01D00000u, written.dwHighDateTime);
     EXPECT_EQ(1, job.Recovered);
+}
+
+TEST_F(RecoveryJobTest, TheProgressIsKeptForTheDialogAndNoWindowIsToldPerChunk)
+{
+    // Nothing receives a per-chunk notice: the progress dialog reads the job on its timer.
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, 0);
+    ASSERT_TRUE(window != nullptr);
+    HWND oldMain = g_pTestHost->MainWindow;
+    g_pTestHost->MainWindow = window;
+    CFoundItem* folder = disk.AddFolder(100, 0, L"big");
+    CFoundItem* file = disk.AddFile(200, folder->Id, L"five.bin", 1024 * 1024, 5 * 1024 * 1024);
+    CRecoveryResult r = Recover(file);
+    g_pTestHost->MainWindow = oldMain;
+    EXPECT_EQ(RECOVERY_DONE, r.Outcome);
+    EXPECT_EQ(100, job.Progress) << "what the dialog reads at the end of a whole file";
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, window, WM_RECOVERY_PROGRESS, WM_RECOVERY_PROGRESS, PM_REMOVE));
+    DestroyWindow(window);
 }
 
 TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
@@ -695,4 +715,92 @@ TEST_F(TryOpenJobTest, OpensTheLastFileButNeverAProgram)
     }
 }
 
+// Yes to deleting the temporary files, and a count of the questions.
+class DeleteAnswer : public IEngineQuestions
+{
+public:
+    bool ConfirmStopScan(const wchar_t*, const wchar_t*) override { return false; }
+    void ShowTargetFolderError(const wchar_t*, const wchar_t*) override {}
+    bool ConfirmDeleteTemporaryFiles(const wchar_t*, const wchar_t*) override
+    {
+        Asked++;
+        return true;
+    }
+    int Asked = 0;
+};
+
+// Try to Open writes and opens one file, the first file of what was chosen (a folder before it is passed over),
+// and every copy it leaves is in the record the exits delete, the first one too when later ones are tried.
+TEST_F(TryOpenJobTest, OpensTheFirstFileOnlyAndRecordsEveryCopy)
+{
+    FakeDrives drives;
+    ShellSeam shell;
+    CFoundItem* folder = disk.AddFolder(1100, 0, L"docs");
+    CFoundItem* first = disk.AddFile(1101, 1100, L"first.txt", 512 * 16, 700);
+    CFoundItem* second = disk.AddFile(1102, 1100, L"second.txt", 512 * 32, 900);
+    wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
+    CTryOpenRecovery open;
+    open.Files.Add(folder);
+    open.Files.Add(first);
+    open.Files.Add(second);
+    ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+    open.Wait();
+    std::vector<CRecoveryResult> results = open.GetResults();
+    ASSERT_EQ(1u, results.size()) << "one file is written";
+    EXPECT_EQ(L"first.txt", results[0].Name);
+    std::vector<std::wstring> listed = open.GetTemporaryFiles();
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ(results[0].Path, listed[0]);
+    ASSERT_EQ(1u, shell.Calls.size());
+    EXPECT_EQ(listed[0], shell.Calls[0]);
+
+    // The same file tried again is a second copy beside the first: both are recorded.
+    shell.Calls.clear();
+    open.Files.RemoveAll();
+    open.Files.Add(first);
+    ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+    open.Wait();
+    listed = open.GetTemporaryFiles();
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_NE(listed[0], listed[1]);
+
+    // A folder alone holds no file to open: nothing starts.
+    open.Files.RemoveAll();
+    open.Files.Add(folder);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+
+    DeleteAnswer answer;
+    ScopedQuestions questions(&answer);
+    EXPECT_EQ(1, open.DeleteTemporaryFiles());
+    EXPECT_EQ(1, answer.Asked);
+    for (size_t i = 0; i < listed.size(); i++)
+        EXPECT_FALSE(FileExists(listed[i])) << i;
+    EXPECT_TRUE(open.GetTemporaryFiles().empty());
+    EXPECT_EQ(1, open.DeleteTemporaryFiles());
+    EXPECT_EQ(1, answer.Asked) << "nothing left to ask about";
+}
+
+// A try-open stopped in mid-copy opens nothing, but the part it wrote is a temporary file like any other.
+TEST_F(TryOpenJobTest, AStoppedCopyIsRecordedButNotOpened)
+{
+    FakeDrives drives;
+    ShellSeam shell;
+    CFoundItem* big = disk.AddFile(1200, 0, L"big.bin", 0, 20 * 1024 * 1024);
+    wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
+    CTryOpenRecovery open;
+    open.Files.Add(big);
+    WriteSeams::CancelJob = &open;   // the first write stops the job
+    ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+    open.Wait();
+    std::vector<CRecoveryResult> results = open.GetResults();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(RECOVERY_PARTIAL, results[0].Outcome);
+    std::vector<std::wstring> listed = open.GetTemporaryFiles();
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ(results[0].Path, listed[0]);
+    EXPECT_TRUE(FileExists(listed[0]));
+    EXPECT_TRUE(shell.Calls.empty());
+}
+
 } // namespace
+

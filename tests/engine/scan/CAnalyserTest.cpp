@@ -293,7 +293,7 @@ TEST(CAnalyser, AWorkerWaitingForAHelperOrForItsNextBlockTakesNoProcessorAndASto
     worker->Signatures = &list;
     worker->HitSink = CollectHit;
     worker->HitSinkContext = &hits;
-    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(10000)) << "the buffer is ready";
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(60000)) << "the buffer is ready";
     memset(worker->Buffer, 0, ANALYSER_BUFFER_SIZE);
     for (int s = 0; s < (int)ANALYSER_BLOCK_SECTORS; s += 1000)
         memcpy(worker->Buffer + 512 * s, "HIT", 3);
@@ -303,7 +303,7 @@ TEST(CAnalyser, AWorkerWaitingForAHelperOrForItsNextBlockTakesNoProcessorAndASto
 
     // A helper is held inside its part: the worker matches what is left and then waits for it.
     worker->PostBlock(0, ANALYSER_BLOCK_SECTORS);
-    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(gate.Entered, 10000));
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(gate.Entered, 60000));
     double before = ThreadCpuMs(thread);
     Sleep(kWatchMs);
     double waiting = ThreadCpuMs(thread) - before;
@@ -311,7 +311,7 @@ TEST(CAnalyser, AWorkerWaitingForAHelperOrForItsNextBlockTakesNoProcessorAndASto
     EXPECT_EQ((DWORD)WAIT_TIMEOUT, worker->WaitDone(0));
 
     SetEvent(gate.Release);
-    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(10000));
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, worker->WaitDone(60000));
     EXPECT_EQ(21u, hits.size());
 
     // Between blocks the worker and its helpers sleep.

@@ -20,7 +20,9 @@
 #include "engine/scan/CSignatureList.h"
 #include "engine/scan/CSignatureStamp.h"
 #include "scan/CSectorScanTestUtil.h"
+#include "engine/device/CDriveGoneWatch.h"
 #include "engine/device/CVolume.h"
+#include "device/CVolumeTestUtil.h"
 
 namespace
 {
@@ -264,6 +266,28 @@ TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
     EXPECT_NE(std::wstring::npos, logged[0].find(L"sectors 700 to 700 "));
     EXPECT_NE(std::wstring::npos, logged[1].find(L"sectors 40958 to 40961 "));
     EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
+}
+
+TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
+{
+    // The volume's own reads, through the device seam: the drive answers "not connected".
+    uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+    ScanBench bench(8 * 20480);
+    g_pfnScanReadSectors = volumeReads;
+    FaultyReads faults;
+    faults.GoneAfter = 0;
+    size_t lines = g_pLog->GetCount();
+    EXPECT_EQ(1, bench.Scan->Run());
+    // One read a block, not the split of every block, and the scan ends there with a word why.
+    EXPECT_EQ(CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
+    // The blocks before the one that made it sure count as scanned.
+    EXPECT_EQ((CDriveGoneWatch::GONE_CHUNKS - 1) * 20480, bench.Volume.CurrentPosition);
+    size_t told = 0;
+    for (size_t i = lines; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), L"no longer answers"))
+            told++;
+    EXPECT_EQ(1u, told);
+    EXPECT_EQ(VOL_STATUS_READY, bench.Volume.Status);
 }
 
 TEST(CSectorScan, APatternPastTheSectorSeesOnlyItsOwnBlock)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,9 @@ TEST(CSignatureMatcher, ScanWorkerAndEditorRunTogether)
         target->RemoveStamp(target->StampCount() - 1);
         target->RemoveStamp(target->StampCount() - 1);
     }
+    // On a busy machine the editor can be done before the worker has had a turn: let it have one.
+    for (int wait = 0; seen.load() == 0 && wait < 6000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     worker.join();
     EXPECT_EQ(0, wrong.load());

@@ -261,7 +261,7 @@ std::vector<Sample> ReadManifest()
 // Such a find inside a sample of a container is allowed; any other foreign find fails.
 struct KnownInnerFind
 {
-    uint32_t Record;
+    std::set<uint32_t> Records; // the records that find it
     std::set<int> Containers;   // the records of the files it can be found inside
     size_t At;                  // where the inner part's own mark lies in the matched sector
     std::string Mark;
@@ -271,9 +271,10 @@ struct KnownInnerFind
 const std::vector<KnownInnerFind>& KnownInnerFinds()
 {
     static const std::vector<KnownInnerFind> known = {
-        {86, {35, 41, 84, 85, 86, 87, 123}, 4, "moov", "the 'moov' box of an ISO base media file"},
-        {121, {120}, 0, "\xFF\x4F\xFF\x51", "the codestream of a JPEG 2000 file"},
-        {125, {80}, 0, "\xFF", "the first frame after an ID3 tag"},
+        {{86}, {35, 41, 84, 85, 86, 87, 123}, 4, "moov", "the 'moov' box of an ISO base media file"},
+        {{121}, {120}, 0, "\xFF\x4F\xFF\x51", "the codestream of a JPEG 2000 file"},
+        // The frame-first MP3 records, one for each MPEG version (the sample's tag is on MPEG-2).
+        {{125, 129, 130}, {80}, 0, "\xFF", "the first frame after an ID3 tag"},
     };
     return known;
 }
@@ -282,7 +283,7 @@ const KnownInnerFind* KnownInside(const CSignature* hit, int container, const ui
 {
     for (const KnownInnerFind& k : KnownInnerFinds())
     {
-        if (k.Record == hit->Id && k.Containers.count(container) &&
+        if (k.Records.count(hit->Id) && k.Containers.count(container) &&
             memcmp(sector + k.At, k.Mark.data(), k.Mark.size()) == 0)
             return &k;
     }

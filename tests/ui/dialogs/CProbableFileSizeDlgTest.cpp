@@ -2,7 +2,9 @@
 // after it, the inputs OK takes or refuses (the dialog stays open on a size that is no size of the file), and the
 // buttons' results; the per-item sizes one answer gives several finds.
 #include <gtest/gtest.h>
+#include "engine/recovery/CRecovery.h"
 #include "engine/recovery/IRecoveryQuestions.h"
+#include "engine/recovery/ProbableSize.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/CProbableFileSizeDlg.h"
 
@@ -251,7 +253,57 @@ TEST_F(CProbableFileSizeDlgTest, OneRuleGivesEachFindItsOwnSize)
         {last, CProbableFileSizeDlg::RuleCustom, 1048576, 10240},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(k.Size, CProbableFileSizeDlg::SizeForRule(&m_Disk.Volume, *k.Item, k.Rule, k.Custom))
+        EXPECT_EQ(k.Size, ProbableFileSize(&m_Disk.Volume, *k.Item, k.Rule, k.Custom))
             << "find at " << k.Item->StartOffset << ", rule " << k.Rule;
+}
+
+// The three sizes the dialog shows are the sizes the recovery job writes under the same rule, also where no later
+// find bounds the file, or where the only later one lies past the volume's end (a broken record): the default size
+// then, never the distance to that record nor the rest of the volume.
+TEST_F(CProbableFileSizeDlgTest, WhatTheDialogShowsIsWhatTheJobWrites)
+{
+    const int kSmallFormat = 9103;
+    CScopedFormat small(kSmallFormat, 32, L"Test sound", L"Test sound file");
+    CFoundItem* first = m_Disk.AddFind(1048576, kFormat);
+    m_Disk.AddFind(1048576 + 512000, kOtherFormat);
+    CFoundItem* late = m_Disk.AddFind(70 * 1048576LL, kSmallFormat);   // no later find of its format at all
+    m_Disk.AddFind(90 * 1048576LL, kFormat);
+    ASSERT_TRUE(first != nullptr && late != nullptr);
+    m_Disk.Volume.Size = 80 * 1048576LL;   // the last find now lies past the end
+    m_Disk.Volume.TotalSectors = m_Disk.Volume.Size / 512;
+    const int labels[3] = {IDC_PS_DEFAULT_SIZE, IDC_PS_NEXT_ANY, IDC_PS_NEXT_SAME};
+    const struct
+    {
+        CFoundItem* Item;
+        const wchar_t* Shown[3];   // default, next of any type, next of the same type
+        int64_t Written[3];
+    } cases[] = {
+        {first, {L"64 KBytes", L"500 KBytes", L"64 KBytes"}, {65536, 512000, 65536}},
+        {late, {L"32 KBytes", L"32 KBytes", L"32 KBytes"}, {32768, 32768, 32768}},
+    };
+    CTempFolder temp(L"vantrell_probable_size");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Item->StartOffset);
+        std::wstring shown[3];
+        Run(c.Item, [&](HWND d) {
+            for (int i = 0; i < 3; ++i)
+                shown[i] = Label(d, labels[i]);
+            Click(FindControl(d, IDCANCEL));
+        });
+        for (int rule = CProbableFileSizeDlg::RuleDefaultSize; rule <= CProbableFileSizeDlg::RuleNextSameType; ++rule)
+        {
+            SCOPED_TRACE(rule);
+            EXPECT_EQ(c.Shown[rule - 1], shown[rule - 1]);
+            CRecovery job;
+            job.Volume = &m_Disk.Volume;
+            job.SizeMode = rule;
+            job.RecoverFile(c.Item, temp.Path.c_str());
+            std::vector<CRecoveryResult> results = job.GetResults();
+            ASSERT_EQ(1u, results.size());
+            EXPECT_EQ(c.Written[rule - 1], results[0].Expected) << "the size written";
+            EXPECT_EQ(results[0].Expected, ProbableFileSize(&m_Disk.Volume, *c.Item, rule, 0));
+        }
+    }
 }
 }

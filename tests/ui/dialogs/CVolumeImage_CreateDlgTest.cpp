@@ -201,6 +201,7 @@ TEST_F(CVolumeImageDialogTest, TheCommandOpensAWholeImageAndNeverAFailedOne)
     CModalSequence::Run([&] { failed = CVolumeImage_CreateDlg::CreateAndOpen(&m_Source, nullptr); return (INT_PTR)0; }, {});
     EXPECT_TRUE(failed == nullptr);
     EXPECT_EQ(before + 1, (size_t)g_pComputer->VolumesList.GetSize()) << "the failed image is not listed";
+    EXPECT_FALSE(FileExists(m_Temp->Path + L"full.dsk")) << "no file passes for the image";
 }
 
 // Every way the writer can fail ends the dialog with the error shown; none leaves an image that counts as done.
@@ -262,7 +263,14 @@ TEST_F(CVolumeImageDialogTest, CancelStopsTheWriterAndThePartialImageIsNotFinish
     EXPECT_EQ(0, dialog.Finished);
     EXPECT_EQ(0, dialog.Job.Running);
     EXPECT_TRUE(MessageBoxes.empty());
-    EXPECT_LT(ReadWholeFile(m_Target).size(), ReadWholeFile(m_SourcePath).size());
+    // The part copied never passes for an image of the drive: it is kept under a name no image dialog offers.
+    EXPECT_FALSE(FileExists(m_Target));
+    std::wstring partial = m_Target + L".partial";
+    EXPECT_EQ(partial, std::wstring(dialog.Job.PartialPath));
+    std::string kept = ReadWholeFile(partial), source = ReadWholeFile(m_SourcePath);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), source.size());
+    EXPECT_TRUE(kept == source.substr(0, kept.size()));
 }
 
 TEST_F(CVolumeImageDialogTest, UnreadableSectorsAreCountedAndSaidAndTheImageStaysWhole)
@@ -300,5 +308,7 @@ TEST_F(CVolumeImageDialogTest, AnImageOfNothingButUnreadableSectorsIsNotFinished
     EXPECT_EQ(0, dialog.Finished);
     ASSERT_EQ(1u, MessageBoxes.size());
     EXPECT_EQ(GetLangString(IDS_IMAGE_NOTHING_READ), MessageBoxes[0].Text);
+    EXPECT_FALSE(FileExists(m_Target)) << "zeros are no image of the drive";
+    EXPECT_FALSE(FileExists(m_Target + L".partial"));
 }
 }

@@ -178,3 +178,77 @@ TEST_F(CFilesSorterTest, RowsKeyedInSlicesEndInTheOrderOfOneSort)
     }
 }
 }
+
+namespace
+{
+// Pumps this thread's messages until one of the kind comes for the window (false after the watchdog's minute).
+bool PumpUntilMessage(HWND window, UINT message)
+{
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < 60000)
+    {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.hwnd == window && msg.message == message)
+                return true;
+            ::DispatchMessageW(&msg);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return false;
+}
+
+TEST_F(CFilesSorterTest, ABigFolderIsSortedOnAThreadAndKeepsItsOrderUntilTakenIn)
+{
+    const UINT kSorted = WM_APP + 5;
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window != nullptr);
+    std::mt19937 random(77);
+    static const wchar_t* const kinds[] = {L"jpg", L"txt", L"doc", L"mp3"};
+    const int rows = CFilesSorter::BackgroundRows + 2000;
+    for (int i = 0; i < rows; ++i)
+    {
+        wchar_t name[32];
+        swprintf(name, 32, L"f%06u.%s", (unsigned)(random() % 1000000), kinds[random() % 4]);
+        CFoundItem* item = i % 50 == 0 ? Folder(name) : File(name, (int64_t)(random() % 100000), random() % 100000);
+        Sorter.Add(item);
+    }
+    ASSERT_TRUE(Sorter.Sort(CFilesSorter::ColumnName, 0, Volume->FoundItems, -1));
+    // Only a turn of the direction: done here, at once.
+    EXPECT_FALSE(Sorter.SortInBackground(CFilesSorter::ColumnName, 1, Volume->FoundItems, window, kSorted));
+    for (int column = CFilesSorter::ColumnSize; column <= CFilesSorter::ColumnDate; ++column)
+    {
+        int descending = column % 2;
+        SCOPED_TRACE(::testing::Message() << "column " << column << " descending " << descending);
+        CFoundItem* first = Sorter.GetAt(0);
+        int ordered = Sorter.GetOrderedCount();
+        ASSERT_TRUE(Sorter.SortInBackground(column, descending, Volume->FoundItems, window, kSorted));
+        EXPECT_TRUE(Sorter.IsSorting());
+        // Meanwhile the rows stay as they were, a step of a growing folder does nothing, and rows still come.
+        EXPECT_FALSE(Sorter.Sort(column, descending, Volume->FoundItems, 250));
+        EXPECT_EQ(first, Sorter.GetAt(0));
+        EXPECT_EQ(ordered, Sorter.GetOrderedCount());
+        wchar_t name[32];
+        swprintf(name, 32, L"late%d.txt", column);
+        Sorter.Add(File(name, 5, 5));
+        ASSERT_TRUE(PumpUntilMessage(window, kSorted));
+        ASSERT_TRUE(Sorter.TakeBackgroundSort());
+        EXPECT_FALSE(Sorter.IsSorting());
+        EXPECT_FALSE(Sorter.IsOrdered()) << "the late row waits to be merged in";
+        ASSERT_TRUE(Sorter.Sort(column, descending, Volume->FoundItems, -1));
+        ExpectOrdered(column, descending);
+        // The other way round has its keys: done here.
+        EXPECT_FALSE(Sorter.SortInBackground(column, 1 - descending, Volume->FoundItems, window, kSorted));
+        ASSERT_TRUE(Sorter.Sort(column, 1 - descending, Volume->FoundItems, -1));
+        ExpectOrdered(column, 1 - descending);
+    }
+    // Let go: its order never comes in, and the rows emptied stay empty.
+    ASSERT_TRUE(Sorter.SortInBackground(CFilesSorter::ColumnName, 0, Volume->FoundItems, window, kSorted));
+    Sorter.RemoveAll();
+    EXPECT_FALSE(Sorter.IsSorting());
+    EXPECT_FALSE(Sorter.TakeBackgroundSort());
+    EXPECT_EQ(0, Sorter.GetCount());
+    ::DestroyWindow(window);
+}
+}

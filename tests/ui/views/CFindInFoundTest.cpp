@@ -449,13 +449,19 @@ TEST_F(CFindInFoundTest, TheSearchThreadFillsTheResultsAndANewSearchReplacesThem
     EXPECT_FALSE(m_Find.IsSearching());
 }
 
-TEST_F(CFindInFoundTest, StartingAgainJoinsTheRunningSearchFirst)
+// A store large enough to keep a search busy for a while: 200,000 matching items.
+std::vector<CFindStore::Spec> ManyItems()
 {
-    // A large store keeps the first search busy while the second one starts.
     std::vector<CFindStore::Spec> many;
     for (int i = 0; i < 200000; ++i)
         many.push_back({L"file.jpg", D, 10, 1, 100 + i});
-    CFindStore store(many);
+    return many;
+}
+
+TEST_F(CFindInFoundTest, StartingAgainJoinsTheRunningSearchFirst)
+{
+    // A large store keeps the first search busy while the second one starts.
+    CFindStore store(ManyItems());
     SetDefaultMessageBoxAnswer(IDOK);
     CFindCriteria all;
     ASSERT_TRUE(m_Find.StartSearch(&store.Store, all));
@@ -473,6 +479,54 @@ TEST_F(CFindInFoundTest, StartingAgainJoinsTheRunningSearchFirst)
     EXPECT_FALSE(m_Find.IsSearching());
     EXPECT_LE(m_Find.GetResultCount(), 200000);
     PumpIdle();
+}
+
+// Holds a store's lock (as a scan adding finds does) until told to let go, or a watchdog's half minute.
+struct CLockHolder
+{
+    CFoundItems* Store;
+    HANDLE Taken;
+    HANDLE LetGo;
+    bool Told = false;
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        CLockHolder* h = (CLockHolder*)p;
+        CFoundItemsLock hold(h->Store);
+        ::SetEvent(h->Taken);
+        h->Told = ::WaitForSingleObject(h->LetGo, 30000) == WAIT_OBJECT_0;
+        return 0;
+    }
+};
+
+TEST_F(CFindInFoundTest, StoppingOrStartingAgainNeverWaitsForTheSearchThread)
+{
+    CFindStore store(ManyItems());
+    SetDefaultMessageBoxAnswer(IDOK);
+    CFindCriteria all;
+    ASSERT_TRUE(m_Find.StartSearch(&store.Store, all));
+    // The search thread is kept at the store's lock by another thread: Stop and a new search return all the same.
+    CLockHolder holder = {&store.Store, ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                          ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = ::CreateThread(nullptr, 0, CLockHolder::Run, &holder, 0, nullptr);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(holder.Taken, 30000));
+    int before = m_Find.GetResultCount();
+    m_Find.OnFindReset();
+    EXPECT_FALSE(m_Find.IsSearching());
+    ASSERT_TRUE(m_Find.StartSearch(&store.Store, all));
+    EXPECT_TRUE(m_Find.IsSearching());
+    m_Find.Reset();
+    EXPECT_EQ(0, m_Find.GetResultCount());
+    ::SetEvent(holder.LetGo);
+    ::WaitForSingleObject(thread, 60000);
+    ::CloseHandle(thread);
+    EXPECT_TRUE(holder.Told) << "the calls above waited for the lock's holder";
+    // The searches let go add nothing once the lock is free.
+    m_Find.WaitForSearch();
+    PumpIdle();
+    EXPECT_EQ(0, m_Find.GetResultCount());
+    EXPECT_LE(before, 200000);
+    ::CloseHandle(holder.Taken);
+    ::CloseHandle(holder.LetGo);
 }
 }
 

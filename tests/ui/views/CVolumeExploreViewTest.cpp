@@ -364,14 +364,55 @@ TEST_F(CVolumeExploreViewTest, TryToOpenAsksFirstUnlessTheSettingsHideTheWarning
     settings->HideTryOpenWarning = hidden;
 }
 
-TEST_F(CVolumeExploreViewTest, SizesAreResetOrSetForEveryCollectedItem)
+// Try to Open opens one file: of several rows, or of a folder, the first file collected; the job writes no other.
+TEST_F(CVolumeExploreViewTest, TryToOpenTakesTheFirstCollectedFileOnly)
 {
     RegisterAllDialogs();
-    SelectRootRows({L"readme.txt", L"big.bin"});
-    Command(ID_RESET_SIZE);
+    CSettings* settings = HostSettings();
+    int hidden = settings->HideTryOpenWarning;
+    settings->HideTryOpenWarning = 1;
+    const struct
+    {
+        std::vector<std::wstring> Rows;
+        size_t Files;
+    } cases[] = {{{L"readme.txt", L"big.bin", L"zero.dat"}, 1}, {{L"docs"}, 1}, {{L"zero.dat"}, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.Rows[0]));
+        CFoundItemArray collected;
+        SelectRootRows(c.Rows);
+        View->CollectSelection(collected);
+        ASSERT_GT(collected.GetCount(), 0);
+        CFoundItem* first = nullptr;
+        for (int i = 0; i < collected.GetCount() && !first; ++i)
+            if (!collected.GetAt(i)->IsFolder())
+                first = collected.GetAt(i);
+        ProgressFiles.clear();
+        Command(ID_TRY_TO_OPEN);
+        ASSERT_EQ(c.Files, ProgressFiles.size());
+        EXPECT_EQ(first, *ProgressFiles.begin());
+        EXPECT_EQ(1, Test->Computer->TryOpenRecovery.Files.GetCount());
+    }
+    settings->HideTryOpenWarning = hidden;
+}
+
+// Reset Size forgets a size only where it is a guess (a scan find's, settled again when the find is recovered); a
+// size the file system gives stays, or the job could never recover that file. Set New Size sets every item's.
+TEST_F(CVolumeExploreViewTest, ResetForgetsOnlyGuessedSizesAndSetNewSizeSetsEveryCollectedItem)
+{
+    RegisterAllDialogs();
+    {
+        CFoundItemsLock lock(System->FoundItems);
+        ReadMe->Flags |= FIF_SIZE_BY_NEXT | FIF_SCAN_FOUND;   // a scan find sized by the find after it
+    }
     HWND list = ListWindow();
+    SelectRootRows({L"readme.txt", L"big.bin"});
+    std::wstring bigSize = CellText(list, RowByName(list, L"big.bin"), 1);
+    Command(ID_RESET_SIZE);
     EXPECT_EQ(L"unknown", CellText(list, RowByName(list, L"readme.txt"), 1));
-    EXPECT_EQ(L"unknown", CellText(list, RowByName(list, L"big.bin"), 1));
+    EXPECT_EQ(-1, ReadMe->Size);
+    EXPECT_EQ(bigSize, CellText(list, RowByName(list, L"big.bin"), 1)) << "its file system gives its size";
+    EXPECT_EQ(1073741825, Big->Size);
     EXPECT_EQ(L"0", CellText(list, RowByName(list, L"zero.dat"), 1)) << "not selected";
 
     NewSizeAnswer = IDCANCEL;

@@ -5,6 +5,7 @@
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/recovery/CTryOpenRecovery.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "tests/ui/views/ExploreTestUtil.h"
 #include "ui/wizards/CWizardMode_Main2.h"
@@ -27,6 +28,7 @@ protected:
         m_Settings.reset(new CSavedSettings());
         m_Temp.reset(new CTempFolder(L"vantrell_wizard"));
         HostSettings()->ConfirmShutdown = 1;
+        HostSettings()->ExitProcessOnClose = 0;
         wcscpy(HostSettings()->TargetFolder, m_Temp->Path.c_str());
         m_SavedComputer = g_pComputer;
         m_SavedMain = g_pApp->MainWindow;
@@ -125,6 +127,40 @@ protected:
                          "the analysis page");
     }
 
+    // Try to Open of the image's first file with data, as the view's command runs it: its temporary copy is
+    // recorded for the exit; the path of that copy.
+    std::wstring TryOpenFirstFile(CVolume* volume)
+    {
+        CFoundItemArray all;
+        if (!volume->FoundItems || !volume->FoundItems->GetItems(all))
+        {
+            ADD_FAILURE() << "no found items";
+            return std::wstring();
+        }
+        CTryOpenRecovery& job = g_pComputer->TryOpenRecovery;
+        job.Files.RemoveAll();
+        for (int i = 0; i < all.GetCount() && job.Files.GetCount() == 0; ++i)
+        {
+            CFoundItem* item = all.GetAt(i);
+            if (item && !(item->Flags & (FIF_FOLDER | FIF_VOLUME | FIF_LOST_FOLDER | FIF_DELETED)) && item->Size > 0)
+                job.Files.Add(item);
+        }
+        if (job.Files.GetCount() == 0)
+        {
+            ADD_FAILURE() << "no file with data among " << all.GetCount();
+            return std::wstring();
+        }
+        wcscpy(HostSettings()->TempFolder, m_Temp->Path.c_str());
+        if (job.StartAndOpen(volume) == INVALID_HANDLE_VALUE)
+        {
+            ADD_FAILURE() << "the job does not start";
+            return std::wstring();
+        }
+        job.Wait();
+        std::vector<std::wstring> copies = job.GetTemporaryFiles();
+        EXPECT_EQ(1u, copies.size()) << "copies recorded";
+        return copies.size() == 1 ? copies[0] : std::wstring();
+    }
     std::unique_ptr<CSavedSettings> m_Settings;
     std::unique_ptr<CTempFolder> m_Temp;
     std::unique_ptr<CTestComputer> m_Test;
@@ -141,8 +177,8 @@ TEST_F(CWizardFlowTest, PagesHaveTheirTitlesAndTheDrivePageWaitsForAUsableDrive)
     notReady->Status = VOL_STATUS_NOT_READY;
     OpenWizard();
     EXPECT_FALSE(Enabled(kNext)) << "the computer node is chosen at first";
-    EXPECT_TRUE(::IsWindowVisible(m_Sheet->MenuButton));
-    EXPECT_EQ(L"Menu...", Text(m_Sheet->MenuButton));
+    EXPECT_TRUE(::IsWindowVisible(m_Sheet->Chrome.MenuButton));
+    EXPECT_EQ(L"Menu...", Text(m_Sheet->Chrome.MenuButton));
 
     const struct
     {
@@ -318,6 +354,62 @@ TEST_F(CWizardFlowTest, FinishCountsWhatTheRecoveryWroteAndCancelAsksBeforeExiti
     g_pComputer->Recovery.Recovered = 0;
     g_pComputer->Recovery.Partial = 0;
 }
+
+TEST_F(CWizardFlowTest, TheExitOffersToDeleteTheTemporaryCopiesOnlyAfterTheUserAgreedToLeave)
+{
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    OpenWizard();
+    StartAnalysis(image);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
+    std::wstring copy = TryOpenFirstFile(image);
+    ASSERT_FALSE(copy.empty()) << "Try to Open wrote and recorded one copy";
+    ASSERT_TRUE(FileExists(copy));
+
+    // Declined: nothing else is asked and the copy stays.
+    QueueMessageBoxAnswer(IDNO);
+    Click(::GetDlgItem(Sheet(), IDCANCEL));
+    PumpIdle();
+    ASSERT_EQ(1u, MessageBoxes.size());
+    EXPECT_TRUE(FileExists(copy));
+    EXPECT_FALSE(harness::TakeQuit());
+
+    // Agreed: the temporary files' question follows, and Yes deletes the copy before the program ends.
+    QueueMessageBoxAnswer(IDYES);
+    QueueMessageBoxAnswer(IDYES);
+    ::SendMessageW(Sheet(), WM_CLOSE, 0, 0);
+    PumpIdle();
+    EXPECT_TRUE(harness::TakeQuit());
+    ASSERT_EQ(3u, MessageBoxes.size());
+    EXPECT_EQ(std::wstring(GetLangString(200)), MessageBoxes[2].Text);
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_TRUE(g_pComputer->TryOpenRecovery.GetTemporaryFiles().empty());
+    g_pComputer->TryOpenRecovery.Files.RemoveAll();
+}
+
+TEST_F(CWizardFlowTest, AnAgreedExitStopsTheRunningScanAndItsCompletionMovesNothing)
+{
+    CVolume* image = AddImage(L"fat_images/fat32_32k.img");
+    OpenWizard();
+    StartAnalysis(image);
+    m_Sheet->Analysing.Skip();
+    ASSERT_TRUE(PumpUntil([&] { return m_Sheet->Analysing.RunningPass() == CWizardMode_Analysing::PassSectorScan; },
+                          "the sector scan"));
+    // Nothing pumps from here to the exit: the scan of this sparse image may end within a few messages.
+    QueueMessageBoxAnswer(IDYES);
+    ::SendMessageW(::GetDlgItem(Sheet(), IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(m_Sheet->Exiting);
+    EXPECT_EQ(VOL_STATUS_READY, image->Status) << "the scan was told to stop";
+    EXPECT_EQ(0, g_pApp->ScanRunning);
+    PumpIdle();
+    EXPECT_TRUE(harness::TakeQuit());
+    EXPECT_TRUE(PumpUntil([&] { return !image->IsSectorScanBusy() && !IsThreadRunning(image->WorkThread); },
+                          "the scan's threads to end"));
+    // What the scan still posted, and a late notice, move the wizard nowhere while the loop winds down.
+    ::SendMessageW(Sheet(), WM_SECTOR_SCAN_DONE, (WPARAM)image, 0);
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageAnalysing, m_Sheet->CurrentIndex());
+}
+
 TEST_F(CWizardFlowTest, ExitInTheDriveTreesDiskMenuAsksAsTheSheetsOwnExitDoes)
 {
     HostSettings()->Mode = ID_MODE_WIZARD4;

@@ -3,6 +3,7 @@
 // the welcome page's version line and the screenshots of every page.
 #include <gtest/gtest.h>
 #include "tests/ui/wizards/NineStepTestUtil.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "ui/wizards/CWizardMode_ScanStep.h"
 
 using namespace dialogtest;
@@ -11,6 +12,16 @@ using namespace ninestep_test;
 namespace
 {
 const wchar_t kImage[] = L"fat_images/fat16_4k.img";
+// The two pages that run a pass, and the completion each pass posts.
+const struct
+{
+    int Page;
+    UINT Done;
+    const char* Name;
+} kPassPages[] = {
+    {CWizardMode_Main::PageFileSystem, WM_FS_ANALYSIS_DONE, "file-system pass"},
+    {CWizardMode_Main::PageSectorScan, WM_SECTOR_SCAN_DONE, "sector scan"},
+};
 const UINT kAskBackFromFileSystemPass = 223;
 const UINT kAskNothingRecoveredFirst = 221;
 const UINT kAskNothingRecoveredSecond = 222;
@@ -59,10 +70,10 @@ TEST(CWizardMode_Step4Folder, AChosenFolderEndsInOneBackslash)
         {L"", L""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.Stored, wizardpage::FolderWithBackslash(c.Chosen)) << Utf8(c.Chosen);
+        EXPECT_EQ(c.Stored, targetfolder::WithBackslash(c.Chosen)) << Utf8(c.Chosen);
 }
 
-TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
+TEST(PassDisplayPercent, TheBarValueNeedsPositionEndAndAHundredth)
 {
     const struct
     {
@@ -73,19 +84,23 @@ TEST(CWizardMode_ScanStepBar, TheBarValueNeedsPositionEndAndAHundredth)
         {0, 1000, false, 0},
         {500, 0, false, 0},
         {50, 99, false, 0},          // an end below 100 leaves the bar as it is (no division by zero)
+        {99, 99, false, 0},
+        {10, 0, false, 0},
         {50, 1000, true, 5},
+        {37, 100, true, 37},
         {1000, 1000, true, 100},
-        {1010, 1000, true, 101},     // the page decides what a value past the end means
+        {1010, 1000, true, 101},     // the bar's range bounds a value past the end
         {INT64_C(6000000000), INT64_C(12000000000), true, 50},
+        {-500, 1000, true, -50},     // signed divisions
+        // The low 32 bits of the quotient, as every window shows it (the frame, both wizards' pages).
+        {(INT64_C(1) << 32) * 10 + 420, 1000, true, 42},
     };
     for (const auto& c : cases)
     {
         int value = -1;
-        EXPECT_EQ(c.Shown, scanstep::BarValue(c.Position, c.End, &value)) << c.Position << "/" << c.End;
-        if (c.Shown)
-        {
-            EXPECT_EQ(c.Value, value) << c.Position << "/" << c.End;
-        }
+        EXPECT_EQ(c.Shown, passdisplay::Percent(c.Position, c.End, &value)) << c.Position << "/" << c.End;
+        // Not shown: the bar keeps its last place, so the value is left untouched.
+        EXPECT_EQ(c.Shown ? c.Value : -1, value) << c.Position << "/" << c.End;
     }
 }
 
@@ -140,6 +155,23 @@ protected:
         Next();
         if (!WaitForPage(CWizardMode_Main::PageViewSectors, "the sector scan's end on the second view page"))
             return ::testing::AssertionFailure() << "the wizard stayed on " << Page();
+        return ::testing::AssertionSuccess();
+    }
+    // The image's first passes run by themselves through to the view page after the pass's page, and Back
+    // returns there: on the page again, nothing starts until Start.
+    ::testing::AssertionResult ReturnToPassPage(int page)
+    {
+        ::testing::AssertionResult ok = OpenImage(kImage);
+        if (!ok)
+            return ok;
+        CreateSheet();
+        if (!(ok = WalkToOptionsIn(0)) || !(ok = WalkToFirstView()))
+            return ok;
+        if (page == CWizardMode_Main::PageSectorScan && !(ok = WalkToSecondView()))
+            return ok;
+        Back();
+        if (Page() != page)
+            return ::testing::AssertionFailure() << "Back led to page " << Page();
         return ::testing::AssertionSuccess();
     }
     size_t BoxesWith(UINT textId) const
@@ -286,29 +318,10 @@ TEST_F(CNineStepWizardTest, BackFromTheFileSystemPassAsksAndYesStartsItAgainFrom
 // Stop (the engine's, or one still queued) moves nothing. Start again runs a pass whose end does move on.
 TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTheCompletionThatFollows)
 {
-    const struct
-    {
-        int Page;
-        UINT Done;
-        const char* Name;
-    } cases[] = {
-        {CWizardMode_Main::PageFileSystem, WM_FS_ANALYSIS_DONE, "file-system pass"},
-        {CWizardMode_Main::PageSectorScan, WM_SECTOR_SCAN_DONE, "sector scan"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : kPassPages)
     {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(OpenImage(kImage));
-        CreateSheet();
-        ASSERT_TRUE(WalkToOptionsIn(0));
-        // The page's first pass runs by itself; back on the page, nothing starts until Start.
-        ASSERT_TRUE(WalkToFirstView());
-        if (c.Page == CWizardMode_Main::PageSectorScan)
-        {
-            ASSERT_TRUE(WalkToSecondView());
-        }
-        Back();
-        ASSERT_EQ(c.Page, Page());
+        ASSERT_TRUE(ReturnToPassPage(c.Page));
         HWND page = PageWindow(c.Page);
         // Start and Stop at once, before the pass can post anything this thread has seen.
         ::SendMessageW(FindControl(page, scanstep::IDC_START), BM_CLICK, 0, 0);
@@ -336,6 +349,82 @@ TEST_F(CNineStepWizardTest, StopOnEitherScanPageLeavesTheWizardThereAndIgnoresTh
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(CNineStepWizardTest, AnAgreedExitStopsEitherPassAndItsCompletionMovesNothing)
+{
+    for (const auto& c : kPassPages)
+    {
+        SCOPED_TRACE(c.Name);
+        int32_t confirm = HostSettings()->ConfirmShutdown, exitProcess = HostSettings()->ExitProcessOnClose;
+        HostSettings()->ConfirmShutdown = 1;
+        HostSettings()->ExitProcessOnClose = 0;
+        ASSERT_TRUE(ReturnToPassPage(c.Page));
+        // Start, and the exit agreed to at once, before the pass can post anything this thread has seen.
+        size_t boxes = MessageBoxes.size();
+        ::SendMessageW(FindControl(PageWindow(c.Page), scanstep::IDC_START), BM_CLICK, 0, 0);
+        QueueMessageBoxAnswer(IDYES);
+        ::SendMessageW(Sheet(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(boxes + 1, MessageBoxes.size()) << "the exit question alone: no temporary copies";
+        EXPECT_TRUE(Wizard->Exiting);
+        EXPECT_FALSE(IsThreadRunning(Image->WorkThread)) << "the walk ended before the program does";
+        EXPECT_EQ(0, g_pApp->ScanRunning);
+        ASSERT_TRUE(PumpUntil([&] { return !IsThreadRunning(Image->WorkThread) && !Image->IsSectorScanBusy(); },
+                              "the stopped pass's threads ended"));
+        EXPECT_TRUE(harness::TakeQuit());
+        ::PostMessageW(Sheet(), c.Done, (WPARAM)Image, 0);
+        PumpIdle();
+        EXPECT_EQ(c.Page, Page()) << "the stopped pass's completion moves nothing";
+        EXPECT_NE(std::wstring::npos, Text(FindControl(PageWindow(c.Page), scanstep::IDC_LOG)).find(GetLangString(57113)));
+        HostSettings()->ConfirmShutdown = confirm;
+        HostSettings()->ExitProcessOnClose = exitProcess;
+        TearDown();
+        SetUp();
+    }
+}
+
+DWORD WINAPI WaitForRelease(LPVOID event)
+{
+    ::WaitForSingleObject((HANDLE)event, 60000);
+    return 0;
+}
+
+// Stop while the pass's thread takes its time to end (a failing drive's read): the page answers at once, keeps the
+// volume in use, and ends the analysis when the thread has ended.
+TEST_F(CNineStepWizardTest, StopOnAScanPageWaitsForTheThreadWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    ASSERT_TRUE(WalkToFirstView());
+    Back();
+    ASSERT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    HWND page = PageWindow(CWizardMode_Main::PageFileSystem);
+    ASSERT_TRUE(PumpUntil([&] { return !IsThreadRunning(Image->WorkThread) && !Image->IsSectorScanBusy(); },
+                          "the first pass's threads ended"));
+    // A pass whose thread ends only when told.
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, WaitForRelease, release, 0, nullptr);
+    HANDLE saved = Image->WorkThread;
+    Image->WorkThread = thread;
+    InterlockedExchange(&Image->Status, VOL_STATUS_FS_ANALYSIS);
+    Wizard->Step5.Refresh();
+    ASSERT_TRUE(::IsWindowEnabled(FindControl(page, scanstep::IDC_STOP)));
+    ::SendMessageW(FindControl(page, scanstep::IDC_STOP), BM_CLICK, 0, 0);
+    // The analysis ends only once the thread has; the page answers meanwhile.
+    EXPECT_TRUE(Wizard->Step5.IsEnding());
+    PumpIdle();
+    EXPECT_TRUE(Wizard->Step5.IsEnding());
+    EXPECT_NE(std::wstring::npos, Text(FindControl(page, scanstep::IDC_LOG)).find(GetLangString(57113)));
+    ::SetEvent(release);
+    EXPECT_TRUE(PumpUntil([&] { return !Wizard->Step5.IsEnding(); }, "the analysis ended after the thread"));
+    EXPECT_EQ(CWizardMode_Main::PageFileSystem, Page());
+    ::WaitForSingleObject(thread, 60000);
+    ::CloseHandle(thread);
+    ::CloseHandle(release);
+    if (Image->WorkThread == thread)
+        Image->WorkThread = saved;
+    InterlockedExchange(&Image->Status, VOL_STATUS_READY);
 }
 
 TEST_F(CNineStepWizardTest, ACompletionWhileAnotherPageIsCurrentMovesNothing)
