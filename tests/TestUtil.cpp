@@ -57,6 +57,38 @@ std::wstring SourcePath(const wchar_t* relative)
     return path;
 }
 
+namespace
+{
+void AddFilesBelow(const std::wstring& root, const std::wstring& below, std::vector<std::wstring>& out, int depth)
+{
+    // A link that leads back up must not walk for ever.
+    if (depth > 64)
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((root + below + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            AddFilesBelow(root, below + name + L"\\", out, depth + 1);
+        else
+            out.push_back(below + name);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+}
+}
+
+std::vector<std::wstring> FilesBelow(const std::wstring& folder)
+{
+    std::vector<std::wstring> out;
+    AddFilesBelow(folder, L"", out, 0);
+    return out;
+}
+
 std::string ReadWholeFile(const std::wstring& path)
 {
     std::string data;

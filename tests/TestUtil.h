@@ -15,6 +15,8 @@ bool FileExists(const std::wstring& path);
 std::wstring SourcePath(const wchar_t* relative);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
+// Every file below a folder (a path ending in a backslash), by its path under it ("docs\a.txt").
+std::vector<std::wstring> FilesBelow(const std::wstring& folder);
 // UTF-8 text (the listings and manifests the fixture scripts write) as UTF-16.
 std::wstring FromUtf8(const std::string& s);
 // The pieces of a text between separators (a text without one is one piece).

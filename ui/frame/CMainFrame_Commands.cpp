@@ -145,6 +145,8 @@ LRESULT CMainFrame::OnViewSearch(WORD, WORD, HWND, BOOL&)
 {
     if (!IsCommandEnabled(ID_VIEW_SEARCH))
         return 0;
+    // The view leaves the find pane by itself (Enter on a result, Cancel): the flag follows what is shown.
+    m_FindShown = View.Find.Results.m_hWnd && View.Find.Results.IsWindowVisible();
     if (m_FindShown)
     {
         LeaveFindPane();

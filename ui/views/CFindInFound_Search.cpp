@@ -90,6 +90,9 @@ bool CFindInFound::Matches(const CFoundItem* item, const CFindCriteria& c)
     // test's acceptance).
     try
     {
+        // A volume's record holds the volume object where a name would be: it is no found file.
+        if (item->Flags & FIF_VOLUME)
+            return false;
         if ((c.DeletedOnly && !(item->Flags & FIF_DELETED)) || (c.IgnoreFolders && (item->Flags & FIF_FOLDER)))
             return false;
     }
@@ -341,7 +344,9 @@ void CFindInFound::Search(const std::shared_ptr<CSearchRun>& run)
     std::lock_guard<std::mutex> results(m_ResultsLock);
     if (m_Run != run)
         return;
+    // A search the user stopped found what it found: nothing to tell.
+    bool stopped = run->Stop.load();
     m_Running = false;
     if (m_Bar.m_hWnd)
-        ::PostMessageW(m_Bar.m_hWnd, CSearchBarView::kSearchDone, (WPARAM)found, 0);
+        ::PostMessageW(m_Bar.m_hWnd, CSearchBarView::kSearchDone, (WPARAM)found, stopped ? 1 : 0);
 }

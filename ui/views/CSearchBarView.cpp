@@ -180,9 +180,11 @@ void CSearchBarView::EnableSearch(BOOL enable)
         ::EnableWindow(GetDlgItem(IDOK), enable);
 }
 
-LRESULT CSearchBarView::OnSearchDone(UINT, WPARAM found, LPARAM, BOOL&)
+LRESULT CSearchBarView::OnSearchDone(UINT, WPARAM found, LPARAM stopped, BOOL&)
 {
     EnableSearch(TRUE);
+    if (stopped)
+        return 0;
     if (m_Counter)
         found = (WPARAM)m_Counter();
     if (found == 0)

@@ -91,7 +91,7 @@ public:
         CHAIN_MSG_MAP(CDialogResize<CSearchBarView>)
     END_MSG_MAP()
 
-    // Posted by the search when it ends: wParam = the number of items found.
+    // Posted by the search when it ends: wParam = the number of items found, lParam 1 when it was stopped.
     static const UINT kSearchDone = WM_USER + 100;
 
     // Saves the exchange and enables, locks and presets the controls as the choices want.

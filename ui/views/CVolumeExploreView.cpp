@@ -406,7 +406,7 @@ void CVolumeExploreView::OnTreeExpanded(NMTREEVIEWW* info)
 LRESULT CVolumeExploreView::OnFilesFocus(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     HWND sender = (HWND)wParam;
-    if (sender && (sender == List.m_hWnd || sender == Tree.m_hWnd))
+    if (sender && (sender == List.m_hWnd || sender == Tree.m_hWnd || sender == Find.Results.m_hWnd))
         FocusedControl = sender;
     return 0;
 }
@@ -422,7 +422,8 @@ LRESULT CVolumeExploreView::OnFilesKey(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         }
         else if (wParam == VK_RETURN && sender == Find.Results.m_hWnd)
         {
-            GoToFoundFile(Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED)));
+            CFoundItem* found = Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED));
+            GoToFoundFile(found, Find.Results.GetVolume());
         }
         else if (wParam == VK_BACK && (sender == List.m_hWnd || sender == Tree.m_hWnd) && CurrentPane != PaneFind)
         {
@@ -464,10 +465,8 @@ void CVolumeExploreView::OnListEnter()
     Tree.Expand(child, TVE_EXPAND);
 }
 
-void CVolumeExploreView::GoToFoundFile(CFoundItem* file)
+void CVolumeExploreView::GoToFoundFile(CFoundItem* file, CVolume* volume)
 {
-    CLocalComputer* computer = LocalComputer();
-    CVolume* volume = computer ? computer->CurrentVolume : nullptr;
     CFoundItems* store = volume ? volume->FoundItems : nullptr;
     HTREEITEM node = Tree.FindVolumeNode(volume);
     if (!file || !store || !store->Root || !node)

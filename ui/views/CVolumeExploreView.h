@@ -87,8 +87,13 @@ public:
     // Fills the array with what the file commands act on, from the control that had the focus last; *volume (when
     // given) receives the volume whose store the items belong to. Returns the count.
     int CollectSelection(CFoundItemArray& items, CVolume** volume = nullptr);
-    // Shows the found file's folder in the tree and list and selects its row (the find pane's Enter).
-    void GoToFoundFile(CFoundItem* file);
+    // Shows the found file's folder in the tree and list and selects its row (the find pane's Enter); the file
+    // belongs to the volume's store.
+    void GoToFoundFile(CFoundItem* file, CVolume* volume);
+    // The control the file commands take their selection from: the last of the found-files list, the tree and the
+    // find pane's results to have had the focus, while it is shown; else the results while the find pane is shown
+    // (it hides the other two), or the found-files list shown again after it. Null when none.
+    HWND GetSelectionSource() const;
 
     CFoundItem* GetCurrentItem() const { return CurrentItem; }
     HWND GetFocusedControl() const { return FocusedControl; }
@@ -160,6 +165,7 @@ public:
         COMMAND_ID_HANDLER(ID_SET_NEW_SIZE, OnSetNewSize)
         COMMAND_ID_HANDLER(ID_RESET_SIZE, OnResetSize)
         COMMAND_ID_HANDLER(ID_EDIT_SELECT_ALL, OnSelectAll)
+        COMMAND_ID_HANDLER(ID_APP_EXIT, OnExit)
         CHAIN_MSG_MAP(CUpdateUI<CVolumeExploreView>)
     END_MSG_MAP()
 
@@ -212,6 +218,7 @@ private:
     LRESULT OnSetNewSize(WORD, WORD, HWND, BOOL&);
     LRESULT OnResetSize(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelectAll(WORD, WORD, HWND, BOOL&);
+    LRESULT OnExit(WORD, WORD, HWND, BOOL&);
 
     LRESULT OnTreeSelectionChanged(NMTREEVIEWW* info);
     LRESULT OnTreeExpanding(NMTREEVIEWW* info);
@@ -230,6 +237,12 @@ private:
     void SetSizes(int64_t size, bool ask);
     CVolume* SelectedNodeVolume(bool allowComputer) const;
     bool HasSelection() const;
+    // The item ID_INFORMATION and ID_RECOVER act on and the volume whose store holds it: the first selected
+    // result while the results are the selection source, else the current item.
+    CFoundItem* CommandItem(CVolume** volume) const;
+    // The volume a search runs over: the tree's selected drive (or the drive above its selected folder) when its
+    // store holds anything, else the one under analysis.
+    CVolume* SearchVolume() const;
     bool IsAnalysing() const;
     const CExploreDialogs& Dialogs() const;
     CLocalComputer* LocalComputer() const;

@@ -37,6 +37,21 @@ CVolume* CVolumeExploreView::SelectedNodeVolume(bool allowComputer) const
 
 // --- collecting the selection ---------------------------------------------------------------------------
 
+HWND CVolumeExploreView::GetSelectionSource() const
+{
+    HWND focused = FocusedControl;
+    bool known = focused && (focused == List.m_hWnd || focused == Tree.m_hWnd || focused == Find.Results.m_hWnd);
+    if (known && ::IsWindowVisible(focused))
+        return focused;
+    // The find pane came or went since: the picked rows the user sees are those of the list now shown. The find
+    // pane hides the tree and the folder list; leaving it shows the folder list again.
+    if (Find.Results.m_hWnd && Find.Results.IsWindowVisible())
+        return Find.Results.m_hWnd;
+    if (focused == Find.Results.m_hWnd && List.m_hWnd && List.IsWindowVisible())
+        return List.m_hWnd;
+    return nullptr;
+}
+
 int CVolumeExploreView::CollectSelection(CFoundItemArray& items, CVolume** volume)
 {
     items.RemoveAll();
@@ -45,14 +60,19 @@ int CVolumeExploreView::CollectSelection(CFoundItemArray& items, CVolume** volum
     std::set<int64_t> visited;
     try
     {
-        if (FocusedControl && FocusedControl == List.m_hWnd)
+        HWND source = GetSelectionSource();
+        const CFilesListView* rowsOf = source == List.m_hWnd          ? &List
+                                       : source == Find.Results.m_hWnd ? &Find.Results
+                                                                        : nullptr;
+        if (source && rowsOf)
         {
-            // From the volume whose folder the list shows, whatever volume is under analysis.
-            CVolume* owner = List.GetVolume();
+            // From the volume whose items the list shows (the folder's, or the one the search ran over),
+            // whatever volume is under analysis.
+            CVolume* owner = rowsOf->GetVolume();
             CFoundItems* store = owner ? owner->FoundItems : nullptr;
             if (volume)
                 *volume = owner;
-            std::vector<CFoundItem*> rows = List.GetSelectedItems();
+            std::vector<CFoundItem*> rows = rowsOf->GetSelectedItems();
             for (CFoundItem* item : rows)
             {
                 if (IsFolder(store, item))
@@ -60,7 +80,7 @@ int CVolumeExploreView::CollectSelection(CFoundItemArray& items, CVolume** volum
                 items.Add(item);
             }
         }
-        else if (FocusedControl && FocusedControl == Tree.m_hWnd)
+        else if (source && source == Tree.m_hWnd)
         {
             HTREEITEM node = Tree.GetSelectedItem();
             CFoundItem* item = Tree.GetNodeItem(node);
@@ -116,15 +136,28 @@ int CVolumeExploreView::AddFolderContents(CFoundItems* store, CFoundItem* folder
 
 bool CVolumeExploreView::HasSelection() const
 {
-    if (FocusedControl && FocusedControl == List.m_hWnd)
-        return List.GetSelectedCount() > 0;
-    if (FocusedControl && FocusedControl == Tree.m_hWnd)
+    HWND source = GetSelectionSource();
+    if (source && (source == List.m_hWnd || source == Find.Results.m_hWnd))
+        return ::SendMessageW(source, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
+    if (source && source == Tree.m_hWnd)
     {
         HTREEITEM node = Tree.GetSelectedItem();
         CVolume* owner = Tree.GetNodeVolume(node);
         return IsFolder(owner ? owner->FoundItems : nullptr, Tree.GetNodeItem(node));
     }
     return false;
+}
+
+CFoundItem* CVolumeExploreView::CommandItem(CVolume** volume) const
+{
+    if (GetSelectionSource() == Find.Results.m_hWnd && Find.Results.m_hWnd)
+    {
+        CFoundItem* item = Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED));
+        *volume = item ? Find.Results.GetVolume() : nullptr;
+        return *volume ? item : nullptr;
+    }
+    *volume = m_CurrentVolume;
+    return CurrentItem;
 }
 
 // --- analysis ------------------------------------------------------------------------------------------
@@ -268,25 +301,29 @@ LRESULT CVolumeExploreView::OnDriveProperties(WORD, WORD, HWND, BOOL&)
 
 LRESULT CVolumeExploreView::OnInformation(WORD, WORD, HWND, BOOL&)
 {
-    if (!CurrentItem || !Dialogs().Information)
+    CVolume* volume = nullptr;
+    CFoundItem* item = CommandItem(&volume);
+    if (!item || !Dialogs().Information)
         return 0;
-    CVolumeUseHold hold(m_CurrentVolume);
-    Dialogs().Information(::GetActiveWindow(), CurrentItem, m_CurrentVolume);
+    CVolumeUseHold hold(volume);
+    Dialogs().Information(::GetActiveWindow(), item, volume);
     return 0;
 }
 
 LRESULT CVolumeExploreView::OnRecover(WORD, WORD, HWND, BOOL&)
 {
-    if (!CurrentItem || !Dialogs().Recover || !Dialogs().RecoveryProgress)
+    CVolume* volume = nullptr;
+    CFoundItem* item = CommandItem(&volume);
+    if (!item || !Dialogs().Recover || !Dialogs().RecoveryProgress)
         return 0;
-    CVolumeUseHold hold(m_CurrentVolume);
+    CVolumeUseHold hold(volume);
     // The dialog checks the target against the drive the files will be read from, which is the selection's,
     // not the one under analysis; the job collects the selection again when it starts.
     CFoundItemArray files;
     CVolume* source = nullptr;
     CollectSelection(files, &source);
     CVolumeUseHold holdSource(source);
-    Dialogs().Recover(m_hWnd, CurrentItem, source ? source : m_CurrentVolume);
+    Dialogs().Recover(m_hWnd, item, source ? source : (volume ? volume : m_CurrentVolume));
     return 0;
 }
 
@@ -371,6 +408,8 @@ void CVolumeExploreView::SetSizes(int64_t size, bool ask)
         item->Size = itemSize;
     }
     List.Invalidate(FALSE);
+    if (Find.Results.m_hWnd)
+        Find.Results.Invalidate(FALSE);
 }
 
 LRESULT CVolumeExploreView::OnSetNewSize(WORD, WORD, HWND, BOOL&)
@@ -389,5 +428,14 @@ LRESULT CVolumeExploreView::OnResetSize(WORD, WORD, HWND, BOOL&)
 LRESULT CVolumeExploreView::OnSelectAll(WORD, WORD, HWND, BOOL&)
 {
     List.SelectAll();
+    return 0;
+}
+
+// The tree's drive menu holds the program's Exit, and its commands come here: the window the view lives in exits
+// as its own Exit or close box would have it (the frame and the wizards each answer WM_CLOSE so).
+LRESULT CVolumeExploreView::OnExit(WORD, WORD, HWND, BOOL&)
+{
+    if (HWND top = ::GetAncestor(m_hWnd, GA_ROOT))
+        ::PostMessageW(top, WM_CLOSE, 0, 0);
     return 0;
 }

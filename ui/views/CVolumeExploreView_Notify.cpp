@@ -134,12 +134,23 @@ LRESULT CVolumeExploreView::OnSectorScanStarted(UINT, WPARAM wParam, LPARAM, BOO
     return 0;
 }
 
-// The find pane searches the volume whose files the view shows (the one being analysed when none is shown yet).
-LRESULT CVolumeExploreView::OnFind(UINT, WPARAM, LPARAM, BOOL&)
+CVolume* CVolumeExploreView::SearchVolume() const
 {
     CLocalComputer* computer = LocalComputer();
-    CVolume* volume = List.GetVolume() ? List.GetVolume() : computer ? computer->CurrentVolume : nullptr;
-    Find.OnFind(volume);
+    CVolume* current = computer ? computer->CurrentVolume : nullptr;
+    // The folder list keeps the volume of the last folder shown even while a drive's page or the find pane hides
+    // it: the tree says which drive the user is at.
+    CVolume* selected = Tree.m_hWnd ? Tree.GetNodeVolume(Tree.GetSelectedItem()) : nullptr;
+    CFoundItems* store = selected && selected->Kind != VOL_COMPUTER ? selected->FoundItems : nullptr;
+    if (store && store->GetCount() > 0)
+        return selected;
+    return current;
+}
+
+// The find pane searches the drive the user is at in the tree, or the one under analysis.
+LRESULT CVolumeExploreView::OnFind(UINT, WPARAM, LPARAM, BOOL&)
+{
+    Find.OnFind(SearchVolume());
     return 0;
 }
 
@@ -298,7 +309,7 @@ bool CVolumeExploreView::IsAnalysing() const
 void CVolumeExploreView::UpdateCommandUI()
 {
     HWND focus = ::GetFocus();
-    if (focus && (focus == List.m_hWnd || focus == Tree.m_hWnd))
+    if (focus && (focus == List.m_hWnd || focus == Tree.m_hWnd || focus == Find.Results.m_hWnd))
         FocusedControl = focus;
     const CExploreDialogs& dialogs = Dialogs();
     CLocalComputer* computer = LocalComputer();
@@ -312,7 +323,8 @@ void CVolumeExploreView::UpdateCommandUI()
     UIEnable(ID_SEARCH_LOST_DRIVES, !analysing && computer && computer->SelectedVolume);
     UIEnable(ID_VIEW_SEARCH, !analysing);
     UIEnable(ID_STOP_ANALYZING, analysing);
-    bool current = CurrentItem && !analysing;
+    CVolume* itemVolume = nullptr;
+    bool current = CommandItem(&itemVolume) && !analysing;
     UIEnable(ID_INFORMATION, current && dialogs.Information);
     UIEnable(ID_RECOVER, current && dialogs.Recover && dialogs.RecoveryProgress);
     bool selection = !analysing && HasSelection();

@@ -6,6 +6,7 @@
 #include "app/CApp.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/device/CVolume.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <string>
@@ -212,6 +213,27 @@ TEST(CFindInFoundCriteria, EachCriterionAloneAndCombined)
     photo->CreationTime = Ft(kNow);
     EXPECT_TRUE(CFindInFound::Matches(photo, week));
     EXPECT_FALSE(CFindInFound::Matches(nullptr, defaults));
+}
+
+TEST(CFindInFoundCriteria, AVolumesRecordIsNoFoundFile)
+{
+    // A store lists its volume among its records, the volume object standing where a name would be.
+    CVolume volume;
+    volume.Id = 7;
+    volume.Name = (wchar_t*)&volume;
+    CFindCriteria everything;
+    everything.DeletedOnly = FALSE;
+    everything.IgnoreFolders = FALSE;
+    for (const wchar_t* mask : {L"*", L"**", L"*?*"})
+    {
+        everything.NameMask = mask;
+        volume.StartOffset = 0x0041004100410041ll;  // read as a name: "AAAA" and whatever follows
+        EXPECT_FALSE(CFindInFound::Matches(&volume, everything)) << ::testing::PrintToString(std::wstring(mask));
+        volume.StartOffset = 0;  // read as a name: the empty one
+        EXPECT_FALSE(CFindInFound::Matches(&volume, everything)) << ::testing::PrintToString(std::wstring(mask));
+    }
+    volume.Flags |= FIF_DELETED;
+    EXPECT_FALSE(CFindInFound::Matches(&volume, CFindCriteria()));
 }
 
 std::vector<UINT> g_Posted;
@@ -505,6 +527,68 @@ TEST_F(CFindInFoundTest, StoppingOrStartingAgainNeverWaitsForTheSearchThread)
     EXPECT_LE(before, 200000);
     ::CloseHandle(holder.Taken);
     ::CloseHandle(holder.LetGo);
+}
+}
+
+namespace
+{
+// Holds a store's lock on a thread of its own until the thread that made it answers a message, so that a search
+// started meanwhile waits at its first look into the store until that thread waits for the search.
+class CStoreHolder
+{
+public:
+    CStoreHolder(CFoundItems* store, HWND answerer) : m_Store(store), m_Answerer(answerer)
+    {
+        m_Held = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_Thread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~CStoreHolder()
+    {
+        PumpUntil([&] { return ::WaitForSingleObject(m_Thread, 0) == WAIT_OBJECT_0; }, "the holder's end");
+        ::CloseHandle(m_Thread);
+        ::CloseHandle(m_Held);
+    }
+    bool WaitUntilHeld() { return ::WaitForSingleObject(m_Held, 30000) == WAIT_OBJECT_0; }
+
+private:
+    static DWORD WINAPI Run(void* param)
+    {
+        CStoreHolder* self = static_cast<CStoreHolder*>(param);
+        self->m_Store->Lock();
+        ::SetEvent(self->m_Held);
+        ::SendMessageW(self->m_Answerer, WM_NULL, 0, 0);
+        self->m_Store->Unlock();
+        return 0;
+    }
+    CFoundItems* m_Store;
+    HWND m_Answerer;
+    HANDLE m_Held;
+    HANDLE m_Thread;
+};
+
+TEST_F(CFindInFoundTest, ASearchStoppedByCancelSaysNothingOfWhatItDidNotFind)
+{
+    CFindStore store(KnownItems());
+    CFindCriteria none;
+    none.NameMask = L"*.none";
+    {
+        // Cancel while the search has not yet looked at a single item.
+        CStoreHolder holder(&store.Store, m_Bar);
+        ASSERT_TRUE(holder.WaitUntilHeld());
+        ASSERT_TRUE(m_Find.StartSearch(&store.Store, none));
+        m_Find.OnFindReset();
+        EXPECT_FALSE(m_Find.IsSearching());
+    }
+    PumpIdle();
+    EXPECT_TRUE(MessageBoxes.empty()) << ::testing::PrintToString(MessageBoxes.empty() ? std::wstring() : MessageBoxes[0].Text);
+    EXPECT_TRUE(Enabled(IDOK)) << "the bar can search again";
+    // Run to its end, the same search says it found nothing.
+    QueueMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(m_Find.StartSearch(&store.Store, none));
+    m_Find.WaitForSearch();
+    PumpIdle();
+    ASSERT_EQ(1u, MessageBoxes.size());
+    EXPECT_EQ(L"No files found", MessageBoxes[0].Text);
 }
 }
 

@@ -1,7 +1,9 @@
 // The explore view hosted in a window: panes, collecting the selection, the commands through the dialog seam,
-// keys, engine notices, and the view outliving a rebuilt volume list and an emptied store.
+// keys, engine notices, the view outliving a rebuilt volume list and an emptied store, and the find pane's
+// results as a selection of the drive searched.
 #include <gtest/gtest.h>
 #include "tests/ui/views/ExploreTestUtil.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
 #include "TestUtil.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
@@ -529,7 +531,7 @@ TEST_F(CVolumeExploreViewTest, EnterAndDoubleClicksMoveIntoFoldersAndOpenFiles)
 
 TEST_F(CVolumeExploreViewTest, GoingToAFoundFileOpensItsFolderAndSelectsItsRow)
 {
-    View->GoToFoundFile(Deep);
+    View->GoToFoundFile(Deep, System);
     PumpIdle();
     HTREEITEM selected = (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0);
     EXPECT_EQ(L"sub", NodeText(TreeWindow(), selected));
@@ -818,5 +820,160 @@ TEST_F(CVolumeExploreViewTest, ACommandMeetingItsJobStillStoppingWaitsOrSaysSo)
         CRecoveryProgressDlg::StopWaitMs = stopWait;
     }
     settings->HideTryOpenWarning = hidden;
+}
+
+// --- the find pane ------------------------------------------------------------------------------------------------
+
+// C: as the explore tests make it, and an image whose store holds a folder of two deleted pictures:
+//   card.dsk\  DCIM\ (card1.jpg, card2.jpg)
+// The image's folder has the id of C:'s docs, as ids of two drives may.
+class CExploreFindTest : public CVolumeExploreViewTest
+{
+protected:
+    void SetUp() override
+    {
+        CVolumeExploreViewTest::SetUp();
+        m_Settings.reset(new dialogtest::CSavedSettings());
+        m_Target.reset(new dialogtest::CTempFolder(L"vantrell_explore_find"));
+        wcscpy(HostSettings()->TargetFolder, m_Target->Path.c_str());
+        HostSettings()->HideTryOpenWarning = 0;
+        Test->PrepareStore(Image, 0);
+        Dcim = Test->AddFolder(Image, 10, 0, L"DCIM");
+        Card1 = Test->AddFile(Image, 20, 10, L"card1.jpg", 4096, true);
+        Card2 = Test->AddFile(Image, 21, 10, L"card2.jpg", 8192, true);
+        RegisterAllDialogs();
+        NewSizeAnswer = IDCANCEL;
+        CreateView();
+    }
+    void TearDown() override
+    {
+        CVolumeExploreViewTest::TearDown();
+        m_Target.reset();
+        m_Settings.reset();
+    }
+
+    CFindInFound& Find() { return View->Find; }
+    HWND Results() { return Find().Results.m_hWnd; }
+    // The find pane shown (as the frame's Find does) and a search for the mask run to its end.
+    std::vector<std::wstring> Search(const wchar_t* mask)
+    {
+        View->ShowPane(CVolumeExploreView::PaneFind, 0);
+        Find().Bar().SetNotifyWindow(View->m_hWnd);
+        ::SetWindowTextW(Find().Bar().NameEdit, mask);
+        PumpIdle();
+        Click(FindControl(Find().Bar(), IDOK));
+        EXPECT_TRUE(PumpUntil([&] { return !Find().IsSearching() && RowCount(Results()) == Find().GetResultCount(); },
+                              "the search's end"));
+        PumpIdle();
+        std::vector<std::wstring> names = ColumnTexts(Results(), 0);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::unique_ptr<dialogtest::CSavedSettings> m_Settings;
+    std::unique_ptr<dialogtest::CTempFolder> m_Target;
+    CFoundItem* Dcim = nullptr;
+    CFoundItem* Card1 = nullptr;
+    CFoundItem* Card2 = nullptr;
+};
+
+TEST_F(CExploreFindTest, ASearchRunsOverTheDriveTheTreeIsAtElseTheOneUnderAnalysis)
+{
+    SetDefaultMessageBoxAnswer(IDOK);
+    const std::vector<std::wstring> onC = {L"gone.txt", L"old.txt"};
+    const std::vector<std::wstring> onImage = {L"card1.jpg", L"card2.jpg"};
+    const struct
+    {
+        const char* What;
+        CVolume* Node;      // the tree's selection: this drive's node, or the computer's (null)
+        bool FolderFirst;   // a folder of C: shown before, so the hidden folder list holds C:
+        CVolume* Analysed;  // the computer's volume under analysis
+        CVolume* Expected;
+    } cases[] = {
+        {"C: picked, nothing shown yet, another drive under analysis", System, false, Data, System},
+        {"C: picked, nothing shown yet, C: under analysis", System, false, System, System},
+        {"the image picked after a folder of C:", Image, true, System, Image},
+        {"a drive with nothing found: the one under analysis", Data, true, System, System},
+        {"the computer: the one under analysis", nullptr, false, Image, Image},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        CreateView();
+        Test->Computer->CurrentVolume = c.Analysed;
+        if (c.FolderFirst)
+        {
+            ASSERT_TRUE(ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem") != nullptr);
+        }
+        HTREEITEM node = c.Node ? View->Tree.FindVolumeNode(c.Node) : ComputerNode();
+        ASSERT_TRUE(node != nullptr);
+        Select(node);
+        std::vector<std::wstring> expected = c.Expected == System ? onC : onImage;
+        EXPECT_EQ(expected, Search(c.Expected == System ? L"*.txt" : L"*.jpg"));
+        EXPECT_EQ(c.Expected, Find().Results.GetVolume());
+    }
+}
+
+TEST_F(CExploreFindTest, TheFileCommandsAndEnterActOnThePickedResultsOfTheSearchedDrive)
+{
+    // C:'s root shown and its current item set; then the image picked in the tree and searched.
+    ASSERT_TRUE(ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem") != nullptr);
+    ASSERT_TRUE(View->GetCurrentItem() != nullptr);
+    Select(View->Tree.FindVolumeNode(Image));
+    ASSERT_EQ((std::vector<std::wstring>{L"card1.jpg", L"card2.jpg"}), Search(L"card?.jpg"));
+
+    // No result picked: the commands have nothing to act on (the tree and the folder list are hidden).
+    for (UINT id : {ID_RECOVER, ID_INFORMATION, ID_TRY_TO_OPEN, ID_RESET_SIZE, ID_SET_NEW_SIZE})
+        EXPECT_FALSE(View->IsCommandEnabled(id)) << id;
+    EXPECT_TRUE(Collected().empty());
+
+    int row = RowByName(Results(), L"card2.jpg");
+    ASSERT_GE(row, 0);
+    ::SetFocus(Results());
+    SelectRows(Results(), {row});
+    PumpIdle();
+    EXPECT_EQ(Results(), View->GetFocusedControl());
+    for (UINT id : {ID_RECOVER, ID_INFORMATION, ID_TRY_TO_OPEN, ID_RESET_SIZE, ID_SET_NEW_SIZE})
+        EXPECT_TRUE(View->IsCommandEnabled(id)) << id;
+    CVolume* from = nullptr;
+    EXPECT_EQ(std::set<CFoundItem*>{Card2}, Collected(&from));
+    EXPECT_EQ(Image, from);
+    EXPECT_TRUE(SaveScreenshot(Host->Window, "result_picked"));
+
+    Command(ID_INFORMATION);
+    EXPECT_EQ(Card2, InfoItem);
+    EXPECT_EQ(Image, InfoVolume);
+    Command(ID_SET_NEW_SIZE);
+    EXPECT_EQ(Card2, SizeItem);
+    Command(ID_TRY_TO_OPEN);
+    ASSERT_EQ(1, Test->Computer->TryOpenRecovery.Files.GetCount());
+    EXPECT_EQ(Card2, Test->Computer->TryOpenRecovery.Files.GetAt(0));
+    Command(ID_RECOVER);
+    ASSERT_TRUE(PumpUntil([&] { return ProgressVolume != nullptr; }, "the recovery's progress"));
+    EXPECT_EQ(Card2, RecoverItem);
+    EXPECT_EQ(std::set<CFoundItem*>{Card2}, ProgressFiles);
+    EXPECT_EQ(Image, ProgressVolume);
+    std::vector<std::string> calls = {"Information", "NewSize", "TryOpenWarning", "Recover", "Progress"};
+    EXPECT_EQ(calls, Calls);
+
+    // Both picked: both collected, in row order.
+    SelectRows(Results(), {0, 1});
+    PumpIdle();
+    EXPECT_EQ((std::set<CFoundItem*>{Card1, Card2}), Collected());
+
+    // Enter goes to the first picked result's folder on the image, whatever C: holds under the same ids.
+    SelectRows(Results(), {row});
+    PumpIdle();
+    PressKey(Results(), VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(ListWindow()) && RowCount(ListWindow()) == 2; },
+                          "the result's folder"));
+    EXPECT_EQ(L"DCIM", NodeText(TreeWindow(), View->Tree.GetSelectedItem()));
+    EXPECT_EQ(Image, View->Tree.GetNodeVolume(View->Tree.GetSelectedItem()));
+    int selected = (int)::SendMessageW(ListWindow(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    EXPECT_EQ(L"card2.jpg", CellText(ListWindow(), selected, 0));
+    // The results hidden again, the commands follow the folder list shown in their place.
+    EXPECT_EQ(Results(), View->GetFocusedControl());
+    EXPECT_EQ(std::set<CFoundItem*>{Card2}, Collected(&from));
+    EXPECT_EQ(Image, from);
 }
 }

@@ -409,4 +409,29 @@ TEST_F(CWizardFlowTest, AnAgreedExitStopsTheRunningScanAndItsCompletionMovesNoth
     PumpIdle();
     EXPECT_EQ(CWizardMode_Main2::PageAnalysing, m_Sheet->CurrentIndex());
 }
+
+TEST_F(CWizardFlowTest, ExitInTheDriveTreesDiskMenuAsksAsTheSheetsOwnExitDoes)
+{
+    HostSettings()->Mode = ID_MODE_WIZARD4;
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    OpenWizard();
+    SelectDrive(image);
+    CFilesTreeView& tree = m_Sheet->SelectDisk.View.Tree;
+    HTREEITEM node = tree.FindVolumeNode(image);
+    ASSERT_TRUE(node != nullptr);
+    RECT rc = {};
+    memcpy(&rc, &node, sizeof(node));
+    ASSERT_TRUE(::SendMessageW(tree.m_hWnd, TVM_GETITEMRECT, TRUE, (LPARAM)&rc));
+    LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    QueuePopupMenuChoice(ID_APP_EXIT);
+    QueueMessageBoxAnswer(IDNO);
+    ::PostMessageW(tree.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    ::PostMessageW(tree.m_hWnd, WM_RBUTTONUP, 0, at);
+    PumpIdle();
+    ASSERT_EQ(1u, PopupMenus.size());
+    ASSERT_EQ(1u, MessageBoxes.size()) << "the exit's question";
+    EXPECT_EQ(GetLangString(158), MessageBoxes[0].Text);
+    EXPECT_TRUE(::IsWindow(Sheet()));
+    EXPECT_EQ(CWizardMode_Main2::PageSelectDisk, m_Sheet->CurrentIndex());
+}
 }

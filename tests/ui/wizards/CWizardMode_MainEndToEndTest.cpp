@@ -26,25 +26,6 @@ std::wstring Comparable(const std::wstring& path)
     return out;
 }
 
-void ListFiles(const std::wstring& root, const std::wstring& below, std::map<std::wstring, std::wstring>& out)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileW((root + below + L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListFiles(root, below + name + L"\\", out);
-        else
-            out[Comparable(below + name)] = root + below + name;
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-}
-
 class CNineStepEndToEnd : public CNineStepTest
 {
 protected:
@@ -139,7 +120,8 @@ TEST_F(CNineStepEndToEnd, TheWizardRecoversTheImagesLiveFilesIdenticalToTheSourc
     EXPECT_TRUE(SaveScreenshot(Sheet(), "finish"));
 
     std::map<std::wstring, std::wstring> recovered;
-    ListFiles(Target->Path, L"", recovered);
+    for (const std::wstring& file : FilesBelow(Target->Path))
+        recovered[Comparable(file)] = Target->Path + file;
     int compared = 0;
     for (const std::string& line : Split(ReadWholeFile(listing), '\n'))
     {

@@ -525,4 +525,22 @@ TEST_F(CNineStepWizardTest, EveryOwnPageHasItsHeaderAndAScreenshot)
         EXPECT_EQ(std::wstring(GetLangString(i == 0 ? 142 : 143 + i)), pages[i]->pszHeaderTitle) << i;
     }
 }
+TEST_F(CNineStepWizardTest, ExitFromTheDrivePagesViewAsksAsTheSheetsOwnExitDoes)
+{
+    dialogtest::CSavedSettings saved;
+    HostSettings()->ConfirmShutdown = 1;
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    Next();
+    ASSERT_EQ(CWizardMode_Main::PageDrive, Page());
+    // The command the tree's drive menu sends its view (in this wizard's mode the tree shows its own drive menu,
+    // which holds no Exit; the view answers the command alike in every host).
+    QueueMessageBoxAnswer(IDNO);
+    ::PostMessageW(Wizard->Step1.View.m_hWnd, WM_COMMAND, ID_APP_EXIT, 0);
+    PumpIdle();
+    ASSERT_EQ(1u, MessageBoxes.size()) << "the exit's question";
+    EXPECT_EQ(GetLangString(158), MessageBoxes[0].Text);
+    EXPECT_TRUE(::IsWindow(Sheet()));
+    EXPECT_EQ(CWizardMode_Main::PageDrive, Page());
+}
 }
