@@ -166,7 +166,10 @@ DWORD WINAPI CVolume::AnalyseFileSystemThreadProc(LPVOID parameter)
     InterlockedExchange(&volume->Status, VOL_STATUS_FS_ANALYSIS);
     try
     {
-        volume->AnalyseFileSystem();
+        // Stopped before this thread had its turn (the user left at once): the walk would set the running
+        // flag again and go on as if nobody had asked.
+        if (volume->StopRequests == volume->StopsAtStart)
+            volume->AnalyseFileSystem();
     }
     catch (...)
     {
@@ -216,6 +219,7 @@ HANDLE CVolume::StartFileSystemAnalysis()
     }
     ProgressPosition(0);
     ProgressEnd(TotalClusters);
+    InterlockedExchange(&StopsAtStart, StopRequests);
     return StartWorkThread(this, AnalyseFileSystemThreadProc);
 }
 
@@ -475,6 +479,7 @@ int CVolume::Stop(int quiet)
         }
     }
 
+    InterlockedIncrement(&StopRequests);
     if (SectorScan)
         SectorScan->Stop();
     else

@@ -156,6 +156,8 @@ CVolume::CVolume()
     WorkThread = INVALID_HANDLE_VALUE;
     QueryThread = INVALID_HANDLE_VALUE;
     UseCount = 0;
+    StopRequests = 0;
+    StopsAtStart = 0;
     m_readsInProgress = 0;
     m_mediumHeld = 0;
     m_unreadableLines = 0;

@@ -272,6 +272,10 @@ public:
     HANDLE WorkThread;
     HANDLE QueryThread;
     volatile LONG UseCount;
+    // Stops asked for (Stop counts them), and their count when the file-system pass was started: a pass
+    // whose thread comes to run only after a stop was asked for does not run.
+    volatile LONG StopRequests;
+    volatile LONG StopsAtStart;
 
 private:
     CVolume(const CVolume&);

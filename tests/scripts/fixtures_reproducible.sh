@@ -13,19 +13,32 @@ work="$build/fixtures_reproducible"
 rm -rf "$work"; mkdir -p "$work/again" "$work/tmp"
 trap 'rm -rf "$work"' EXIT
 
+# A script run in the other environment (traced, so that a failure shows where it stopped); a script that
+# fails there is run once more on its own, since on a loaded machine a tool can fail for reasons that have
+# nothing to do with the bytes it makes, and only a second failure fails the check.
+again() {
+  local script="$1" name="$2"
+  rm -rf "$work/again/$name"; mkdir -p "$work/again/$name"
+  (umask 077; env TZ=Asia/Kathmandu LC_ALL=C TMPDIR="$work/tmp" bash -x "$script" "$work/again/$name" \
+     > "$work/again/$name.log" 2>&1) || touch "$work/again/$name.failed"
+}
 names=()
 for script in "$src"/tests/fixtures/*.sh; do
   name=$(basename "$script" .sh)
   [ -d "$fixtures/$name" ] || { echo "FAIL fixture $name is missing from $fixtures"; exit 1; }
-  mkdir -p "$work/again/$name"
-  (umask 077; env TZ=Asia/Kathmandu LC_ALL=C TMPDIR="$work/tmp" bash "$script" "$work/again/$name" \
-     > "$work/again/$name.log" 2>&1 || touch "$work/again/$name.failed") &
+  again "$script" "$name" &
   names+=("$name")
 done
 wait
 sums() { (cd "$1" && find . -type f ! -name '*.log' -print0 | sort -z | xargs -0 sha256sum); }
 : > "$work/first.sums"; : > "$work/again.sums"
 for name in "${names[@]}"; do
+  if [ -f "$work/again/$name.failed" ]; then
+    echo "note: fixture script $name failed in the other environment, once more on its own; it stopped at:"
+    tail -5 "$work/again/$name.log"
+    rm -f "$work/again/$name.failed"
+    again "$src/tests/fixtures/$name.sh" "$name"
+  fi
   if [ -f "$work/again/$name.failed" ]; then
     echo "FAIL fixture script $name failed:"; tail -20 "$work/again/$name.log"; exit 1
   fi

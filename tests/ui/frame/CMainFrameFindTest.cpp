@@ -24,7 +24,7 @@ protected:
         m_AllSettings.reset(new dialogtest::CSavedSettings());
         m_SavedComputer = g_pComputer;
         g_pComputer = Test->Computer;
-        Fakes.Recover = [this](HWND view, CFoundItem* item) {
+        Fakes.Recover = [this](HWND view, CFoundItem* item, CVolume*) {
             RecoverItem = item;
             ::PostMessageW(view, WM_START_RECOVERY, 0, 0);
             return (INT_PTR)IDOK;
