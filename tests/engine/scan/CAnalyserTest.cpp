@@ -303,7 +303,19 @@ TEST(CAnalyser, AWorkerWaitingForAHelperOrForItsNextBlockTakesNoProcessorAndASto
 
     // A helper is held inside its part: the worker matches what is left and then waits for it.
     worker->PostBlock(0, ANALYSER_BLOCK_SECTORS);
-    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(gate.Entered, 60000));
+    // Helpers take parts as they wake; on a loaded machine the worker can match every part itself before
+    // either helper has had a turn. Such a block is given again until a helper takes a part.
+    bool entered = false;
+    for (int round = 0; round < 600 && !entered; ++round)
+    {
+        entered = WaitForSingleObject(gate.Entered, 100) == WAIT_OBJECT_0;
+        if (!entered && worker->WaitDone(0) == WAIT_OBJECT_0)
+        {
+            hits.clear();
+            worker->PostBlock(0, ANALYSER_BLOCK_SECTORS);
+        }
+    }
+    ASSERT_TRUE(entered) << "no helper took a part of the block";
     double before = ThreadCpuMs(thread);
     Sleep(kWatchMs);
     double waiting = ThreadCpuMs(thread) - before;
