@@ -1,6 +1,7 @@
 // The fragments of a found item: where its data lies on the volume, one row per piece, in 512-byte sectors (the
 // first sector, the last one and how many), titled with the volume, the item and the number of pieces.
 #include "ui/dialogs/CFileRunView.h"
+#include "ui/controls/ShownName.h"
 #include "engine/base/StringIds.h"
 #include "engine/device/CVolume.h"
 #include "engine/device/IVolumeOwner.h"
@@ -77,8 +78,9 @@ HRESULT CFileRunView::Fill()
     ::ShowWindow(GetDlgItem(IDC_RUNS_NO_DATA), ranges.GetSize() > 0 ? SW_HIDE : SW_SHOW);
     if (!m_HasItem || !m_Volume)
         return E_FAIL;
+    // The name comes from the disk: a bidirectional override in it would turn the whole title around.
     SetWindowText(Format(IDS_FRAGMENTS_TITLE, L"%s:%s [ Fragments: %d ]", m_Volume->GetDisplayName(),
-                         m_Item.Name ? m_Item.Name : L"", ranges.GetSize()).c_str());
+                         ShownName(m_Item.Name).c_str(), ranges.GetSize()).c_str());
     for (int i = 0; i < ranges.GetSize(); ++i)
     {
         CRow row = RowFor(ranges[i].Begin, ranges[i].Count);

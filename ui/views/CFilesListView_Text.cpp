@@ -140,7 +140,8 @@ std::wstring CFilesListView::FieldText(const CFoundItem& fields, const CFoundIte
     case CFilesSorter::ColumnType:
         if (fields.Flags & FIF_VOLUME)
             return std::wstring();
-        return Sorter.TypeName(fields.Name, fields.Attributes, folder);
+        // The type is named by the extension as the disk wrote it, so it is shown as safely as the name.
+        return ShownName(Sorter.TypeName(fields.Name, fields.Attributes, folder));
     case CFilesSorter::ColumnDate:
     {
         // A time the disk did not give is no date at all, not 1601.
@@ -152,7 +153,7 @@ std::wstring CFilesListView::FieldText(const CFoundItem& fields, const CFoundIte
     }
     case CFilesSorter::ColumnFolder:
         if (m_ResultsList && (fields.Flags & FIF_OWN_NAME) && GetStore())
-            return GetStore()->GetFolderPath(item);
+            return ShownName(GetStore()->GetFolderPath(item).c_str(), 32768);
         return std::wstring();
     default:
         return std::wstring();

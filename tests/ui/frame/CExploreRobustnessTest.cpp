@@ -216,8 +216,13 @@ protected:
         int rows = RowCount(list), files = 0;
         for (int row = 0; row < rows && row < 400; row++)
         {
-            std::wstring name = CellText(list, row, 0);
-            EXPECT_TRUE(IsShownSafely(name)) << Narrow(name);
+            // Every column: the type is named by the extension as the disk wrote it.
+            int columns = (int)::SendMessageW(ListView_GetHeader(list), HDM_GETITEMCOUNT, 0, 0);
+            for (int column = 0; column < columns; column++)
+            {
+                std::wstring text = CellText(list, row, column);
+                EXPECT_TRUE(IsShownSafely(text)) << Narrow(text) << " in column " << column;
+            }
             CFoundItem* item = Frame->View.List.GetItemAt(row);
             if (!item || (item->Flags & (FIF_FOLDER | FIF_VOLUME)) || files >= filesPerFolder)
                 continue;
@@ -319,7 +324,7 @@ TEST_F(CExploreRobustnessTest, HostileNamesAreShownSafelyInTheTreeTheListTheView
     longName += L".txt";
     const std::wstring names[] = {
         L"ctl\x0001\x001b[31mred\x007f.txt", longName, L"invoice\x202Etxt.exe", L"lone\xD800high", L"lone\xDC00low",
-        L"isolate\x2066x\x2069y", L"pair\xD83D\xDE00ok.txt",
+        L"isolate\x2066x\x2069y", L"pair\xD83D\xDE00ok.txt", L"extension.t\x202Ext",
     };
     int64_t id = 500;
     for (const std::wstring& name : names)
