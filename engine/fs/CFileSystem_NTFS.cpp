@@ -216,14 +216,15 @@ bool CFileSystem_NTFS::ReadBytes(int64_t offset, uint32_t count, uint8_t* buffer
     return whole;
 }
 
-bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer)
+bool CFileSystem_NTFS::ReadRecord(int64_t number, uint8_t* buffer, CUnreadableSectors* unreadable)
 {
     if (!Mft || number < 0 || !buffer)
         return false;
     int64_t limit = RecordCount > 0 ? RecordCount : Mft->DataSize / RecordSize;
     if (number >= limit)
         return false;
-    if (Mft->ReadData(number * RecordSize, RecordSize, buffer) != (int64_t)RecordSize)
+    if (Mft->ReadData(number * RecordSize, RecordSize, buffer, unreadable) != (int64_t)RecordSize ||
+        (unreadable && !unreadable->IsEmpty()))
         return false;
     return Get32(buffer + 0x2C) == (uint32_t)number || CMftRecord::HasMagic(buffer, RecordSize);
 }
@@ -699,19 +700,6 @@ void CFileSystem_NTFS::ParseAtOffset(int64_t offset)
 
 // --- reading a found file ------------------------------------------------------------------------
 
-bool CFileSystem_NTFS::ReadRecordListing(int64_t number, uint8_t* buffer, CUnreadableSectors& unreadable)
-{
-    if (!Mft || number < 0 || !buffer)
-        return false;
-    int64_t limit = RecordCount > 0 ? RecordCount : Mft->DataSize / RecordSize;
-    if (number >= limit)
-        return false;
-    if (Mft->ReadData(number * RecordSize, RecordSize, buffer, &unreadable) != (int64_t)RecordSize ||
-        !unreadable.IsEmpty())
-        return false;
-    return Get32(buffer + 0x2C) == (uint32_t)number || CMftRecord::HasMagic(buffer, RecordSize);
-}
-
 HRESULT CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* record, CUnreadableSectors* unreadable)
 {
     std::vector<uint8_t> bytes(RecordSize);
@@ -719,7 +707,7 @@ HRESULT CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* rec
     // records (whose clusters need not follow each other), else where the scan found it.
     bool inMft = RecordOffset(item->Id) == item->StartOffset;
     CUnreadableSectors bad;
-    bool have = inMft ? ReadRecordListing(item->Id, &bytes[0], bad)
+    bool have = inMft ? ReadRecord(item->Id, &bytes[0], &bad)
                       : item->StartOffset % VOL_SECTOR_SIZE == 0 && ReadBytes(item->StartOffset, RecordSize, &bytes[0]);
     // Its position in the MFT names the record; elsewhere the record's own number must.
     if (have && CMftRecord::HasMagic(&bytes[0], RecordSize) &&
@@ -729,7 +717,7 @@ HRESULT CFileSystem_NTFS::LoadItemRecord(const CFoundItem* item, CMftRecord* rec
     // Any other file is found through the MFT; its first run must be where the item starts,
     // else the record now describes some other file.
     bad.Clear();
-    if (!ReadRecordListing(item->Id, &bytes[0], bad))
+    if (!ReadRecord(item->Id, &bytes[0], &bad))
     {
         // A file of the walk (a scan find is sized by the next find and placed by nobody) whose
         // record the disk no longer gives: where its data lies is not known any more.

@@ -60,8 +60,9 @@ public:
     virtual void ParseRecord(const uint8_t* bytes);
 
     // Reads record number into buffer (RecordSize bytes) through the MFT's data; true when the
-    // data came and the record's own number matches or it carries "FILE".
-    bool ReadRecord(int64_t number, uint8_t* buffer);
+    // data came and the record's own number matches or it carries "FILE". With unreadable, the
+    // sectors that could not be read are listed there, and any of them makes it false.
+    bool ReadRecord(int64_t number, uint8_t* buffer, CUnreadableSectors* unreadable = 0);
 
     // Reads count bytes at a byte offset of the volume (any alignment). False on a failed read;
     // with unreadable given, every readable sector is still read and the others are zeros, listed.
@@ -138,8 +139,6 @@ private:
     // when it is a file of the walk whose record can no longer be read (what stopped the read
     // goes to unreadable's GoneError): reading it from its start would give other data.
     HRESULT LoadItemRecord(const CFoundItem* item, CMftRecord* record, CUnreadableSectors* unreadable = 0);
-    // ReadRecord that lists the sectors it could not read; false when any of them failed.
-    bool ReadRecordListing(int64_t number, uint8_t* buffer, CUnreadableSectors& unreadable);
 
     std::mutex m_fileReadLock;    // FileRead runs on the recovery and viewer threads
     CMftRecord* m_fileReadRecord;
