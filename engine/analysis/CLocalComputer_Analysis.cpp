@@ -25,6 +25,7 @@ void CLocalComputer::StartAnalysis(CVolume* volume)
         SelectedVolume = volume;
         if (!IsThreadRunning(volume->WorkThread))
         {
+            InterlockedExchange(&volume->StopsAtStart, volume->StopRequests);
             HANDLE thread = CreateThread(0, 0, CVolume::AnalyseDoThreadProc, volume, CREATE_SUSPENDED, 0);
             if (thread)
             {

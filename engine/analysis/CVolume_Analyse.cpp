@@ -168,7 +168,7 @@ DWORD WINAPI CVolume::AnalyseFileSystemThreadProc(LPVOID parameter)
     {
         // Stopped before this thread had its turn (the user left at once): the walk would set the running
         // flag again and go on as if nobody had asked.
-        if (volume->StopRequests == volume->StopsAtStart)
+        if (!volume->StoppedSinceStart())
             volume->AnalyseFileSystem();
     }
     catch (...)
@@ -184,10 +184,15 @@ DWORD WINAPI CVolume::AnalyseFileSystemThreadProc(LPVOID parameter)
 DWORD WINAPI CVolume::AnalyseSectorsThreadProc(LPVOID parameter)
 {
     CVolume* volume = (CVolume*)parameter;
-    InterlockedExchange(&volume->Status, VOL_STATUS_SECTOR_SCAN);
     try
     {
-        volume->AnalyseSectors();
+        // As for the file-system pass: a scan stopped before this thread had its turn does not start (it would
+        // set the running flag and the status again behind the stop).
+        if (!volume->StoppedSinceStart())
+        {
+            InterlockedExchange(&volume->Status, VOL_STATUS_SECTOR_SCAN);
+            volume->AnalyseSectors();
+        }
     }
     catch (...)
     {
@@ -225,6 +230,7 @@ HANDLE CVolume::StartFileSystemAnalysis()
 
 HANDLE CVolume::StartSectorScan(int mode)
 {
+    InterlockedExchange(&StopsAtStart, StopRequests);
     ScanMode = (uint32_t)mode;
     ProgressPosition(0);
     ProgressEnd(TotalClusters);
@@ -241,7 +247,8 @@ void CVolume::Analyse_Do()
     {
         if (g_pLog)
             g_pLog->AddById(57111, GetDisplayName());
-        if (OpenDrive())
+        // Stopped before this thread had its turn: nothing runs, and the end below is told as always.
+        if (!StoppedSinceStart() && OpenDrive())
         {
             InterlockedExchange(&Status, VOL_STATUS_FS_ANALYSIS);
             Analyse_Boot();
@@ -377,7 +384,13 @@ void CVolume::AnalyseSectors()
 
     int completed = SectorScan ? SectorScan->Run() : 1;
     if (!completed)
-        return; // stopped: no completion, and the device is left to the reader still winding down
+    {
+        // Stopped: no completion, and the device is left to the reader still winding down. A stop that came
+        // before the status above was set found nothing to reset; a scan started since has its own count.
+        if (StoppedSinceStart())
+            InterlockedExchange(&Status, VOL_STATUS_READY);
+        return;
+    }
 
     Post(WM_SECTOR_SCAN_DONE, (WPARAM)this);
     InterlockedExchange(&Status, VOL_STATUS_READY);

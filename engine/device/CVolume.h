@@ -272,8 +272,9 @@ public:
     HANDLE WorkThread;
     HANDLE QueryThread;
     volatile LONG UseCount;
-    // Stops asked for (Stop counts them), and their count when the file-system pass was started: a pass
-    // whose thread comes to run only after a stop was asked for does not run.
+    // Stops asked for (Stop counts them), and their count when the last pass was started: a pass whose thread
+    // comes to run (or whose sector reader comes to start) only after a stop was asked for does not run.
+    bool StoppedSinceStart() const { return StopRequests != StopsAtStart; }
     volatile LONG StopRequests;
     volatile LONG StopsAtStart;
 

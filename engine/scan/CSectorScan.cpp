@@ -210,8 +210,9 @@ int CSectorScan::ScanRanges()
     EnterCriticalSection(&m_lock);
     m_current = run;
     FinishedEvent = run->FinishedEvent;
-    // A stop that came between Run and here still counts for this scan.
-    if (Stopped)
+    // A stop that came between Run and here still counts for this scan; so does one asked of the volume since
+    // this pass was started (Run clears the scan's own flag, and may run after the stop).
+    if (Stopped || Volume->StoppedSinceStart())
     {
         run->Stopped = 1;
         SetEvent(run->StopEvent);

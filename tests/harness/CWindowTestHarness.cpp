@@ -241,6 +241,24 @@ void Click(HWND button)
     PumpIdle();
 }
 
+bool GiveFocus(HWND window)
+{
+    if (!window || !::IsWindow(window))
+    {
+        ADD_FAILURE() << "no window to give the focus to";
+        return false;
+    }
+    return PumpUntil([&] {
+        if (::GetFocus() == window)
+            return true;
+        HWND top = ::GetAncestor(window, GA_ROOT);
+        if (top && ::GetActiveWindow() != top)
+            ::SetActiveWindow(top);
+        ::SetFocus(window);
+        return ::GetFocus() == window;
+    }, "the keyboard focus");
+}
+
 void PressKey(HWND focus, UINT virtualKey)
 {
     ::SetFocus(focus);

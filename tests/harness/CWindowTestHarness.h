@@ -108,6 +108,10 @@ RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom);
 void PressSheetButton(HWND sheet, int button);
 // A button click (BM_CLICK), then the queue.
 void Click(HWND button);
+// Gives the window the keyboard focus as a click would: its top-level window is made active first (a window of
+// an inactive one does not keep the focus under Wine) and the queue runs until the focus is there. False (and a
+// failed test) when it never comes.
+bool GiveFocus(HWND window);
 // Key down and up posted to the focused window, so they go through the loop's filters; then the queue.
 void PressKey(HWND focus, UINT virtualKey);
 

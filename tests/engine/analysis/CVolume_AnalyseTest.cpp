@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -415,4 +416,54 @@ TEST(CVolume_Analyse, AStopOfARunningScanIsConfirmedThroughTheHostsQuestions)
     g_pTestHost->Settings.ConfirmScanAbort = savedConfirm;
     g_pComputer->CurrentVolume = savedCurrent;
     delete volume;
+}
+
+namespace
+{
+LONG g_scanReads = 0;
+uint32_t CountingZeroRead(CVolume*, void* buffer, int64_t, int64_t count)
+{
+    InterlockedIncrement(&g_scanReads);
+    memset(buffer, 0, (size_t)count * 512);
+    return (uint32_t)(count * 512);
+}
+} // namespace
+
+// The user leaves at once after Start: the stop can come before the scan's thread has had its turn, or while the
+// thread is on its way to the reader (held here on the store's lock). Either way nothing is read, the running
+// flag and the status stay as the stop left them and no completion is posted.
+TEST(CVolume_Analyse, AStopBeforeTheScanGetsGoingLeavesNothingRunning)
+{
+    CVolume* volume = OpenFixture(L"disk_images/fat16.img");
+    if (!volume)
+        GTEST_FAIL() << "fixture missing";
+    uint32_t (*savedRead)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+    g_pfnScanReadSectors = CountingZeroRead;
+    for (bool holdStore : {false, true})
+    {
+        MessageRecorder recorder;
+        InterlockedExchange(&g_scanReads, 0);
+        InterlockedExchange(&g_pTestHost->ScanRunning, 1);
+        HANDLE thread;
+        {
+            std::unique_ptr<CFoundItemsLock> hold(holdStore ? new CFoundItemsLock(volume->FoundItems) : nullptr);
+            thread = volume->StartSectorScan(0);
+            EXPECT_EQ(1, g_pComputer->StopAnalysis(volume, 1));
+        }
+        WaitThread(thread);
+        EXPECT_TRUE(volume->SectorScan->WaitIdle(5000)) << holdStore;
+        recorder.Pump(100);
+        EXPECT_EQ(0, g_scanReads) << holdStore;
+        EXPECT_EQ(0, g_pTestHost->ScanRunning) << holdStore;
+        EXPECT_EQ(VOL_STATUS_READY, volume->Status) << holdStore;
+        EXPECT_EQ(0u, recorder.Count(WM_SECTOR_SCAN_DONE)) << holdStore;
+    }
+    // A scan started after the stop runs as usual.
+    InterlockedExchange(&g_pTestHost->ScanRunning, 1);
+    HANDLE thread = volume->StartSectorScan(0);
+    WaitThread(thread);
+    EXPECT_TRUE(volume->SectorScan->WaitIdle(5000));
+    EXPECT_GT(g_scanReads, 0);
+    EXPECT_EQ(VOL_STATUS_READY, volume->Status);
+    g_pfnScanReadSectors = savedRead;
 }

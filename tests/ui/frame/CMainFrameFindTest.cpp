@@ -102,7 +102,7 @@ TEST_F(CMainFrameFindTest, TheOneFileFoundAndPickedIsWhatTheFileCommandsActOn)
     HTREEITEM docs = NodeByPath(TreeWindow(), drive, L"Filesystem/docs");
     ASSERT_TRUE(docs != nullptr);
     Select(docs);
-    ::SetFocus(TreeWindow());
+    ASSERT_TRUE(harness::GiveFocus(TreeWindow()));
     PumpIdle();
     ASSERT_GT(RowCount(ListWindow()), 1);
 
@@ -122,7 +122,7 @@ TEST_F(CMainFrameFindTest, TheOneFileFoundAndPickedIsWhatTheFileCommandsActOn)
     // Nothing picked yet: the file commands wait for a pick among the results, not the tree's folder.
     for (UINT id : {ID_RECOVER, ID_INFORMATION, ID_TRY_TO_OPEN, ID_RESET_SIZE, ID_SET_NEW_SIZE})
         EXPECT_FALSE(Enabled(id)) << id;
-    ::SetFocus(Results());
+    ASSERT_TRUE(harness::GiveFocus(Results()));
     SelectRows(Results(), {0});
     PumpIdle();
     for (UINT id : {ID_RECOVER, ID_INFORMATION, ID_TRY_TO_OPEN, ID_RESET_SIZE, ID_SET_NEW_SIZE})
@@ -152,7 +152,7 @@ TEST_F(CMainFrameFindTest, TheOneFileFoundAndPickedIsWhatTheFileCommandsActOn)
     EXPECT_TRUE(want == ReadWholeFile(target.Path + written[0])) << "bytes differ";
 
     // Enter on the result: its folder in the tree, its row picked in the list.
-    ::SetFocus(Results());
+    ASSERT_TRUE(harness::GiveFocus(Results()));
     PressKey(Results(), VK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(ListWindow()) && RowCount(ListWindow()) > 0; },
                           "the file's folder"));

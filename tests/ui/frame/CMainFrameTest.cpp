@@ -139,7 +139,7 @@ TEST_F(CMainFrameCommandTest, EachCommandIsEnabledInTheRightStates)
             int row = RowByName(ListWindow(), c.Row);
             ASSERT_GE(row, 0);
             SelectRows(ListWindow(), {row});
-            ::SetFocus(ListWindow());
+            ASSERT_TRUE(harness::GiveFocus(ListWindow()));
             PumpIdle();
         }
         g_pApp->ScanRunning = c.State == Running ? 1 : 0;
@@ -179,7 +179,7 @@ TEST_F(CMainFrameCommandTest, ACommandTheTableDisablesDoesNothingWhenPostedAnywa
     int row = RowByName(ListWindow(), L"readme.txt");
     ASSERT_GE(row, 0);
     SelectRows(ListWindow(), {row});
-    ::SetFocus(ListWindow());
+    ASSERT_TRUE(harness::GiveFocus(ListWindow()));
     PumpIdle();
     g_pApp->ScanRunning = 1;
     // As an accelerator would send them while an analysis runs.

@@ -34,7 +34,7 @@ protected:
         std::vector<int> rows;
         for (const std::wstring& name : names)
             rows.push_back(RowByName(list, name));
-        ::SetFocus(list);
+        ASSERT_TRUE(harness::GiveFocus(list));
         SelectRows(list, rows);
         PumpIdle();
     }
@@ -223,7 +223,7 @@ TEST_F(CVolumeExploreViewTest, TheSelectionIsCollectedFromTheControlThatHadTheFo
     // The tree: the files below the selected folder, not the folder.
     HTREEITEM docs = Node(L"Test disk 0/C: (SYSTEM)/Filesystem/docs");
     Select(docs);
-    ::SetFocus(TreeWindow());
+    ASSERT_TRUE(harness::GiveFocus(TreeWindow()));
     PumpIdle();
     EXPECT_EQ(TreeWindow(), View->GetFocusedControl());
     std::set<CFoundItem*> below = {DocsA, Deep};
@@ -327,7 +327,7 @@ TEST_F(CVolumeExploreViewTest, AnEmptyRecoveryListStartsNothing)
 {
     RegisterAllDialogs();
     Select(Node(L"Test disk 0/C: (SYSTEM)"));
-    ::SetFocus(TreeWindow());
+    ASSERT_TRUE(harness::GiveFocus(TreeWindow()));
     PumpIdle();
     ::SendMessageW(View->m_hWnd, WM_START_RECOVERY, 0, 0);
     PumpIdle();
@@ -929,7 +929,7 @@ TEST_F(CExploreFindTest, TheFileCommandsAndEnterActOnThePickedResultsOfTheSearch
 
     int row = RowByName(Results(), L"card2.jpg");
     ASSERT_GE(row, 0);
-    ::SetFocus(Results());
+    ASSERT_TRUE(harness::GiveFocus(Results()));
     SelectRows(Results(), {row});
     PumpIdle();
     EXPECT_EQ(Results(), View->GetFocusedControl());

@@ -5,6 +5,7 @@
 #include "tests/ui/views/ExploreTestUtil.h"
 #include "tests/ui/wizards/NineStepTestUtil.h"
 #include "ui/views/CExploreDialogs.h"
+#include "engine/base/CLog.h"
 #include <map>
 
 using namespace dialogtest;
@@ -53,6 +54,7 @@ TEST_F(CNineStepEndToEnd, TheWizardRecoversTheImagesLiveFilesIdenticalToTheSourc
     ASSERT_TRUE(mapped.Ok()) << "could not link the letter in the Wine prefix";
     ASSERT_TRUE(mapped.WaitUntilOpens()) << "the mapped letter does not open";
     ASSERT_TRUE(OpenLetter(letter));
+    size_t firstLogLine = g_pLog ? g_pLog->GetCount() : 0;
     RegisterProgramDialogs(ExploreDialogs());
     CreateSheet();
 
@@ -74,7 +76,7 @@ TEST_F(CNineStepEndToEnd, TheWizardRecoversTheImagesLiveFilesIdenticalToTheSourc
     HTREEITEM folder = explore_test::ChildByText(tree, root, L"Filesystem");
     ASSERT_TRUE(folder != nullptr) << "no Filesystem node under " << explore_test::Narrow(explore_test::NodeText(tree, root));
     TreeView_SelectItem(tree, folder);
-    ::SetFocus(tree);
+    ASSERT_TRUE(harness::GiveFocus(tree));
     PumpIdle();
     // The button posts the command to the view; only that command is run here, so the recovery's start that the
     // dialog posts waits for the next modal run.
@@ -141,7 +143,17 @@ TEST_F(CNineStepEndToEnd, TheWizardRecoversTheImagesLiveFilesIdenticalToTheSourc
         auto got = recovered.find(Comparable(path));
         if (want.empty())
             continue;  // the recovery writes no file for an empty one
-        ASSERT_TRUE(got != recovered.end()) << "not recovered: " << Utf8(path);
+        if (got == recovered.end())
+        {
+            // What was written and what the program said about it, to tell a missing file from a misplaced one.
+            std::string written;
+            for (const auto& entry : recovered)
+                written += "  " + Utf8(entry.first) + "\n";
+            std::string said;
+            for (size_t i = firstLogLine; g_pLog && i < g_pLog->GetCount(); i++)
+                said += "  " + Utf8(g_pLog->GetLine(i)) + "\n";
+            FAIL() << "not recovered: " << Utf8(path) << "\nwritten:\n" << written << "log:\n" << said;
+        }
         EXPECT_TRUE(want == ReadWholeFile(got->second)) << "bytes differ: " << Utf8(path);
         compared++;
     }
