@@ -174,6 +174,19 @@ int wmain(int argc, wchar_t** argv)
     printf("  view memory beyond the store   %7.1f MiB (rows and keys %.1f MiB)\n",
            MiB((double)(Private() - beforeView)), MiB((double)view->List.Sorter.MemoryBytes()));
 
+    // The floor under every line below: one page of the list drawn by the control itself (Wine's, themed), the
+    // rows' texts given from copies taken before the paint.
+    double paintFloor = 1e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        t = Now();
+        view->List.Invalidate(FALSE);
+        view->List.UpdateWindow();
+        paintFloor = std::min(paintFloor, Now() - t);
+    }
+    printf("  one page of %d rows painted by the control %.0f ms (the least of three)\n", view->List.GetCountPerPage(),
+           paintFloor * 1000);
+
     // --- sorting by every column both ways, as header clicks do -------------------------------------------------
     // The click's own time, then the longest the window thread was held until the new order was shown.
     static const char* const columns[] = {"Name", "Size", "Type", "Date"};

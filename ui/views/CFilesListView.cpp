@@ -23,7 +23,7 @@ CFilesListView::CFilesListView(CLocalComputer* computer)
       SortDescending(0), LastKey(0), NotifyWindow(nullptr), Filter(nullptr), Volume(nullptr), Folder(nullptr),
       m_Computer(computer), m_ResultsList(false), m_Posted(false), m_Restoring(false), m_SelectAfterFolder(nullptr), m_SelectAfterRefill(nullptr), m_FilledFolder(nullptr), m_Placing(false),
       m_PlacedItem(nullptr), m_PendingNext(0), m_SliceRows(LargeSliceRows), m_Generation(0), m_ItemsSeen(0), m_ChildrenSeen(0),
-      m_FirstChildSeen(nullptr)
+      m_FirstChildSeen(nullptr), m_DrawHolds(0), m_DrawHeld(false), m_PaintFirst(-1)
 {
     ::InitializeCriticalSection(&m_IncomingLock);
     if (CLocalComputer* c = Computer())
@@ -212,6 +212,7 @@ void CFilesListView::PlaceFirstSelection(bool done)
     int previous = m_PlacedItem ? FindRowOf(m_PlacedItem) : -1;
     if (previous != row)
     {
+        CDrawHold hold(*this);
         if (previous >= 0)
             SetItemState(previous, 0, LVIS_SELECTED);
         SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -267,8 +268,11 @@ void CFilesListView::SortSlice(const CKeptSelection& kept)
         m_PendingNext = 0;
     }
     bool done = Sorter.Sort(SortColumn, SortDescending, GetStore(), slice) && m_Pending.GetCount() == 0;
-    ApplyCount(&kept);
-    PlaceFirstSelection(done);
+    {
+        CDrawHold hold(*this);
+        ApplyCount(&kept);
+        PlaceFirstSelection(done);
+    }
     // While a header click's sort runs on its thread, its end brings the next step.
     if (!done && !Sorter.IsSorting())
         ContinueLater();
@@ -291,6 +295,34 @@ LRESULT CFilesListView::OnContinue(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+std::vector<int> CFilesListView::SelectedRows(int selected) const
+{
+    std::vector<int> rows;
+    if (selected <= 0 || !m_hWnd)
+        return rows;
+    // The control looks for a next selected row through every row after the one given, which under Wine takes
+    // tens of milliseconds in a million rows: a single selection is nearly always the focused row, asked for
+    // directly.
+    if (selected == 1)
+    {
+        int focused = GetNextItem(-1, LVNI_FOCUSED);
+        if (focused >= 0 && focused < LastCount && (GetItemState(focused, LVIS_SELECTED) & LVIS_SELECTED))
+        {
+            rows.push_back(focused);
+            return rows;
+        }
+    }
+    // The search ends as soon as all are found.
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;)
+    {
+        rows.push_back(row);
+        if ((int)rows.size() >= selected)
+            break;
+        row = GetNextItem(row, LVNI_SELECTED);
+    }
+    return rows;
+}
+
 CFilesListView::CKeptSelection CFilesListView::KeepSelection() const
 {
     CKeptSelection kept;
@@ -300,16 +332,9 @@ CFilesListView::CKeptSelection CFilesListView::KeepSelection() const
     kept.All = kept.Selected > 0 && kept.Selected == LastCount;
     if (!kept.All && kept.Selected > 0 && kept.Selected <= KeptSelectionLimit)
     {
-        // The control looks for a next selected row through every row after the last one: the search ends as soon
-        // as all are found.
-        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;)
-        {
-            kept.Rows.push_back(row);
+        kept.Rows = SelectedRows(kept.Selected);
+        for (int row : kept.Rows)
             kept.Items.push_back(Sorter.GetAt(row));
-            if ((int)kept.Rows.size() >= kept.Selected)
-                break;
-            row = GetNextItem(row, LVNI_SELECTED);
-        }
         std::sort(kept.Items.begin(), kept.Items.end());
     }
     kept.FocusedRow = GetNextItem(-1, LVNI_FOCUSED);
@@ -317,11 +342,37 @@ CFilesListView::CKeptSelection CFilesListView::KeepSelection() const
     return kept;
 }
 
+// Under Wine the control paints itself whole at once for each change of its count, its focus or a shown row's
+// state: tens of milliseconds each in a big folder. While held (holds nest) it draws nothing; the last release
+// has it drawn once by the next paint.
+CFilesListView::CDrawHold::CDrawHold(CFilesListView& list) : m_List(list)
+{
+    if (m_List.m_DrawHolds++ == 0 && m_List.m_hWnd && m_List.IsWindowVisible())
+    {
+        m_List.m_DrawHeld = true;
+        m_List.SetRedraw(FALSE);
+    }
+}
+
+CFilesListView::CDrawHold::~CDrawHold()
+{
+    if (--m_List.m_DrawHolds == 0 && m_List.m_DrawHeld)
+    {
+        m_List.m_DrawHeld = false;
+        if (m_List.m_hWnd)
+        {
+            m_List.SetRedraw(TRUE);
+            m_List.Invalidate(FALSE);
+        }
+    }
+}
+
 // Gives the control the count of the rows in order, and the selection taken before they moved. Calls for every
 // row are left out where they can be: each costs time in proportion to the rows.
 void CFilesListView::ApplyCount(const CKeptSelection* kept)
 {
     m_Restoring = true;
+    CDrawHold hold(*this);
     int count = Sorter.GetOrderedCount();
     if (count != LastCount || !kept)
     {
@@ -347,7 +398,6 @@ void CFilesListView::ApplyCount(const CKeptSelection* kept)
         if (row >= 0 && row != kept->FocusedRow)
             SetItemState(row, LVIS_FOCUSED, LVIS_FOCUSED);
     }
-    Invalidate(FALSE);
     m_Restoring = false;
 }
 
@@ -498,14 +548,11 @@ CFoundItem* CFilesListView::GetItemAt(int row) const
 std::vector<CFoundItem*> CFilesListView::GetSelectedItems() const
 {
     std::vector<CFoundItem*> items;
-    if (!m_hWnd)
+    if (!m_hWnd || LastCount <= 0)
         return items;
-    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && row < LastCount;
-         row = GetNextItem(row, LVNI_SELECTED))
-    {
+    for (int row : SelectedRows((int)GetSelectedCount()))
         if (CFoundItem* item = Sorter.GetAt(row))
             items.push_back(item);
-    }
     return items;
 }
 

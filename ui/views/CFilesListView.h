@@ -14,8 +14,10 @@
 #include "winlib/CMenu.h"
 #include "winlib/CWindowImpl.h"
 #include "engine/base/Messages.h"
+#include "engine/found/CFoundItem.h"
 #include "engine/found/CFoundItemArray.h"
 
+#include <string>
 #include <vector>
 
 struct CFoundItem;
@@ -128,6 +130,7 @@ public:
         MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
         MESSAGE_HANDLER(WM_LBUTTONDBLCLK, OnLButtonDblClk)
         MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
+        MESSAGE_HANDLER(WM_PAINT, OnPaint)
         MESSAGE_HANDLER(WM_RBUTTONDOWN, OnRButtonDown)
         MESSAGE_HANDLER(WM_FILL_FILES_LIST, OnFillFilesList)
         MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
@@ -147,6 +150,7 @@ private:
     LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnRButtonDown(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFillFilesList(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL&);
@@ -168,6 +172,8 @@ private:
         int FocusedRow = -1;
     };
     CKeptSelection KeepSelection() const;
+    // The rows of the control's selection (selected of them at most) in row order.
+    std::vector<int> SelectedRows(int selected) const;
     void TakeIncoming();
     void SortSlice(const CKeptSelection& kept);
     void ContinueLater();
@@ -197,6 +203,32 @@ private:
     int m_ItemsSeen;                     // the store's records in the order added, up to the last read
     int m_ChildrenSeen;                  // children of the folder at the last read
     CFoundItem* m_FirstChildSeen;        // the first of them (new children come before it)
+    // The rows a paint shows, copied from the store under one hold of its lock before the control draws them: a
+    // cell at a time, each copy could wait for a thread that holds the lock (a sort keying the rows), and the waits
+    // of a page of cells add up to a stall.
+    struct CPaintRow
+    {
+        CFoundItem* Item;
+        CFoundItem Fields;
+        std::wstring Name;
+        bool HasName;
+    };
+    void CopyPaintRows();
+    class CDrawHold
+    {
+    public:
+        explicit CDrawHold(CFilesListView& list);
+        ~CDrawHold();
+        CDrawHold(const CDrawHold&) = delete;
+        CDrawHold& operator=(const CDrawHold&) = delete;
+
+    private:
+        CFilesListView& m_List;
+    };
+    int m_DrawHolds;
+    bool m_DrawHeld;
+    std::vector<CPaintRow> m_PaintRows;
+    int m_PaintFirst;                    // the row of m_PaintRows[0]; -1 outside a paint
     CRITICAL_SECTION m_IncomingLock;
     std::vector<CFoundItem*> m_Incoming; // added by AddItem, taken in by Refresh
 };

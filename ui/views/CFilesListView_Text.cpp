@@ -102,13 +102,81 @@ int CFilesListView::ItemImage(const CFoundItem& fields, const CFoundItems* store
 
 // A copy of the row's record taken under the store's lock (names and sizes change under the list);
 // a volume row gets its display name.
+// Rows beyond a page this many are never copied ahead (a paint that spans more copies the rest cell by cell).
+static const int kPaintRowsMax = 256;
+
+void CFilesListView::CopyPaintRows()
+{
+    m_PaintRows.clear();
+    m_PaintFirst = -1;
+    CFoundItems* store = GetStore();
+    if (!store || LastCount <= 0)
+        return;
+    int first = GetTopIndex();
+    int count = GetCountPerPage() + 2;
+    if (first < 0 || first >= LastCount)
+        return;
+    if (count > kPaintRowsMax)
+        count = kPaintRowsMax;
+    if (count > LastCount - first)
+        count = LastCount - first;
+    try
+    {
+        m_PaintRows.reserve((size_t)count);
+        std::vector<wchar_t> name(FOUND_ITEM_NAME_MAX + 1);
+        CFoundItemsLock hold(store);
+        for (int row = first; row < first + count; ++row)
+        {
+            CPaintRow copy;
+            copy.Item = Sorter.GetAt(row);
+            if (!copy.Item || !store->CopyItem(copy.Item, &copy.Fields, name.data(), (int)name.size()))
+                copy.Item = nullptr;
+            copy.HasName = copy.Item && !(copy.Fields.Flags & FIF_VOLUME) && copy.Fields.Name;
+            if (copy.HasName)
+                copy.Name = copy.Fields.Name;
+            copy.Fields.Name = nullptr;
+            m_PaintRows.push_back(copy);
+        }
+        m_PaintFirst = first;
+    }
+    catch (...)
+    {
+        m_PaintRows.clear();
+        m_PaintFirst = -1;
+    }
+}
+
+LRESULT CFilesListView::OnPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    CopyPaintRows();
+    LRESULT result = DefWindowProc(message, wParam, lParam);
+    m_PaintRows.clear();
+    m_PaintFirst = -1;
+    return result;
+}
+
 bool CFilesListView::CopyRow(int row, CFoundItem& fields, wchar_t* name, int capacity) const
 {
     CFoundItem* item = GetItemAt(row);
     if (!item)
         return false;
     CFoundItems* store = GetStore();
-    if (store)
+    const CPaintRow* copied = m_PaintFirst >= 0 && row >= m_PaintFirst && row - m_PaintFirst < (int)m_PaintRows.size()
+                                  ? &m_PaintRows[(size_t)(row - m_PaintFirst)]
+                                  : nullptr;
+    if (copied && copied->Item == item && capacity > 0)
+    {
+        fields = copied->Fields;
+        fields.Name = nullptr;
+        if (copied->HasName)
+        {
+            size_t n = std::min(copied->Name.size(), (size_t)capacity - 1);
+            copied->Name.copy(name, n);
+            name[n] = 0;
+            fields.Name = name;
+        }
+    }
+    else if (store)
     {
         if (!store->CopyItem(item, &fields, name, capacity))
             return false;
