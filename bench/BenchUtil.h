@@ -8,6 +8,10 @@
 
 #include <vector>
 
+#include "engine/base/Messages.h"
+
+struct CFoundItem;
+
 // Seconds on the performance counter.
 inline double BenchSeconds()
 {
@@ -88,4 +92,17 @@ inline bool MakeBenchImage(const wchar_t* path, int mib)
         WriteFile(h, &block[0], (DWORD)block.size(), &written, 0);
     CloseHandle(h);
     return true;
+}
+
+// A store's change notices posted to a window as the frame forwards them to its view: the window is set here, then
+// store->SetSink(BenchPostToView, nullptr).
+inline HWND& BenchNoticeWindow()
+{
+    static HWND window = nullptr;
+    return window;
+}
+
+inline void BenchPostToView(void*, CFoundItem* item, int code)
+{
+    ::PostMessageW(BenchNoticeWindow(), WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchUtil.h"
+#include "bench/BenchVolume.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
@@ -50,24 +51,6 @@ SIZE_T Private()
 // The message that held the thread longest in the last PumpUntil.
 UINT g_LongestMessage = 0;
 
-// An image volume of the computer with its store as an analysis leaves it before the walk.
-CVolume* MakeVolume(CLocalComputer& computer, const wchar_t* path)
-{
-    CVolume* volume = new CVolume();
-    volume->Kind = VOL_IMAGE;
-    volume->Id = computer.NextId();
-    wcscpy(volume->DevicePath, path);
-    computer.VolumesList.Add(volume);
-    CFoundItems* store = volume->FoundItems;
-    store->Formats = &g_NoFormats;
-    store->RemoveAll(volume);
-    store->Add(volume, 1);
-    store->Root->Id = 0;
-    store->Root->ParentId = volume->Id;
-    store->Add(store->Root, 1);
-    return volume;
-}
-
 // A walk's entry: a file of the root folder with a name, size and date that sort differently.
 void AddEntry(CFoundItems* store, int index, int count, std::mt19937& random)
 {
@@ -86,12 +69,6 @@ void AddEntry(CFoundItems* store, int index, int count, std::mt19937& random)
     swprintf(name, 40, L"IMG_%07u.%s", (unsigned)((index * 7919u) % (unsigned)count), kinds[random() % 8]);
     record.InitName(name);
     store->AddFromWalk(&record);
-}
-
-HWND g_View = nullptr;
-void PostToView(void*, CFoundItem* item, int code)
-{
-    PostMessageW(g_View, WM_FOUND_ITEM_CHANGED, (WPARAM)item, (LPARAM)code);
 }
 
 struct CWalk
@@ -141,7 +118,7 @@ int wmain(int argc, wchar_t** argv)
 
     printf("Found-files list over %d files in one folder\n", count);
     // --- the store, filled with the engine's own calls -----------------------------------------------------
-    CVolume* volume = MakeVolume(computer, L"Z:\\bench\\million.dsk");
+    CVolume* volume = MakeBenchVolume(computer, L"Z:\\bench\\million.dsk", &g_NoFormats);
     SIZE_T beforeStore = Private();
     double t = Now();
     std::mt19937 random(7);
@@ -221,13 +198,13 @@ int wmain(int argc, wchar_t** argv)
     printf("  plain std::sort of %d 64-bit keys %5.0f ms\n", count, (Now() - t) * 1000);
 
     // --- a walk adds the files while the view shows their folder ----------------------------------------------------
-    CVolume* walked = MakeVolume(computer, L"Z:\\bench\\walked.dsk");
+    CVolume* walked = MakeBenchVolume(computer, L"Z:\\bench\\walked.dsk", &g_NoFormats);
     computer.CurrentVolume = walked;
     computer.SelectedVolume = walked;
     view->ShowAnalysedVolume(1, 1);
     PumpUntil([] { return false; }, 0.5, nullptr, &g_LongestMessage);
-    g_View = view->m_hWnd;
-    walked->FoundItems->SetSink(PostToView, nullptr);
+    BenchNoticeWindow() = view->m_hWnd;
+    walked->FoundItems->SetSink(BenchPostToView, nullptr);
     CWalk walk = {walked->FoundItems, count, 0};
     t = Now();
     HANDLE thread = CreateThread(nullptr, 0, WalkThread, &walk, 0, nullptr);

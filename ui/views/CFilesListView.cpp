@@ -180,7 +180,7 @@ void CFilesListView::Refill(CFoundItem* folder)
 // Row 0 selected and focused after a refill (or the row GoToFoundFile asked for). A big folder comes in slices
 // and its first row changes as they merge: the selection is placed again at the end, unless the user chose
 // other rows meanwhile.
-void CFilesListView::PlaceFirstSelection(bool done)
+void CFilesListView::PlaceFirstSelection(bool done, int heldRow)
 {
     if (!m_Placing || LastCount <= 0)
     {
@@ -188,7 +188,7 @@ void CFilesListView::PlaceFirstSelection(bool done)
             m_Placing = false;
         return;
     }
-    if (m_PlacedItem)
+    if (m_PlacedItem && heldRow < 0)
     {
         int focused = GetNextItem(-1, LVNI_FOCUSED);
         if (GetSelectedCount() != 1 || GetItemAt(focused) != m_PlacedItem)
@@ -209,7 +209,7 @@ void CFilesListView::PlaceFirstSelection(bool done)
         }
         return;
     }
-    int previous = m_PlacedItem ? FindRowOf(m_PlacedItem) : -1;
+    int previous = heldRow >= 0 ? heldRow : m_PlacedItem ? FindRowOf(m_PlacedItem) : -1;
     if (previous != row)
     {
         CDrawHold hold(*this);
@@ -268,10 +268,15 @@ void CFilesListView::SortSlice(const CKeptSelection& kept)
         m_PendingNext = 0;
     }
     bool done = Sorter.Sort(SortColumn, SortDescending, GetStore(), slice) && m_Pending.GetCount() == 0;
+    // While row 0 is being placed (the user has chosen nothing yet), the control's selection is left on its row as
+    // the rows move under it: following the item to its new row and back would move the focus twice a slice, and
+    // each move costs tens of milliseconds in a big folder under Wine.
+    bool placing = m_Placing && m_PlacedItem && kept.Selected == 1 && kept.Rows.size() == 1 &&
+                   kept.Focused == m_PlacedItem && kept.Rows[0] == kept.FocusedRow;
     {
         CDrawHold hold(*this);
-        ApplyCount(&kept);
-        PlaceFirstSelection(done);
+        ApplyCount(placing ? nullptr : &kept);
+        PlaceFirstSelection(done, placing ? kept.FocusedRow : -1);
     }
     // While a header click's sort runs on its thread, its end brings the next step.
     if (!done && !Sorter.IsSorting())

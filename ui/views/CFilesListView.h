@@ -178,7 +178,8 @@ private:
     void SortSlice(const CKeptSelection& kept);
     void ContinueLater();
     void ApplyCount(const CKeptSelection* kept);
-    void PlaceFirstSelection(bool done);
+    // heldRow: the row the control's selection was left on while the rows moved (-1: it followed its item).
+    void PlaceFirstSelection(bool done, int heldRow = -1);
     int AddChildren(CFoundItemArray& children, int first, int end);
     std::wstring FieldText(const CFoundItem& fields, const CFoundItem* item, int column);
     bool CopyRow(int row, CFoundItem& fields, wchar_t* name, int capacity) const;

@@ -211,6 +211,9 @@ bool CFilesTreeView::UpdateNode(HTREEITEM node)
         return false;
     }
     std::set<const CFoundItem*> wanted;
+    // A folder of files only (a scan's million finds in one format's folder) has no node to add: its children are
+    // not read, which would copy every one of them under the store's lock.
+    if (store->CountSubFolders(id) > 0)
     {
         CFoundItemArray children;
         store->GetChildren(id, children);

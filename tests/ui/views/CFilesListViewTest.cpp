@@ -181,6 +181,36 @@ TEST_F(CFilesListViewTest, TheSelectionStaysWithItsItemsThroughAResort)
     EXPECT_TRUE((selected[0] == Docs && selected[1] == ReadMe) || (selected[0] == ReadMe && selected[1] == Docs));
 }
 
+// One selected row stays with its item whether the focus is on it (the row asked for directly) or on another row
+// (the control searched), and the focus stays with its own item.
+TEST_F(CFilesListViewTest, ASingleSelectionAndTheFocusStayWithTheirItemsThroughAResort)
+{
+    HWND list = ListWindow();
+    const struct
+    {
+        const wchar_t* Selected;
+        const wchar_t* Focused;
+    } cases[] = {{L"zero.dat", L"zero.dat"}, {L"gone.txt", L"docs"}, {L"docs", L"big.bin"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.Selected));
+        SelectRows(list, {RowByName(list, c.Selected)});
+        LVITEMW focus = {};
+        focus.state = LVIS_FOCUSED;
+        focus.stateMask = LVIS_FOCUSED;
+        ::SendMessageW(list, LVM_SETITEMSTATE, RowByName(list, c.Focused), (LPARAM)&focus);
+        for (int column : {1, 1, 3, 0})
+        {
+            ClickHeader(column);
+            std::vector<CFoundItem*> selected = View->List.GetSelectedItems();
+            ASSERT_EQ(1u, selected.size()) << column;
+            EXPECT_EQ(RowByName(list, c.Selected), View->List.FindRowOf(selected[0])) << column;
+            EXPECT_EQ(RowByName(list, c.Selected), (int)::SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+            EXPECT_EQ(RowByName(list, c.Focused), (int)::SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED));
+        }
+    }
+}
+
 TEST_F(CFilesListViewTest, TypingAFirstLetterFindsTheNextRowWithItInEitherCase)
 {
     Test->AddEntry(System, 84, 0, nullptr, FIF_FILE, 1);
@@ -291,5 +321,41 @@ TEST_F(CFilesListViewTest, AGrowingFolderIsTakenInSlicesUntilEveryRowIsInOrder)
     wchar_t last[32];
     swprintf(last, 32, L"file %06d.dat", added - 1);
     EXPECT_EQ(last, CellText(list, added + 3, 0));
+}
+
+// A folder read in slices whose first row changes as they merge: row 0 ends selected and focused, alone, and it is
+// the first row's item; a row the user picked meanwhile stays picked instead.
+TEST_F(CFilesListViewTest, AFolderFilledInSlicesEndsWithItsFirstRowPickedUnlessTheUserPickedAnother)
+{
+    // Names in an order of their own, so that later slices bring rows that sort before the first slice's.
+    const int added = CFilesListView::SliceRows + CFilesListView::LargeSliceRows + 100;
+    for (int i = 0; i < added; ++i)
+    {
+        wchar_t name[32];
+        swprintf(name, 32, L"file %06d.dat", (i * 7919) % added);
+        Test->AddFile(System, 1000 + i, 0, name, i);
+    }
+    HWND list = ListWindow();
+    for (bool userPicks : {false, true})
+    {
+        SCOPED_TRACE(userPicks ? "the user picks a row" : "nothing picked");
+        View->List.Refill(nullptr);
+        ASSERT_LT(View->List.GetRowCount(), added) << "the first slice is shown before the rest";
+        CFoundItem* picked = nullptr;
+        if (userPicks)
+        {
+            SelectRows(list, {5});
+            picked = View->List.GetItemAt(5);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return View->List.GetRowCount() == added + 7; }, "every row merged in"));
+        PumpIdle();
+        std::vector<CFoundItem*> selected = View->List.GetSelectedItems();
+        ASSERT_EQ(1u, selected.size());
+        int want = userPicks ? View->List.FindRowOf(picked) : 0;
+        EXPECT_EQ(View->List.GetItemAt(want), selected[0]);
+        EXPECT_EQ(want, (int)::SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+        EXPECT_EQ(want, (int)::SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED));
+        EXPECT_EQ(1, (int)::SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0));
+    }
 }
 }
