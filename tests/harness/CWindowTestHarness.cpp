@@ -138,6 +138,49 @@ bool PumpUntil(const std::function<bool()>& done, const char* what, DWORD watchd
     }
 }
 
+bool PumpUntilMeasured(const std::function<bool()>& done, const char* what, double* longestMs, DWORD watchdogMs)
+{
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    double longest = 0;
+    ULONGLONG start = ::GetTickCount64();
+    bool ended = false;
+    for (;;)
+    {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                g_QuitTaken = true;
+                g_QuitCode = (int)msg.wParam;
+                continue;
+            }
+            LARGE_INTEGER before, after;
+            ::QueryPerformanceCounter(&before);
+            DispatchThroughLoop(msg);
+            ::QueryPerformanceCounter(&after);
+            double held = (double)(after.QuadPart - before.QuadPart) * 1000.0 / (double)frequency.QuadPart;
+            if (held > longest)
+                longest = held;
+        }
+        if (done())
+        {
+            ended = true;
+            break;
+        }
+        if (::GetTickCount64() - start > watchdogMs)
+        {
+            ADD_FAILURE() << "watchdog: gave up waiting for " << what;
+            break;
+        }
+        WaitForMessage();
+    }
+    if (longestMs)
+        *longestMs = longest;
+    return ended;
+}
+
 void PumpIdle()
 {
     // Posted follow-ups (layout notices, deferred repaints) arrive a round later than what caused them.

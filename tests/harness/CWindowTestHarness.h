@@ -87,6 +87,10 @@ struct ShellCall
 bool PumpPending();
 // Pumps until done() holds. On the watchdog the test fails with what and the result is false.
 bool PumpUntil(const std::function<bool()>& done, const char* what, DWORD watchdogMs = kWatchdogMs);
+// PumpUntil that also measures how long the longest single message held the thread (milliseconds, to *longestMs):
+// for benchmarks that drive windows through the harness. No test compares it with a limit.
+bool PumpUntilMeasured(const std::function<bool()>& done, const char* what, double* longestMs,
+                       DWORD watchdogMs = kWatchdogMs);
 // Pumps until no message is left and a few more rounds found nothing new (posted follow-ups included).
 void PumpIdle();
 // Whether a WM_QUIT was taken since the last call, and its exit code.

@@ -9,6 +9,7 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "tests/ui/views/ExploreTestUtil.h"
 #include "ui/wizards/CWizardMode_Main2.h"
+#include "tests/ui/wizards/SlowDrive.h"
 
 using namespace dialogtest;
 using namespace explore_test;
@@ -433,5 +434,42 @@ TEST_F(CWizardFlowTest, ExitInTheDriveTreesDiskMenuAsksAsTheSheetsOwnExitDoes)
     EXPECT_EQ(GetLangString(158), MessageBoxes[0].Text);
     EXPECT_TRUE(::IsWindow(Sheet()));
     EXPECT_EQ(CWizardMode_Main2::PageSelectDisk, m_Sheet->CurrentIndex());
+}
+
+// Benchmark, run by bench/wizard_stop.sh and never by CI: Skip in the middle of the file-system pass and Stop in the
+// middle of the sector scan, on a drive whose reads take 400 ms each; prints the window thread's longest stall from
+// each click until its pass has ended. Nothing here is compared with a limit.
+TEST_F(CWizardFlowTest, DISABLED_SkipAndStopInThePassesBenchmark)
+{
+    CVolume* image = AddImage(L"fat_images/fat32_32k.img");
+    OpenWizard();
+    CSlowDrive drive(400);
+    StartAnalysis(image);
+    const struct
+    {
+        CWizardMode_Analysing::Pass Pass;
+        int Button;
+        const char* What;
+    } clicks[] = {{CWizardMode_Analysing::PassFileSystem, IDC_WIZ_SKIP, "Skip during the file-system pass"},
+                  {CWizardMode_Analysing::PassSectorScan, IDC_WIZ_STOP, "Stop during the sector scan"}};
+    for (const auto& c : clicks)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return m_Sheet->Analysing.RunningPass() == c.Pass || !m_Sheet->Analysing.IsBusy(); },
+                              "the pass"));
+        ULONGLONG started = ::GetTickCount64();
+        PumpUntil([&] { return ::GetTickCount64() - started > 300 || m_Sheet->Analysing.RunningPass() != c.Pass; },
+                  "a moment of the pass");
+        bool running = m_Sheet->Analysing.RunningPass() == c.Pass;
+        HWND button = m_Sheet->Analysing.GetDlgItem(c.Button);
+        QueueMessageBoxAnswer(IDYES);
+        double click = MillisecondsOf([&] { ::SendMessageW(button, BM_CLICK, 0, 0); });
+        double longest = 0;
+        EXPECT_TRUE(harness::PumpUntilMeasured([&] {
+            return m_Sheet->Analysing.RunningPass() != c.Pass &&
+                   (c.Pass != CWizardMode_Analysing::PassSectorScan || !m_Sheet->Analysing.IsBusy());
+        }, "the pass's end", &longest));
+        printf("LINE four-step wizard, %s%s: click %.0f ms, longest stall until it ended %.0f ms (goal 100 ms)\n", c.What,
+               running ? "" : " (it had ended before the click)", click, longest > click ? longest : click);
+    }
 }
 }

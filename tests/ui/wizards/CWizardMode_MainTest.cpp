@@ -5,6 +5,7 @@
 #include "tests/ui/wizards/NineStepTestUtil.h"
 #include "ui/dialogs/TargetFolder.h"
 #include "ui/wizards/CWizardMode_ScanStep.h"
+#include "tests/ui/wizards/SlowDrive.h"
 
 using namespace dialogtest;
 using namespace ninestep_test;
@@ -542,5 +543,46 @@ TEST_F(CNineStepWizardTest, ExitFromTheDrivePagesViewAsksAsTheSheetsOwnExitDoes)
     EXPECT_EQ(GetLangString(158), MessageBoxes[0].Text);
     EXPECT_TRUE(::IsWindow(Sheet()));
     EXPECT_EQ(CWizardMode_Main::PageDrive, Page());
+}
+
+// Benchmark, run by bench/wizard_stop.sh and never by CI: Stop on each pass's page in the middle of the pass, on a
+// drive whose reads take 400 ms each; prints the window thread's longest stall from the click until the pass has
+// ended. Nothing here is compared with a limit.
+TEST_F(CNineStepWizardTest, DISABLED_StopOnEachPassPageBenchmark)
+{
+    const struct
+    {
+        int Page;
+        const char* Pass;
+    } passes[] = {{CWizardMode_Main::PageFileSystem, "file-system pass"}, {CWizardMode_Main::PageSectorScan, "sector scan"}};
+    for (const auto& pass : passes)
+    {
+        ASSERT_TRUE(ReturnToPassPage(pass.Page));
+        HWND page = PageWindow(pass.Page);
+        HWND stop = FindControl(page, scanstep::IDC_STOP);
+        bool ended = false;
+        double click = 0, longest = 0;
+        {
+            CSlowDrive drive(400);
+            Click(FindControl(page, scanstep::IDC_START));
+            ULONGLONG started = ::GetTickCount64();
+            PumpUntil([&] { return ::GetTickCount64() - started > 300 || !scanstep::IsWorking(Image); }, "a moment of the pass");
+            bool running = scanstep::IsWorking(Image) && ::IsWindowEnabled(stop);
+            // The question a stop may ask is answered Yes.
+            QueueMessageBoxAnswer(IDYES);
+            click = MillisecondsOf([&] { ::SendMessageW(stop, BM_CLICK, 0, 0); });
+            auto ending = [&] {
+                return pass.Page == CWizardMode_Main::PageFileSystem ? Wizard->Step5.IsEnding() : Wizard->Step7.IsEnding();
+            };
+            ended = harness::PumpUntilMeasured([&] { return !scanstep::IsWorking(Image) && !ending(); }, "the pass's end after Stop",
+                                      &longest);
+            printf("LINE nine-step wizard, Stop during the %s%s: click %.0f ms, longest stall until it ended %.0f ms "
+                   "(goal 100 ms)\n",
+                   pass.Pass, running ? "" : " (it had ended before the click)", click, longest > click ? longest : click);
+        }
+        EXPECT_TRUE(ended);
+        TearDown();
+        SetUp();
+    }
 }
 }
