@@ -134,8 +134,10 @@ int CFilesTreeView::ExpandChildren(HTREEITEM node)
             CFoundItemsLock hold(store);
             id = item->Id;
         }
+        // A folder of files only gives no node: its children (maybe a million) are not copied to find none.
         CFoundItemArray children;
-        store->GetChildren(id, children);
+        if (store->CountSubFolders(id) > 0)
+            store->GetChildren(id, children);
         CFoundItemsLock hold(store);
         for (int i = 0; i < children.GetCount(); ++i)
         {
