@@ -521,7 +521,9 @@ void CMainFrame::FollowViewSelection()
     CVolume* volume = nullptr;
     const CFoundItem* item = nullptr;
     CFoundItem* current = View.GetCurrentItem();
-    if (current && (current->Flags & FIF_FILE) && !(current->Flags & FIF_VOLUME))
+    // A file is any record that is neither a folder nor a volume: the FAT reader and the sector scan mark none
+    // of theirs FIF_FILE, only the NTFS reader does.
+    if (current && !(current->Flags & (FIF_FOLDER | FIF_VOLUME)))
     {
         volume = View.GetCurrentItemVolume();
         item = volume ? current : nullptr;

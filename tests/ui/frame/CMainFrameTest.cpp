@@ -81,6 +81,27 @@ TEST_F(CMainFrameLayoutTest, TheExplorerModeShowsTheDataViewerAndItsCloseButtonL
     EXPECT_EQ(std::wstring(L"readme.txt: could not be read"), std::wstring(Frame->DataViewer.HexEditor.GetTitle()));
     EXPECT_EQ(700u, Frame->DataViewer.HexEditor.Bytes().size());
     EXPECT_TRUE(SaveScreenshot(Frame->m_hWnd));
+    // Files as the FAT reader and the sector scan record them (not marked FIF_FILE) are shown all the same.
+    const struct
+    {
+        const wchar_t* Name;
+        uint16_t Flags;
+    } files[] = {{L"fat entry.txt", 0}, {L"scan find.jpg", FIF_SCAN_FOUND}};
+    int64_t id = 900;
+    for (const auto& f : files)
+        Test->AddEntry(System, id++, 0, f.Name, f.Flags, 300);
+    Frame->View.List.UpdateFromStore();
+    PumpIdle();
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(Narrow(f.Name));
+        int at = RowByName(ListWindow(), f.Name);
+        ASSERT_GE(at, 0);
+        SelectRows(ListWindow(), {at});
+        EXPECT_TRUE(PumpUntil([&] { return std::wstring(Frame->DataViewer.HexEditor.GetTitle()).find(f.Name) == 0; },
+                              "the viewer follows the list"));
+        EXPECT_TRUE(PumpUntil([&] { return !Frame->DataViewer.HexEditor.IsReading(); }, "the viewer's read ends"));
+    }
 }
 
 TEST_F(CMainFrameLayoutTest, BarsFollowTheirCommandsAndTheSettings)
