@@ -100,8 +100,6 @@ int CFilesListView::ItemImage(const CFoundItem& fields, const CFoundItems* store
     return scan ? 10 : 0;
 }
 
-// A copy of the row's record taken under the store's lock (names and sizes change under the list);
-// a volume row gets its display name.
 // Rows beyond a page this many are never copied ahead (a paint that spans more copies the rest cell by cell).
 static const int kPaintRowsMax = 256;
 
@@ -155,6 +153,8 @@ LRESULT CFilesListView::OnPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL
     return result;
 }
 
+// A copy of the row's record taken under the store's lock (names and sizes change under the list), or the one
+// the paint in hand took; a volume row gets its display name.
 bool CFilesListView::CopyRow(int row, CFoundItem& fields, wchar_t* name, int capacity) const
 {
     CFoundItem* item = GetItemAt(row);
