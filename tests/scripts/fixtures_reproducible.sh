@@ -48,7 +48,13 @@ done
 files=$(wc -l < "$work/first.sums")
 differ=$(diff "$work/first.sums" "$work/again.sums" | awk '/^[<>]/ { print $3 }' | sort -u || true)
 if [ -n "$differ" ]; then
-  echo "$differ" | sed 's/^/FAIL differs between two runs: /'
+  # Where each file differs, so that a difference seen once on some machine can be told apart: a time
+  # stamp, a counter or a different layout.
+  while read -r file; do
+    [ -n "$file" ] || continue
+    where=$(cmp -l "$fixtures/$file" "$work/again/$file" 2>/dev/null | awk 'NR <= 8 { printf "%s%d", (NR > 1 ? " " : ""), $1 - 1 } END { printf " (%d bytes in all)", NR }' || true)
+    echo "FAIL differs between two runs: $file, at bytes ${where:-?}"
+  done <<< "$differ"
   echo "FAIL $(echo "$differ" | wc -l) of $files fixture files are not reproducible"
   exit 1
 fi
