@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <vector>
 
@@ -76,6 +77,13 @@ inline void BenchStartWindows()
     setvbuf(stdout, nullptr, _IONBF, 0);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFFFF};
     ::InitCommonControlsEx(&icc);
+}
+
+// The count a benchmark is given as its first argument, or fallback when none or no positive number is given.
+inline int BenchCount(int argc, wchar_t** argv, int fallback)
+{
+    int count = argc > 1 ? _wtoi(argv[1]) : 0;
+    return count > 0 ? count : fallback;
 }
 
 // A file of mib MiB with non-zero contents (a byte pattern), for a volume to read.

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include "bench/BenchUtil.h"
+#include "bench/BenchVolume.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CVolume.h"
 #include "ui/frame/CHexViewer_Pane.h"
@@ -57,10 +58,8 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc > 1 && _wtoi(argv[1]) > 0)
         g_FailMs = (DWORD)_wtoi(argv[1]);
-    BenchStartWindows();
-    g_Module.Init(GetModuleHandleW(nullptr));
     CLocalComputer computer;
-    g_pComputer = &computer;
+    BenchStartViews(computer);
 
     wchar_t folder[MAX_PATH], path[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);

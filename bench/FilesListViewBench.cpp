@@ -107,14 +107,9 @@ void ClickHeader(CFilesListView& list, int column)
 
 int wmain(int argc, wchar_t** argv)
 {
-    int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
-    if (count <= 0)
-        count = 1000000;
-    BenchStartWindows();
-    g_Module.Init(GetModuleHandleW(nullptr));
+    int count = BenchCount(argc, argv, 1000000);
     CLocalComputer computer;
-    g_pComputer = &computer;
-    computer.Filter.SetDefaults();
+    BenchStartViews(computer);
 
     printf("Found-files list over %d files in one folder\n", count);
     // --- the store, filled with the engine's own calls -----------------------------------------------------

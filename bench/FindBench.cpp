@@ -69,9 +69,7 @@ Run SearchWhilePumping(CFindInFound& find, CFoundItems& store, const CFindCriter
 
 int wmain(int argc, wchar_t** argv)
 {
-    int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
-    if (count <= 0)
-        count = 1000000;
+    int count = BenchCount(argc, argv, 1000000);
     CFoundItems store;
     std::vector<CFoundItem*> items;
     items.reserve((size_t)count);

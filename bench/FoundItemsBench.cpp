@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "bench/BenchUtil.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/device/CVolume.h"
 
@@ -91,9 +92,7 @@ void PrintLargestStore(double bytesPerRecord)
 
 int wmain(int argc, wchar_t** argv)
 {
-    int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
-    if (count <= 0)
-        count = 1000000;
+    int count = BenchCount(argc, argv, 1000000);
     PROCESS_MEMORY_COUNTERS start;
     GetProcessMemoryInfo(GetCurrentProcess(), &start, sizeof(start));
     SIZE_T baseline = start.PagefileUsage;

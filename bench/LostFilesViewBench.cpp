@@ -75,14 +75,9 @@ DWORD WINAPI ScanThread(LPVOID parameter)
 
 int wmain(int argc, wchar_t** argv)
 {
-    int count = argc > 1 ? _wtoi(argv[1]) : 1000000;
-    if (count <= 0)
-        count = 1000000;
-    BenchStartWindows();
-    g_Module.Init(GetModuleHandleW(nullptr));
+    int count = BenchCount(argc, argv, 1000000);
     CLocalComputer computer;
-    g_pComputer = &computer;
-    computer.Filter.SetDefaults();
+    BenchStartViews(computer);
 
     CVolume* volume = MakeBenchVolume(computer, L"Z:\\bench\\scanned.dsk", &g_Formats);
     CFoundItems* store = volume->FoundItems;

@@ -6,17 +6,15 @@
 #include <stdio.h>
 
 #include "bench/BenchUtil.h"
+#include "bench/BenchVolume.h"
 #include "engine/computer/CLocalComputer.h"
 #include "ui/views/CVolumeExploreView.h"
 #include "winlib/CMessageLoop.h"
 
 int wmain()
 {
-    BenchStartWindows();
-    g_Module.Init(GetModuleHandleW(nullptr));
     CLocalComputer computer;
-    g_pComputer = &computer;
-    computer.Filter.SetDefaults();
+    BenchStartViews(computer);
 
     HWND host = BenchHostWindow();
     RECT rc;

@@ -103,7 +103,11 @@ BOOL CALLBACK FindById(HWND window, LPARAM param)
 }
 }
 
-bool PumpPending()
+namespace
+{
+// The queue's messages dispatched; with longestMs, the milliseconds of the longest one raise it. False when a
+// WM_QUIT was among them.
+bool DispatchPending(double* longestMs)
 {
     bool quit = false;
     MSG msg;
@@ -116,17 +120,24 @@ bool PumpPending()
             quit = true;
             continue;
         }
-        DispatchThroughLoop(msg);
+        if (!longestMs)
+        {
+            DispatchThroughLoop(msg);
+            continue;
+        }
+        double held = MillisecondsOf([&] { DispatchThroughLoop(msg); });
+        if (held > *longestMs)
+            *longestMs = held;
     }
     return !quit;
 }
 
-bool PumpUntil(const std::function<bool()>& done, const char* what, DWORD watchdogMs)
+bool PumpUntilDone(const std::function<bool()>& done, const char* what, DWORD watchdogMs, double* longestMs)
 {
     ULONGLONG start = ::GetTickCount64();
     for (;;)
     {
-        PumpPending();
+        DispatchPending(longestMs);
         if (done())
             return true;
         if (::GetTickCount64() - start > watchdogMs)
@@ -137,45 +148,22 @@ bool PumpUntil(const std::function<bool()>& done, const char* what, DWORD watchd
         WaitForMessage();
     }
 }
+} // namespace
+
+bool PumpPending()
+{
+    return DispatchPending(nullptr);
+}
+
+bool PumpUntil(const std::function<bool()>& done, const char* what, DWORD watchdogMs)
+{
+    return PumpUntilDone(done, what, watchdogMs, nullptr);
+}
 
 bool PumpUntilMeasured(const std::function<bool()>& done, const char* what, double* longestMs, DWORD watchdogMs)
 {
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceFrequency(&frequency);
     double longest = 0;
-    ULONGLONG start = ::GetTickCount64();
-    bool ended = false;
-    for (;;)
-    {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message == WM_QUIT)
-            {
-                g_QuitTaken = true;
-                g_QuitCode = (int)msg.wParam;
-                continue;
-            }
-            LARGE_INTEGER before, after;
-            ::QueryPerformanceCounter(&before);
-            DispatchThroughLoop(msg);
-            ::QueryPerformanceCounter(&after);
-            double held = (double)(after.QuadPart - before.QuadPart) * 1000.0 / (double)frequency.QuadPart;
-            if (held > longest)
-                longest = held;
-        }
-        if (done())
-        {
-            ended = true;
-            break;
-        }
-        if (::GetTickCount64() - start > watchdogMs)
-        {
-            ADD_FAILURE() << "watchdog: gave up waiting for " << what;
-            break;
-        }
-        WaitForMessage();
-    }
+    bool ended = PumpUntilDone(done, what, watchdogMs, &longest);
     if (longestMs)
         *longestMs = longest;
     return ended;

@@ -87,6 +87,17 @@ struct ShellCall
 bool PumpPending();
 // Pumps until done() holds. On the watchdog the test fails with what and the result is false.
 bool PumpUntil(const std::function<bool()>& done, const char* what, DWORD watchdogMs = kWatchdogMs);
+// Milliseconds that one call takes on this thread.
+template <class Call>
+double MillisecondsOf(Call call)
+{
+    LARGE_INTEGER frequency, before, after;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&before);
+    call();
+    ::QueryPerformanceCounter(&after);
+    return (double)(after.QuadPart - before.QuadPart) * 1000.0 / (double)frequency.QuadPart;
+}
 // PumpUntil that also measures how long the longest single message held the thread (milliseconds, to *longestMs):
 // for benchmarks that drive windows through the harness. No test compares it with a limit.
 bool PumpUntilMeasured(const std::function<bool()>& done, const char* what, double* longestMs,

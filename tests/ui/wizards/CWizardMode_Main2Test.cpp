@@ -462,7 +462,7 @@ TEST_F(CWizardFlowTest, DISABLED_SkipAndStopInThePassesBenchmark)
         bool running = m_Sheet->Analysing.RunningPass() == c.Pass;
         HWND button = m_Sheet->Analysing.GetDlgItem(c.Button);
         QueueMessageBoxAnswer(IDYES);
-        double click = MillisecondsOf([&] { ::SendMessageW(button, BM_CLICK, 0, 0); });
+        double click = harness::MillisecondsOf([&] { ::SendMessageW(button, BM_CLICK, 0, 0); });
         double longest = 0;
         EXPECT_TRUE(harness::PumpUntilMeasured([&] {
             return m_Sheet->Analysing.RunningPass() != c.Pass &&

@@ -570,7 +570,7 @@ TEST_F(CNineStepWizardTest, DISABLED_StopOnEachPassPageBenchmark)
             bool running = scanstep::IsWorking(Image) && ::IsWindowEnabled(stop);
             // The question a stop may ask is answered Yes.
             QueueMessageBoxAnswer(IDYES);
-            click = MillisecondsOf([&] { ::SendMessageW(stop, BM_CLICK, 0, 0); });
+            click = harness::MillisecondsOf([&] { ::SendMessageW(stop, BM_CLICK, 0, 0); });
             auto ending = [&] {
                 return pass.Page == CWizardMode_Main::PageFileSystem ? Wizard->Step5.IsEnding() : Wizard->Step7.IsEnding();
             };

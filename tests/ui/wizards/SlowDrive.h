@@ -28,15 +28,3 @@ private:
         return ::ReadFile(file, buffer, bytes, read, overlapped);
     }
 };
-
-// Milliseconds of one call on the window thread.
-template <class Call>
-double MillisecondsOf(Call call)
-{
-    LARGE_INTEGER frequency, before, after;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&before);
-    call();
-    ::QueryPerformanceCounter(&after);
-    return (double)(after.QuadPart - before.QuadPart) * 1000.0 / (double)frequency.QuadPart;
-}
