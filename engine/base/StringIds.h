@@ -141,4 +141,9 @@
 #define IDS_RECOVERY_STOP_UNREADABLE 674
 #define IDS_RECOVERY_STILL_STOPPING 675
 
+// Try to Open: why a temporary copy was not handed to a program (logged and shown), and a copy left unmarked.
+#define IDS_TRY_OPEN_REFUSED_TYPE 686      /* the copy's path */
+#define IDS_TRY_OPEN_NO_USER_SHELL 687     /* the copy's path, the shell's failure code */
+#define IDS_LOG_ZONE_MARK_FAILED 688       /* the copy's path, system error */
+
 #endif

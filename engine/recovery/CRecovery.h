@@ -116,6 +116,8 @@ public:
     void Stop(int reason);
     // The counts and the reason of the job since its last start; final once its thread has ended.
     CRecoveryCounts GetCounts();
+    // Why the job's file was not handed to a program ("" when it was, and for a job that opens nothing).
+    virtual std::wstring GetOpenRefusal() { return std::wstring(); }
 
 protected:
     // Starts a thread that runs either job; the folder is checked and the sizes settled first.

@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -16,6 +17,10 @@
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/recovery/RecoveryPath.h"
+#include "engine/recovery/UserShellOpen.h"
+#include "engine/base/StringIds.h"
+
+BOOL(WINAPI* g_pfnAssocIsDangerous)(LPCWSTR type) = ::AssocIsDangerous;
 
 bool IsExecutableType(const wchar_t* name)
 {
@@ -27,8 +32,9 @@ bool IsExecutableType(const wchar_t* name)
         whole.pop_back();
     size_t dot = whole.rfind(L'.');
     size_t slash = whole.find_last_of(L"\\/");
+    // Without a type the shell decides by the contents what to do with the file.
     if (dot == std::wstring::npos || (slash != std::wstring::npos && slash > dot))
-        return false;
+        return true;
     std::wstring ext = whole.substr(dot + 1);
     static const wchar_t* const kTypes[] = {
         L"exe", L"com", L"scr", L"bat", L"cmd", L"pif", L"cpl", L"msi", L"msp", L"mst", L"msc", L"js", L"jse",
@@ -36,11 +42,18 @@ bool IsExecutableType(const wchar_t* name)
         L"ps1", L"ps1xml", L"ps2", L"psc1", L"psm1", L"psd1", L"inf", L"ins", L"isp", L"scf", L"shb", L"shs",
         L"jar", L"application", L"appref-ms", L"gadget", L"xbap", L"chm", L"hlp", L"dll", L"ocx", L"sys", L"drv",
         L"job", L"settingcontent-ms", L"library-ms", L"search-ms", L"searchconnector-ms", L"diagcab", L"mof",
-        L"xll", L"appx", L"msix", L"appxbundle", L"msixbundle", L"cab"};
+        L"xll", L"appx", L"msix", L"appxbundle", L"msixbundle", L"cab",
+        // Documents that carry macros, scripts of an installed interpreter, disk images that mount when opened,
+        // web archives, and files that start a download, an installation, a remote session, a sandbox or a
+        // change of the desktop.
+        L"docm", L"dotm", L"xlsm", L"xltm", L"xlam", L"pptm", L"potm", L"ppam", L"py", L"pyw", L"iso", L"img",
+        L"vhd", L"vhdx", L"mht", L"mhtml", L"jnlp", L"appinstaller", L"msu", L"rdp", L"wsb", L"theme",
+        L"themepack", L"cdxml", L"psc2", L"mdb", L"accde"};
     for (size_t i = 0; i < sizeof(kTypes) / sizeof(kTypes[0]); i++)
         if (_wcsicmp(ext.c_str(), kTypes[i]) == 0)
             return true;
-    return false;
+    // The system's own list, which follows what is installed on this computer.
+    return g_pfnAssocIsDangerous && g_pfnAssocIsDangerous(whole.substr(dot).c_str());
 }
 
 CTryOpenRecovery::CTryOpenRecovery()
@@ -75,6 +88,9 @@ HANDLE CTryOpenRecovery::StartAndOpen(CVolume* volume)
     if (!file)
         return INVALID_HANDLE_VALUE;
     Files.Add(file);
+    EnterCriticalSection(&m_filesLock);
+    m_openRefusal.clear();
+    LeaveCriticalSection(&m_filesLock);
     return StartJob(volume, true, HostSettings()->TempFolder, CSettings::TEXT_CHARS);
 }
 
@@ -84,6 +100,13 @@ void CTryOpenRecovery::FileKept(const std::wstring& path)
     if (std::find(TemporaryFiles.begin(), TemporaryFiles.end(), path) == TemporaryFiles.end())
         TemporaryFiles.push_back(path);
     LeaveCriticalSection(&m_filesLock);
+    // Viewers open a file from the Internet zone in their protected mode, with its macros and content off. A
+    // file system without alternate streams keeps no mark; the copy is still the user's to open.
+    DWORD error = WriteInternetZoneMark(path.c_str());
+    if (error)
+        LogVolumeLine(IDS_LOG_ZONE_MARK_FAILED,
+                      L"The temporary copy \"%s\" could not be marked as a file from the Internet (system error %d).",
+                      path.c_str(), (int)error);
 }
 
 std::vector<std::wstring> CTryOpenRecovery::GetTemporaryFiles()
@@ -92,6 +115,23 @@ std::vector<std::wstring> CTryOpenRecovery::GetTemporaryFiles()
     std::vector<std::wstring> files = TemporaryFiles;
     LeaveCriticalSection(&m_filesLock);
     return files;
+}
+
+std::wstring CTryOpenRecovery::GetOpenRefusal()
+{
+    EnterCriticalSection(&m_filesLock);
+    std::wstring refusal = m_openRefusal;
+    LeaveCriticalSection(&m_filesLock);
+    return refusal;
+}
+
+void CTryOpenRecovery::Refuse(const std::wstring& text)
+{
+    LogVolumeError(0, L"%s", text.c_str());
+    LogVolumeLine(0, L"%s", text.c_str());
+    EnterCriticalSection(&m_filesLock);
+    m_openRefusal = text;
+    LeaveCriticalSection(&m_filesLock);
 }
 
 void CTryOpenRecovery::AfterLastFile()
@@ -106,8 +146,24 @@ void CTryOpenRecovery::AfterLastFile()
     // A file from a broken disk is untrusted: a type that runs code is never started.
     if (IsExecutableType(path.c_str()))
     {
-        LogVolumeError(0, L"Opening file: \"%s\" refused: files of this type run programs", path.c_str());
-        LogVolumeLine(0, L"Opening file: \"%s\" refused: files of this type run programs", path.c_str());
+        Refuse(FormatLangText(IDS_TRY_OPEN_REFUSED_TYPE,
+                              L"The file \"%s\" was not opened: files of this type, and files without a type, can "
+                              L"run programs on this computer.",
+                              path.c_str()));
+        return;
+    }
+    // The elevated half of a split token would hand its administrator rights to whatever it starts: the desktop
+    // shell, which runs with the user's normal token, starts the viewer instead, or nothing is started at all.
+    if (ProgramElevationType() == TokenElevationTypeFull)
+    {
+        HRESULT hr = g_pfnOpenThroughDesktopShell ? g_pfnOpenThroughDesktopShell(path.c_str()) : E_NOTIMPL;
+        if (hr == S_OK)
+            LogVolumeLine(205, L"File '%s'  opened successfully", path.c_str());
+        else
+            Refuse(FormatLangText(IDS_TRY_OPEN_NO_USER_SHELL,
+                                  L"The file \"%s\" was not opened: the program runs as administrator, and Windows "
+                                  L"Explorer could not open the file with your normal rights (error 0x%08X).",
+                                  path.c_str(), (unsigned)hr));
         return;
     }
     HRESULT com = CoInitializeEx(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -134,7 +190,11 @@ int CTryOpenRecovery::DeleteTemporaryFiles()
     if (questions && questions->ConfirmDeleteTemporaryFiles(GetLangString(200), GetLangString(157)))
     {
         for (size_t i = 0; i < files.size(); i++)
+        {
+            // Where streams are kept as files of their own (Wine on a Linux file system), the mark would stay.
+            DeleteFileW((ToExtendedPath(files[i]) + ZONE_IDENTIFIER_STREAM).c_str());
             DeleteFileW(ToExtendedPath(files[i]).c_str());
+        }
         EnterCriticalSection(&m_filesLock);
         TemporaryFiles.clear();
         LeaveCriticalSection(&m_filesLock);

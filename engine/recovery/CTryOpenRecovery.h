@@ -10,8 +10,12 @@
 #include "engine/recovery/CRecovery.h"
 
 // True for a name whose type can run code when opened with its associated program (exe, com,
-// scr, bat, cmd, js, vbs, hta, lnk, url, msi, reg, ps1 and the like); compared without case.
+// scr, bat, cmd, js, vbs, hta, lnk, url, msi, reg, ps1, macro documents, disk images and the like,
+// and every type the system's AssocIsDangerous names), compared without case, and for a name
+// without a type.
 bool IsExecutableType(const wchar_t* name);
+// Seam of the system's list of dangerous types (Wine's answers no to every type).
+extern BOOL(WINAPI* g_pfnAssocIsDangerous)(LPCWSTR type);
 
 class CTryOpenRecovery : public CRecovery
 {
@@ -32,14 +36,24 @@ public:
     // 157) through the host's questions and on Yes deletes them and empties the record. Returns 1.
     int DeleteTemporaryFiles();
 
-    // Paths in the record, in the order they were written.
+    // Paths in the record, in the order they were written. Each copy carries the Internet zone's mark
+    // (a "Zone.Identifier" stream), so that its program opens it as a file from elsewhere.
     std::vector<std::wstring> GetTemporaryFiles();
+
+    // Why the last job's copy was not handed to a program (its type runs code, or the program runs as
+    // administrator and the desktop shell could not open it with the user's rights), as logged; "" when it
+    // was opened or not tried. The progress dialog shows it once the job has ended.
+    std::wstring GetOpenRefusal() override;
 
 protected:
     void AfterLastFile();
     void FileKept(const std::wstring& path);
 
 private:
+    // Logs why the copy is not opened and keeps the text for the user interface.
+    void Refuse(const std::wstring& text);
+
     std::vector<std::wstring> TemporaryFiles;
+    std::wstring m_openRefusal;    // under m_filesLock
     CRITICAL_SECTION m_filesLock;
 };

@@ -1,6 +1,7 @@
 // Window test harness: pumping with a watchdog, seams for message boxes and the shell, modal runs, screenshots.
 #include "tests/harness/CWindowTestHarness.h"
 #include "app/CApp.h"
+#include "engine/recovery/UserShellOpen.h"
 #include "ui/controls/CLabel.h"
 #include "winlib/CFileDialog.h"
 #include "winlib/CHyperLink.h"
@@ -395,8 +396,10 @@ void CWindowTest::SetUp()
     m_MenuChoices.clear();
     m_Answers.clear();
     m_DefaultAnswer = 0;
+    DesktopShellResult = S_OK;
     g_pfnMessageBoxW = FakeMessageBox;
     g_pfnShellExecuteW = FakeShellExecute;
+    g_pfnOpenThroughDesktopShell = FakeDesktopShellOpen;
     g_pfnLabelShellExecuteW = FakeShellExecute;
     InstallCommonDialogSeam();
     harness::PumpPending();
@@ -416,6 +419,7 @@ void CWindowTest::TearDown()
     RemoveCommonDialogSeam();
     g_pfnMessageBoxW = ::MessageBoxW;
     g_pfnShellExecuteW = ::ShellExecuteW;
+    g_pfnOpenThroughDesktopShell = OpenThroughDesktopShell;
     g_pfnLabelShellExecuteW = ::ShellExecuteW;
     s_Current = nullptr;
 }
@@ -549,9 +553,19 @@ HINSTANCE WINAPI CWindowTest::FakeShellExecute(HWND owner, LPCWSTR verb, LPCWSTR
                                                LPCWSTR directory, INT show)
 {
     if (CWindowTest* self = s_Current)
-        self->ShellCalls.push_back({owner, verb ? verb : L"", file ? file : L"", parameters ? parameters : L"",
-                                    directory ? directory : L"", show});
+        self->ShellCalls.push_back({false, owner, verb ? verb : L"", file ? file : L"",
+                                    parameters ? parameters : L"", directory ? directory : L"", show});
     return (HINSTANCE)(INT_PTR)33;  // above 32: success
+}
+
+// The desktop shell is called from the job's thread: the record is read by the test once the job has ended.
+HRESULT CWindowTest::FakeDesktopShellOpen(const wchar_t* file)
+{
+    CWindowTest* self = s_Current;
+    if (!self)
+        return E_FAIL;
+    self->ShellCalls.push_back({true, nullptr, L"open", file ? file : L"", L"", L"", SW_SHOWNORMAL});
+    return self->DesktopShellResult;
 }
 
 namespace

@@ -16,7 +16,8 @@
 // out fails the test with its description and returns false, so a test never hangs. Nothing measures time.
 //
 // Seams: message boxes (app's g_pfnMessageBoxW) answer from a queue and are recorded; shell opens (app's
-// g_pfnShellExecuteW, the label's and the window layer's own seams) are recorded and never run. The window
+// g_pfnShellExecuteW, the label's and the window layer's own seams, and the desktop shell's road that an
+// elevated program opens its temporary copies by) are recorded and never run. The window
 // layer's common dialogs (folder picker, file open and save) answer paths from a queue and are recorded; its
 // pop-up menus are recorded and choose a queued command or nothing.
 //
@@ -74,6 +75,7 @@ struct PopupMenuCall
 
 struct ShellCall
 {
+    bool Desktop;  // through the desktop shell's process (the user's own rights), not ShellExecuteW
     HWND Owner;
     std::wstring Verb;
     std::wstring File;
@@ -176,6 +178,8 @@ protected:
 
     std::vector<harness::MessageBoxCall> MessageBoxes;
     std::vector<harness::ShellCall> ShellCalls;
+    // What the desktop shell's road answers the program (S_OK unless a test plays a failure).
+    HRESULT DesktopShellResult = S_OK;
     std::vector<harness::FileDialogCall> FileDialogs;
     std::vector<harness::FolderDialogCall> FolderDialogs;
     std::vector<harness::PopupMenuCall> PopupMenus;
@@ -195,6 +199,7 @@ private:
     BOOL AnswerFileDialog(LPOPENFILENAMEW ofn, bool open);
     static HINSTANCE WINAPI FakeShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                                              LPCWSTR directory, INT show);
+    static HRESULT FakeDesktopShellOpen(const wchar_t* file);
 
     std::vector<int> m_Answers;
     int m_DefaultAnswer = 0;

@@ -17,8 +17,10 @@ LRESULT CDlgTryOpen::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CDlgTryOpen::OnClose(WORD, WORD id, HWND, BOOL&)
 {
-    // Kept with either button: "don't show again" and Cancel means no warning next time, and no opening now.
-    if (CSettings* settings = HostSettings())
+    // Kept only when the user goes on: a box ticked and then Cancel leaves the warning as it was, so the next
+    // Try to Open still warns before a damaged file reaches its program.
+    CSettings* settings = HostSettings();
+    if (id == IDOK && settings)
         settings->HideTryOpenWarning = IsDlgButtonChecked(IDC_HIDE_TRY_OPEN_WARNING) == BST_CHECKED ? 1 : 0;
     EndDialog(id);
     return 0;

@@ -207,9 +207,13 @@ void CRecoveryProgressDlg::ShowFinished()
     if (m_Job)
         counts = m_Job->GetCounts();
     bool written = counts.Whole + counts.Partial > 0;
-    // A file to open was written: its program shows the outcome. Otherwise the user reads why nothing opened.
+    // A file to open was written: its program shows the outcome, or, when it was not handed to one, the user is
+    // told why. Otherwise the user reads why nothing opened.
     if (CloseWhenDone && written)
     {
+        std::wstring refusal = m_Job ? m_Job->GetOpenRefusal() : std::wstring();
+        if (!refusal.empty() && g_pfnMessageBoxW)
+            g_pfnMessageBoxW(m_hWnd, refusal.c_str(), GetLangString(283), MB_ICONWARNING | MB_OK);
         Close(0);
         return;
     }

@@ -17,6 +17,7 @@
 #include "engine/device/CVolume.h"
 #include "engine/recovery/IRecoveryQuestions.h"
 #include "engine/recovery/RecoveryPath.h"
+#include "engine/base/StringIds.h"
 
 namespace
 {
@@ -687,14 +688,47 @@ TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
 
 TEST(TryOpenTest, ExecutableTypesTable)
 {
-    const wchar_t* run[] = {L"a.exe", L"A.EXE", L"x.com", L"s.scr", L"b.bat", L"c.cmd", L"j.js", L"v.vbs",
-                            L"h.hta", L"l.lnk", L"u.url", L"m.msi", L"r.reg", L"p.ps1", L"photo.jpg.exe",
-                            L"w.wsf", L"c.cpl", L"t.exe. "};
-    const wchar_t* open[] = {L"photo.jpg", L"doc.docx", L"exe", L"movie.mov", L"noext", L"a.exe.jpg"};
+    const wchar_t* run[] = {
+        L"a.exe", L"A.EXE", L"x.com", L"s.scr", L"b.bat", L"c.cmd", L"j.js", L"v.vbs", L"h.hta", L"l.lnk", L"u.url",
+        L"m.msi", L"r.reg", L"p.ps1", L"photo.jpg.exe", L"w.wsf", L"c.cpl", L"t.exe. ",
+        // Macro documents, scripts, disk images that mount, web archives and the files that start something else.
+        L"invoice.docm", L"INVOICE.DOCM", L"t.dotm", L"book.xlsm", L"t.xltm", L"a.xlam", L"s.pptm", L"t.potm",
+        L"a.ppam", L"tool.py", L"TOOL.PYW", L"disk.iso", L"card.IMG", L"d.vhd", L"d.Vhdx", L"page.mht",
+        L"page.mhtml", L"start.jnlp", L"a.appinstaller", L"update.msu", L"desk.rdp", L"box.wsb", L"a.theme",
+        L"a.themepack", L"a.cdxml", L"a.psc2", L"db.mdb", L"db.accde",
+        // Trailing dots and blanks are dropped by Windows, so they hide nothing.
+        L"invoice.docm.", L"invoice.docm . ", L"disk.iso...",
+        // No type at all: the shell decides by the contents.
+        L"noext", L"exe", L"name.", L"name . .", L"C:\\dir.d\\noext", L"C:\\dir.jpg\\"};
+    const wchar_t* open[] = {L"photo.jpg", L"doc.docx", L"BOOK.XLSX", L"movie.mov", L"a.exe.jpg", L"notes.txt",
+                             L"C:\\dir.exe\\photo.jpg", L"disk.iso.jpg", L".hidden"};
     for (size_t i = 0; i < sizeof(run) / sizeof(run[0]); i++)
         EXPECT_TRUE(IsExecutableType(run[i])) << i;
     for (size_t i = 0; i < sizeof(open) / sizeof(open[0]); i++)
         EXPECT_FALSE(IsExecutableType(open[i])) << i;
+}
+
+// The system's own list of dangerous types counts as well (Wine's says no to everything, so it is played here).
+std::vector<std::wstring> g_AskedDangerous;
+BOOL WINAPI DangerousFoo(LPCWSTR type)
+{
+    g_AskedDangerous.push_back(type ? type : L"");
+    return type && _wcsicmp(type, L".foo") == 0;
+}
+
+TEST(TryOpenTest, TheSystemsDangerousTypesAreRefusedToo)
+{
+    BOOL(WINAPI * saved)(LPCWSTR) = g_pfnAssocIsDangerous;
+    g_pfnAssocIsDangerous = DangerousFoo;
+    g_AskedDangerous.clear();
+    EXPECT_TRUE(IsExecutableType(L"C:\\Temp\\file.foo"));
+    EXPECT_TRUE(IsExecutableType(L"FILE.FOO. "));
+    EXPECT_FALSE(IsExecutableType(L"file.bar"));
+    EXPECT_FALSE(IsExecutableType(L"file.foo.bar"));
+    g_pfnAssocIsDangerous = saved;
+    ASSERT_EQ(4u, g_AskedDangerous.size());
+    EXPECT_EQ(L".foo", g_AskedDangerous[0]) << "asked by the type with its dot";
+    EXPECT_EQ(L".FOO", g_AskedDangerous[1]);
 }
 
 class TryOpenJobTest : public RecoveryJobTest
@@ -710,7 +744,8 @@ TEST_F(TryOpenJobTest, OpensTheLastFileButNeverAProgram)
         const wchar_t* Name;
         bool Opened;
     };
-    const Case cases[] = {{L"photo.jpg", true}, {L"setup.exe", false}, {L"script.VBS", false}};
+    const Case cases[] = {{L"photo.jpg", true},     {L"setup.exe", false}, {L"script.VBS", false},
+                          {L"invoice.docm", false}, {L"README", false}};
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
     {
         SCOPED_TRACE(i);
@@ -729,6 +764,13 @@ TEST_F(TryOpenJobTest, OpensTheLastFileButNeverAProgram)
         {
             EXPECT_EQ(listed[0], shell.Calls[0]);
         }
+        // A refusal says why, for the progress dialog to show.
+        std::wstring refusal = open.GetOpenRefusal();
+        EXPECT_EQ(cases[i].Opened, refusal.empty());
+        if (!cases[i].Opened)
+        {
+            EXPECT_NE(std::wstring::npos, refusal.find(listed[0]));
+        }
     }
 }
 
@@ -745,6 +787,138 @@ public:
     }
     int Asked = 0;
 };
+
+// A program that runs as the elevated half of a split token never starts the viewer itself, which would hand it
+// the administrator's rights: the desktop shell opens the copy with the user's own, or nothing opens and the user is
+// told why. A token that is not split (UAC off) or not elevated opens the copy directly, as the user's rights are
+// the program's.
+TEST_F(TryOpenJobTest, AnElevatedProgramOpensThroughTheDesktopShellOrNotAtAll)
+{
+    FakeDrives drives;
+    ShellSeam shell;
+    struct Case
+    {
+        TOKEN_ELEVATION_TYPE Elevation;
+        HRESULT Desktop;      // what the desktop shell's road answers
+        size_t DesktopCalls;
+        size_t DirectCalls;
+        bool Refused;
+    };
+    const Case cases[] = {{TokenElevationTypeFull, S_OK, 1, 0, false},
+                          {TokenElevationTypeFull, E_FAIL, 1, 0, true},
+                          {TokenElevationTypeFull, REGDB_E_CLASSNOTREG, 1, 0, true},
+                          {TokenElevationTypeFull, S_FALSE, 1, 0, true},
+                          {TokenElevationTypeLimited, E_FAIL, 0, 1, false},
+                          {TokenElevationTypeDefault, E_FAIL, 0, 1, false}};
+    wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        shell.SetElevation(c.Elevation);
+        ShellSeam::DesktopResult = c.Desktop;
+        shell.Calls.clear();
+        shell.DesktopCalls.clear();
+        CTryOpenRecovery open;
+        open.Files.Add(disk.AddFile(1300 + (int64_t)i, 0, L"photo.jpg", 512 * 8, 600));
+        size_t before = g_pLog->GetCount();
+        ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+        open.Wait();
+        std::vector<std::wstring> listed = open.GetTemporaryFiles();
+        ASSERT_EQ(1u, listed.size());
+        ASSERT_EQ(c.DesktopCalls, shell.DesktopCalls.size());
+        ASSERT_EQ(c.DirectCalls, shell.Calls.size());
+        if (c.DesktopCalls)
+        {
+            EXPECT_EQ(listed[0], shell.DesktopCalls[0]);
+        }
+        std::wstring refusal = open.GetOpenRefusal();
+        EXPECT_EQ(c.Refused, !refusal.empty());
+        if (c.Refused)
+        {
+            wchar_t code[16];
+            swprintf(code, 16, L"0x%08X", (unsigned)c.Desktop);
+            EXPECT_EQ(FormatLangText(IDS_TRY_OPEN_NO_USER_SHELL, L"%s %08X", listed[0].c_str(), (unsigned)c.Desktop),
+                      refusal);
+            EXPECT_NE(std::wstring::npos, refusal.find(code));
+            EXPECT_TRUE(AnyLineHasAll(LogErrorLinesSince(before), {refusal}));
+        }
+    }
+}
+
+// Every copy carries the Internet zone's mark, so that its program opens it in its protected mode; a file system
+// that keeps no streams does not stop the open, and the exits' cleaning takes the mark with the copy.
+BOOL g_RefuseStreams = FALSE;
+HANDLE WINAPI CreateWithoutStreams(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD attributes, HANDLE model)
+{
+    if (g_RefuseStreams && wcsstr(path, L":Zone.Identifier"))
+    {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(path, access, share, security, disposition, attributes, model);
+}
+
+TEST_F(TryOpenJobTest, EveryCopyCarriesTheInternetZoneMark)
+{
+    FakeDrives drives;
+    ShellSeam shell;
+    wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
+    CTryOpenRecovery open;
+    CFoundItem* photo = disk.AddFile(1400, 0, L"photo.jpg", 512 * 8, 600);
+    photo->LastWriteTime.dwLowDateTime = 0x12345600;
+    photo->LastWriteTime.dwHighDateTime = 0x01D00000;
+    CFoundItem* program = disk.AddFile(1401, 0, L"setup.exe", 512 * 8, 600);
+    for (CFoundItem* item : {photo, program})
+    {
+        open.Files.RemoveAll();
+        open.Files.Add(item);
+        ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+        open.Wait();
+    }
+    std::vector<std::wstring> listed = open.GetTemporaryFiles();
+    ASSERT_EQ(2u, listed.size());
+    for (const std::wstring& copy : listed)
+        EXPECT_EQ("[ZoneTransfer]\r\nZoneId=3\r\n", ReadWholeFile(copy + L":Zone.Identifier"))
+            << std::string(copy.begin(), copy.end());
+    FILETIME written = LastWriteTimeOf(listed[0]);
+    EXPECT_EQ(0x12345600u, written.dwLowDateTime) << "the mark keeps the file's times";
+    EXPECT_EQ(0x01D00000u, written.dwHighDateTime);
+    EXPECT_EQ(1u, shell.Calls.size());
+
+    DeleteAnswer answer;
+    ScopedQuestions questions(&answer);
+    EXPECT_EQ(1, open.DeleteTemporaryFiles());
+    for (const std::wstring& copy : listed)
+    {
+        EXPECT_FALSE(FileExists(copy));
+        EXPECT_FALSE(FileExists(copy + L":Zone.Identifier"));
+    }
+
+    // No streams where the copy lies: it is opened all the same, and the log says it stays unmarked.
+    g_RefuseStreams = TRUE;
+    g_pfnRecoveryCreateFileW = CreateWithoutStreams;
+    shell.Calls.clear();
+    size_t before = g_pLog->GetCount();
+    open.Files.RemoveAll();
+    open.Files.Add(photo);
+    ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(disk.Volume()));
+    open.Wait();
+    g_pfnRecoveryCreateFileW = CreateFileW;
+    g_RefuseStreams = FALSE;
+    listed = open.GetTemporaryFiles();
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ(1u, shell.Calls.size());
+    EXPECT_TRUE(open.GetOpenRefusal().empty());
+    EXPECT_FALSE(FileExists(listed[0] + L":Zone.Identifier"));
+    std::wstring says = FormatLangText(IDS_LOG_ZONE_MARK_FAILED, L"%s %d", listed[0].c_str(), (int)ERROR_INVALID_NAME);
+    bool logged = false;
+    for (size_t i = before; i < g_pLog->GetCount(); i++)
+        logged = logged || std::wstring(g_pLog->GetLine(i)).find(says) != std::wstring::npos;
+    EXPECT_TRUE(logged) << std::string(says.begin(), says.end());
+    EXPECT_EQ(1, open.DeleteTemporaryFiles());
+}
 
 // Try to Open writes and opens one file, the first file of what was chosen (a folder before it is passed over),
 // and every copy it leaves is in the record the exits delete, the first one too when later ones are tried.

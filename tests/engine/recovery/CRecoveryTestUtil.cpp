@@ -10,6 +10,7 @@
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/recovery/CRecovery.h"
+#include "engine/recovery/UserShellOpen.h"
 #include "engine/device/CVolume.h"
 
 // --- files ---------------------------------------------------------------------------------------
@@ -422,20 +423,34 @@ int ScriptedQuestions::AskProbableSize(CFoundItemReader*, CProbableSizeAnswer* a
 // --- shell ---------------------------------------------------------------------------------------
 
 std::vector<std::wstring> ShellSeam::Calls;
+std::vector<std::wstring> ShellSeam::DesktopCalls;
+HRESULT ShellSeam::DesktopResult = S_OK;
 
-ShellSeam::ShellSeam() : m_saved(g_pfnShellExecuteW)
+ShellSeam::ShellSeam()
+    : m_saved(g_pfnShellExecuteW), m_savedDesktop(g_pfnOpenThroughDesktopShell),
+      m_elevation(TokenElevationTypeDefault)
 {
     Calls.clear();
+    DesktopCalls.clear();
+    DesktopResult = S_OK;
     g_pfnShellExecuteW = Open;
+    g_pfnOpenThroughDesktopShell = OpenOnDesktop;
 }
 
 ShellSeam::~ShellSeam()
 {
     g_pfnShellExecuteW = m_saved;
+    g_pfnOpenThroughDesktopShell = m_savedDesktop;
 }
 
 HINSTANCE WINAPI ShellSeam::Open(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
 {
     Calls.push_back(file ? file : L"");
     return (HINSTANCE)42;
+}
+
+HRESULT ShellSeam::OpenOnDesktop(const wchar_t* path)
+{
+    DesktopCalls.push_back(path ? path : L"");
+    return DesktopResult;
 }

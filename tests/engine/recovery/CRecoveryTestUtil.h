@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeElevation.h"
 #include "TestUtil.h"
 #include "engine/found/CFoundItem.h"
 #include "engine/recovery/IRecoveryQuestions.h"
@@ -120,15 +121,23 @@ public:
     int AskProbableSize(CFoundItemReader* item, CProbableSizeAnswer* answer);
 };
 
-// Records the shell's "open" calls instead of opening anything.
+// Records the shell's "open" calls instead of opening anything: ShellExecuteW's (Calls) and the desktop shell's
+// road (DesktopCalls, answered with DesktopResult). The token reads as Elevation (not elevated unless a test
+// says otherwise), whatever token the tests run with.
 class ShellSeam
 {
 public:
     ShellSeam();
     ~ShellSeam();
     static std::vector<std::wstring> Calls;
+    static std::vector<std::wstring> DesktopCalls;
+    static HRESULT DesktopResult;
+    void SetElevation(TOKEN_ELEVATION_TYPE type) { m_elevation.Set(type); }
 
 private:
     static HINSTANCE WINAPI Open(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    static HRESULT OpenOnDesktop(const wchar_t* path);
     HINSTANCE(WINAPI* m_saved)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    HRESULT (*m_savedDesktop)(const wchar_t*);
+    CFakeElevation m_elevation;
 };

@@ -10,6 +10,7 @@
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/recovery/CRecovery.h"
 #include "engine/recovery/CTryOpenRecovery.h"
+#include "FakeElevation.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/CDlgTryOpen.h"
 #include "ui/dialogs/COnRecoveryDlg.h"
@@ -333,28 +334,32 @@ TEST_F(CRecoveryDialogTest, TheSizeQuestionShowsTheDialogOverTheOwnerAndHandsBac
     EXPECT_EQ(PROBABLE_SIZE_SKIP, result);
 }
 
-TEST_F(CRecoveryDialogTest, TheTryOpenWarningKeepsItsSwitchWithEitherButton)
+// "Don't show this warning again." is kept only when the user goes on with OK: a box ticked and then Cancel leaves
+// the warning to come again, and an unticked box with Cancel does not bring back a warning the user turned off.
+TEST_F(CRecoveryDialogTest, TheTryOpenWarningKeepsItsSwitchOnlyOnOK)
 {
     const struct
     {
-        bool Check;
+        int HiddenBefore;
         int Button;
-    } cases[] = {{true, IDCANCEL}, {true, IDOK}, {false, IDOK}, {false, IDCANCEL}};
+        int HiddenAfter;
+    } cases[] = {{0, IDCANCEL, 0}, {0, IDOK, 1}, {1, IDOK, 0}, {1, IDCANCEL, 1}};
     for (const auto& c : cases)
     {
-        Settings().HideTryOpenWarning = c.Check ? 0 : 1;
+        Settings().HideTryOpenWarning = c.HiddenBefore;
         CDlgTryOpen dialog;
         INT_PTR result = RunModal([&] { return dialog.DoModal(m_View.m_hWnd); }, [&](HWND d) {
-            EXPECT_EQ(!c.Check, IsChecked(d, IDC_HIDE_TRY_OPEN_WARNING));
-            if (c.Check && c.Button == IDCANCEL)
+            EXPECT_EQ(c.HiddenBefore != 0, IsChecked(d, IDC_HIDE_TRY_OPEN_WARNING));
+            Click(FindControl(d, IDC_HIDE_TRY_OPEN_WARNING));
+            EXPECT_EQ(c.HiddenBefore == 0, IsChecked(d, IDC_HIDE_TRY_OPEN_WARNING));
+            if (c.HiddenBefore == 0 && c.Button == IDCANCEL)
             {
                 EXPECT_TRUE(SaveScreenshot(d));
             }
-            Click(FindControl(d, IDC_HIDE_TRY_OPEN_WARNING));
             Click(FindControl(d, c.Button));
         });
         EXPECT_EQ(c.Button, result);
-        EXPECT_EQ(c.Check ? 1 : 0, Settings().HideTryOpenWarning) << "button " << c.Button;
+        EXPECT_EQ(c.HiddenAfter, Settings().HideTryOpenWarning) << "button " << c.Button;
     }
 }
 
@@ -741,6 +746,50 @@ TEST_F(CRecoveryProgressTest, TryToOpenClosesItsProgressByItselfWhenTheFileIsOpe
     ASSERT_EQ(1u, ShellCalls.size());
     EXPECT_EQ(L"open", ShellCalls[0].Verb);
     EXPECT_EQ(m_Temp->Path + L"README.TXT", ShellCalls[0].File);
+}
+
+// An elevated program whose copy the desktop shell could not open starts nothing itself: the progress dialog
+// tells the user why before it closes; one the desktop shell took closes by itself as before.
+TEST_F(CRecoveryProgressTest, TryToOpenSaysWhyTheCopyWasNotOpened)
+{
+    CFakeElevation elevated(TokenElevationTypeFull);
+    const struct
+    {
+        const wchar_t* File;
+        HRESULT Desktop;
+        size_t DesktopCalls;
+    } cases[] = {{L"README.TXT", REGDB_E_CLASSNOTREG, 1}, {L"README.TXT", S_FALSE, 1}, {L"README.TXT", S_OK, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Utf8(c.File));
+        CTryOpenRecovery job;
+        CFoundItem* item = m_Image->Find(c.File);
+        ASSERT_TRUE(item != nullptr);
+        job.Files.Add(item);
+        ShellCalls.clear();
+        MessageBoxes.clear();
+        DesktopShellResult = c.Desktop;
+        bool refused = c.Desktop != S_OK;
+        if (refused)
+            QueueMessageBoxAnswer(IDOK);
+        INT_PTR result = CModalSequence::Run([&] { return CRecoveryProgressDlg::RunTryOpen(m_View.m_hWnd, job); }, {});
+        job.Wait();
+        EXPECT_EQ(0, result);
+        ASSERT_EQ(c.DesktopCalls, ShellCalls.size()) << "never ShellExecuteW, which would hand on the administrator";
+        for (const harness::ShellCall& call : ShellCalls)
+        {
+            EXPECT_TRUE(call.Desktop);
+            EXPECT_EQ(m_Temp->Path + c.File, call.File);
+        }
+        ASSERT_EQ(refused ? 1u : 0u, MessageBoxes.size());
+        if (refused)
+        {
+            EXPECT_EQ(job.GetOpenRefusal(), MessageBoxes[0].Text);
+            EXPECT_NE(std::wstring::npos, MessageBoxes[0].Text.find(m_Temp->Path + c.File));
+            EXPECT_EQ(std::wstring(GetLangString(283)), MessageBoxes[0].Caption);
+        }
+        DeleteFileW((m_Temp->Path + c.File).c_str());
+    }
 }
 
 // A scan find asks for its size before the job's thread starts, over the owner; the answer is applied and the
