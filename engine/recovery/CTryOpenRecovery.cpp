@@ -125,9 +125,9 @@ std::wstring CTryOpenRecovery::GetOpenRefusal()
     return refusal;
 }
 
-void CTryOpenRecovery::Refuse(const std::wstring& text)
+void CTryOpenRecovery::Refuse(UINT textId, const std::wstring& text)
 {
-    LogVolumeError(0, L"%s", text.c_str());
+    LogVolumeErrorText(textId, text);
     LogVolumeLine(0, L"%s", text.c_str());
     EnterCriticalSection(&m_filesLock);
     m_openRefusal = text;
@@ -146,7 +146,8 @@ void CTryOpenRecovery::AfterLastFile()
     // A file from a broken disk is untrusted: a type that runs code is never started.
     if (IsExecutableType(path.c_str()))
     {
-        Refuse(FormatLangText(IDS_TRY_OPEN_REFUSED_TYPE,
+        Refuse(IDS_TRY_OPEN_REFUSED_TYPE,
+               FormatLangText(IDS_TRY_OPEN_REFUSED_TYPE,
                               L"The file \"%s\" was not opened: files of this type, and files without a type, can "
                               L"run programs on this computer.",
                               path.c_str()));
@@ -160,7 +161,8 @@ void CTryOpenRecovery::AfterLastFile()
         if (hr == S_OK)
             LogVolumeLine(205, L"File '%s'  opened successfully", path.c_str());
         else
-            Refuse(FormatLangText(IDS_TRY_OPEN_NO_USER_SHELL,
+            Refuse(IDS_TRY_OPEN_NO_USER_SHELL,
+                   FormatLangText(IDS_TRY_OPEN_NO_USER_SHELL,
                                   L"The file \"%s\" was not opened: the program runs as administrator, and Windows "
                                   L"Explorer could not open the file with your normal rights (error 0x%08X).",
                                   path.c_str(), (unsigned)hr));

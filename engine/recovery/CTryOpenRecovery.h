@@ -50,8 +50,8 @@ protected:
     void FileKept(const std::wstring& path);
 
 private:
-    // Logs why the copy is not opened and keeps the text for the user interface.
-    void Refuse(const std::wstring& text);
+    // Logs why the copy is not opened (an error of the text's kind) and keeps the text for the user interface.
+    void Refuse(UINT textId, const std::wstring& text);
 
     std::vector<std::wstring> TemporaryFiles;
     std::wstring m_openRefusal;    // under m_filesLock
