@@ -141,4 +141,10 @@
 #define IDS_RECOVERY_STOP_UNREADABLE 674
 #define IDS_RECOVERY_STILL_STOPPING 675
 
+// Where files may go: a target folder of the system or the programs, and the program's own files when every
+// folder they could go to lies on the drive being read.
+#define IDS_TARGET_SYSTEM_FOLDER 676    /* the folder refused */
+#define IDS_LOG_NOT_SAVED_ON_SOURCE 677
+#define IDS_CRASH_NOT_SAVED_ON_SOURCE 678
+
 #endif

@@ -104,6 +104,33 @@ private:
     bool (*m_saved)(const wchar_t*, CDriveIdentity*);
 };
 
+// What an opened folder says of its volume, by path prefix (the longest that matches); any other
+// path does not open.
+class FakeOpenedVolumes
+{
+public:
+    FakeOpenedVolumes();
+    ~FakeOpenedVolumes();
+    void Add(const wchar_t* prefix, DWORD serial, const wchar_t* volumeName);
+
+private:
+    static bool Query(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
+    bool (*m_saved)(const wchar_t*, DWORD*, std::wstring*);
+};
+
+// Paths that stand for junctions or symbolic links (compared whole, without case).
+class FakeReparsePoints
+{
+public:
+    FakeReparsePoints();
+    ~FakeReparsePoints();
+    void Add(const std::wstring& path);   // the link's own path, without a trailing backslash
+
+private:
+    static bool Query(const wchar_t* path);
+    bool (*m_saved)(const wchar_t*);
+};
+
 // Answers in code; records what was asked and on which thread.
 class ScriptedQuestions : public IRecoveryQuestions
 {
