@@ -13,6 +13,7 @@
 
 bool (*g_pfnQueryPathDrive)(const wchar_t* path, CDriveIdentity* out) = QueryPathDrive;
 bool (*g_pfnQueryOpenedVolume)(const wchar_t* path, DWORD* serial, std::wstring* volumeName) = QueryOpenedVolume;
+BOOL(WINAPI* g_pfnSourceVolumeName)(LPCWSTR root, LPWSTR name, DWORD capacity) = GetVolumeNameForVolumeMountPointW;
 
 namespace
 {
@@ -150,6 +151,14 @@ bool SerialsMeet(const CDriveIdentity& a, const CDriveIdentity& b)
             if (a.Serials[i] == b.Serials[j])
                 return true;
     return false;
+}
+
+// A share of this machine has no volume GUID path: its serial number still gives it away. Where the
+// target's volume has a GUID, that decides (a serial number is only 32 bits, and a cloned card shares
+// its original's); two volumes that share a serial number then cost one question too many.
+bool MeetBySerial(const CDriveIdentity& source, const CDriveIdentity& target)
+{
+    return target.OpenedVolumeName.empty() && SerialsMeet(source, target);
 }
 
 // The volume that the deepest part of the path that opens lies on: a folder made below it later
@@ -517,17 +526,11 @@ void GetSourceIdentity(CVolume* volume, CDriveIdentity* out)
         {
             out->Letter = ResolveSubstLetter(out->Letter);
             wchar_t root[4] = {out->Letter, L':', L'\\', 0};
+            // Not what a handle on the root says: under Wine a letter linked to a folder answers
+            // with the volume that holds the folder.
             wchar_t volumeName[128];
-            if (GetVolumeNameForVolumeMountPointW(root, volumeName, 128))
+            if (g_pfnSourceVolumeName(root, volumeName, 128))
                 out->VolumeName = volumeName;
-            DWORD serial = 0;
-            std::wstring opened;
-            if (g_pfnQueryOpenedVolume(root, &serial, &opened))
-            {
-                AddSerial(out->Serials, serial);
-                if (out->VolumeName.empty())
-                    out->VolumeName = opened;
-            }
         }
         break;
     }
@@ -573,11 +576,9 @@ bool IsSameDrive(const CDriveIdentity& source, const CDriveIdentity& target)
         if (!source.VolumeName.empty() && !target.OpenedVolumeName.empty() &&
             EqualNoCase(source.VolumeName, target.OpenedVolumeName))
             return true;
-        // A share of this machine has no volume GUID: its serial number still gives it away. Two
-        // volumes that share a serial number (a cloned card) cost one question too many.
-        return SerialsMeet(source, target);
+        return MeetBySerial(source, target);
     case CDriveIdentity::SCOPE_DISK:
-        if (SerialsMeet(source, target))
+        if (MeetBySerial(source, target))
             return true;
         if (target.Remote)
             return false;

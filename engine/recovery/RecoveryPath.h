@@ -72,8 +72,9 @@ struct CDriveIdentity
     std::wstring File;          // full path of a drive image
     // What an open handle says, which no spelling of the path can hide: a share of this machine or
     // a link into the source reaches the source's own volume. A target's: the serial number and
-    // volume GUID path of the volume its folder opens on. A source's: the serial numbers of its
-    // volume, or of every volume known on its disk. 0 and "" are not known.
+    // volume GUID path of the volume its folder opens on. A source's: the serial number of its
+    // volume, or of every volume known on its disk, as their queries found them. 0 and "" are not
+    // known.
     std::vector<DWORD> Serials;
     std::wstring OpenedVolumeName;
 
@@ -89,6 +90,8 @@ bool QueryPathDrive(const wchar_t* path, CDriveIdentity* out);
 // path "\\?\Volume{...}\". False when it does not open. Tests replace it.
 extern bool (*g_pfnQueryOpenedVolume)(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
 bool QueryOpenedVolume(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
+// The volume GUID path of a source drive's root ("X:\\"). Tests replace it.
+extern BOOL(WINAPI* g_pfnSourceVolumeName)(LPCWSTR root, LPWSTR name, DWORD capacity);
 
 // The identity of a source volume: a logical drive by its volume, a physical drive by its disk,
 // a found partition by the drive that holds it, an image by its file.

@@ -83,8 +83,9 @@ void RunProbe(const wchar_t* mode, CProbeRun& run, const std::wstring& target = 
         DeleteFileW(f.c_str());
 
     std::wstring command = L"\"" + probe + L"\" \"" + marker + L"\" " + mode;
+    // Without its last backslash, which would escape the closing quote.
     if (!target.empty())
-        command += L" \"" + target + L"\"";
+        command += L" \"" + target.substr(0, target.size() - (target.back() == L'\\' ? 1 : 0)) + L"\"";
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);
     std::vector<wchar_t> environment = EnvironmentWithTemp(run.TempFolder);

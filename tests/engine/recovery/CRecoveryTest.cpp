@@ -135,6 +135,21 @@ TEST(RecoveryPathTest, CreateFolderPathMakesEveryLevelAlsoInExtendedForm)
 
 // --- the source-drive check ----------------------------------------------------------------------
 
+// A physical drive and a logical drive as the volume list makes them.
+void SetPhysical(CVolume& volume, DWORD number)
+{
+    volume.Kind = VOL_PHYSICAL;
+    volume.DeviceNumber.DeviceType = FILE_DEVICE_DISK;
+    volume.DeviceNumber.DeviceNumber = number;
+}
+
+void SetLogical(CVolume& volume, char letter, DWORD serial = 0)
+{
+    volume.Kind = VOL_LOGICAL;
+    volume.DriveLetter = letter;
+    volume.SerialNumber = serial;
+}
+
 TEST(RecoveryTargetTest, SameDriveTable)
 {
     CDriveIdentity logicalC;
@@ -207,17 +222,14 @@ TEST(RecoveryTargetTest, FoundPartitionIsComparedByItsDisk)
     drives.Add(L"E:", L'E', 3);
     drives.Add(L"F:", L'F', 4);
     CVolume disk;
-    disk.Kind = VOL_PHYSICAL;
-    disk.DeviceNumber.DeviceType = FILE_DEVICE_DISK;
-    disk.DeviceNumber.DeviceNumber = 3;
+    SetPhysical(disk, 3);
     CVolume partition;
     partition.Kind = VOL_FOUND_PARTITION;
     partition.Parent = &disk;
     EXPECT_TRUE(IsOnSourceDrive(&partition, L"E:\\Recovered"));
     EXPECT_FALSE(IsOnSourceDrive(&partition, L"F:\\Recovered"));
     CVolume logical;
-    logical.Kind = VOL_LOGICAL;
-    logical.DriveLetter = 'e';
+    SetLogical(logical, 'e');
     EXPECT_TRUE(IsOnSourceDrive(&logical, L"E:\\Recovered"));
     EXPECT_FALSE(IsOnSourceDrive(&logical, L"F:\\Recovered"));
 }
@@ -233,16 +245,11 @@ TEST(RecoveryTargetTest, SharesAndLinksAreKnownByTheVolumeTheyOpenOn)
     opened.Add((temp.Path() + L"link").c_str(), 0x51515151, L"\\\\?\\Volume{q}\\");
     opened.Add(L"\\\\localhost\\E$\\", 0xE0E0E0E0, 0);
     CVolume logical;
-    logical.Kind = VOL_LOGICAL;
-    logical.DriveLetter = 'Q';
+    SetLogical(logical, 'Q', 0x51515151);
     CVolume disk;
-    disk.Kind = VOL_PHYSICAL;
-    disk.DeviceNumber.DeviceType = FILE_DEVICE_DISK;
-    disk.DeviceNumber.DeviceNumber = 7;
+    SetPhysical(disk, 7);
     CVolume letterOfDisk;
-    letterOfDisk.Kind = VOL_LOGICAL;
-    letterOfDisk.DriveLetter = 'E';
-    letterOfDisk.SerialNumber = 0xE0E0E0E0;
+    SetLogical(letterOfDisk, 'E', 0xE0E0E0E0);
     disk.AddChild(&letterOfDisk);
 
     struct Case
@@ -280,11 +287,9 @@ TEST(RecoveryTargetTest, TheProgramsOwnFilesStayOffTheDriveBeingRead)
     drives.Add(target.c_str(), L'T', 6);
     ScopedComputer computer;
     CVolume source;
-    source.Kind = VOL_LOGICAL;
-    source.DriveLetter = 'S';
+    SetLogical(source, 'S');
     CVolume other;
-    other.Kind = VOL_LOGICAL;
-    other.DriveLetter = 'T';
+    SetLogical(other, 'T');
     wchar_t saved[CSettings::TEXT_CHARS];
     wcscpy(saved, g_pTestHost->Settings.TargetFolder);
     struct Case

@@ -401,16 +401,32 @@ std::vector<FakeOpenedVolume> g_fakeOpened;
 std::vector<std::wstring> g_fakeLinks;
 }
 
-FakeOpenedVolumes::FakeOpenedVolumes() : m_saved(g_pfnQueryOpenedVolume)
+FakeOpenedVolumes::FakeOpenedVolumes() : m_saved(g_pfnQueryOpenedVolume), m_savedRootName(g_pfnSourceVolumeName)
 {
     g_fakeOpened.clear();
     g_pfnQueryOpenedVolume = Query;
+    g_pfnSourceVolumeName = RootName;
 }
 
 FakeOpenedVolumes::~FakeOpenedVolumes()
 {
     g_pfnQueryOpenedVolume = m_saved;
+    g_pfnSourceVolumeName = m_savedRootName;
     g_fakeOpened.clear();
+}
+
+BOOL WINAPI FakeOpenedVolumes::RootName(LPCWSTR root, LPWSTR name, DWORD capacity)
+{
+    for (size_t i = 0; i < g_fakeOpened.size(); i++)
+    {
+        const FakeOpenedVolume& v = g_fakeOpened[i];
+        if (_wcsicmp(root, v.Prefix.c_str()) == 0 && !v.VolumeName.empty() && v.VolumeName.size() < capacity)
+        {
+            wcscpy(name, v.VolumeName.c_str());
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 void FakeOpenedVolumes::Add(const wchar_t* prefix, DWORD serial, const wchar_t* volumeName)

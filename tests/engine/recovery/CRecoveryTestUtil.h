@@ -105,7 +105,7 @@ private:
 };
 
 // What an opened folder says of its volume, by path prefix (the longest that matches); any other
-// path does not open.
+// path does not open. A prefix that is a drive's root ("Q:\\") also gives that drive's volume GUID path.
 class FakeOpenedVolumes
 {
 public:
@@ -115,7 +115,9 @@ public:
 
 private:
     static bool Query(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
+    static BOOL WINAPI RootName(LPCWSTR root, LPWSTR name, DWORD capacity);
     bool (*m_saved)(const wchar_t*, DWORD*, std::wstring*);
+    BOOL(WINAPI* m_savedRootName)(LPCWSTR, LPWSTR, DWORD);
 };
 
 // Paths that stand for junctions or symbolic links (compared whole, without case).
