@@ -65,8 +65,6 @@ int64_t SectorsOf(CVolume* volume)
     return 0;
 }
 
-// An image that is not whole must not be taken for the drive: the sectors it holds from the drive
-// (readable) are kept under a name that says it is partial, or the file goes when it holds none.
 // A set-aside image never replaces an earlier one: a second try on a dying card may copy less than the first did,
 // so the name taken is the first free one of "<name>.partial", "<name> (2).partial", "<name> (3).partial", ...
 bool MovePartialAside(const std::wstring& path, std::wstring& partial)
@@ -93,6 +91,8 @@ bool MovePartialAside(const std::wstring& path, std::wstring& partial)
     return false;
 }
 
+// An image that is not whole must not be taken for the drive: the sectors it holds from the drive
+// (readable) are kept under a name that says it is partial, or the file goes when it holds none.
 void SetPartialImageAside(CImageJob* job, const std::wstring& path, int64_t readable)
 {
     std::wstring partial;
