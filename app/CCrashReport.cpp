@@ -25,6 +25,7 @@ wchar_t g_Caption[256];
 wchar_t g_Message[1024];
 wchar_t g_LogLine[512];
 wchar_t g_LogNotSaved[256];
+wchar_t g_NotSavedOnSource[512];
 
 DWORD g_UiThread = 0;
 volatile LONG g_Entered = 0;
@@ -119,13 +120,13 @@ void DescribeAddress(const void* address, wchar_t* out, size_t capacity)
     out[capacity - 1] = 0;
 }
 
-std::wstring TempFilePath(const wchar_t* name)
+// The report goes where the saved log goes: never onto the drive being analysed or recovered from.
+std::wstring ReportFilePath(const wchar_t* name, bool* onSource)
 {
-    wchar_t folder[MAX_PATH + 1];
-    DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
+    std::wstring folder;
+    if (!OwnFilesFolder(folder, onSource))
         return std::wstring();
-    return std::wstring(folder, length) + name;
+    return folder + name;
 }
 
 // The report as UTF-8 with a byte-order mark, so any editor shows its names right.
@@ -171,7 +172,8 @@ void Report(const CCrash& crash)
         for (size_t i = 0; i < lines.size(); i++)
             Append(g_Report, kReportChars, used, L"  %s\r\n", lines[i]);
     }
-    std::wstring reportPath = TempFilePath(CCrashReport::REPORT_FILE_NAME);
+    bool onSource = false;
+    std::wstring reportPath = ReportFilePath(CCrashReport::REPORT_FILE_NAME, &onSource);
     bool reportWritten = WriteUtf8File(reportPath, g_Report);
 
     wchar_t code[16];
@@ -189,12 +191,14 @@ void Report(const CCrash& crash)
         _snwprintf(line, 1199, g_LogLine, code, where, reportWritten ? reportPath.c_str() : L"-");
         line[1199] = 0;
         g_pLog->AddLine(line, LOG_CRITICAL);
+        if (onSource)
+            g_pLog->AddLine(g_NotSavedOnSource, LOG_CRITICAL);
         logSaved = g_pLog->Save(&logPath, kLogLockWait) != 0;
     }
 
     wchar_t text[4096];
     _snwprintf(text, 4095, g_Message, code, reportWritten ? reportPath.c_str() : L"-",
-               logSaved ? logPath.c_str() : g_LogNotSaved);
+               logSaved ? logPath.c_str() : onSource ? g_NotSavedOnSource : g_LogNotSaved);
     text[4095] = 0;
     if (g_pfnMessageBoxW)
         g_pfnMessageBoxW(nullptr, text, g_Caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
@@ -214,6 +218,7 @@ void CCrashReport::TakeTexts()
     CopyText(g_Message, 1024, GetLangString(IDS_CRASH_MESSAGE));
     CopyText(g_LogLine, 512, GetLangString(IDS_LOG_CRASH));
     CopyText(g_LogNotSaved, 256, GetLangString(IDS_CRASH_LOG_NOT_SAVED));
+    CopyText(g_NotSavedOnSource, 512, GetLangString(IDS_CRASH_NOT_SAVED_ON_SOURCE));
 }
 
 void CCrashReport::Install()

@@ -16,6 +16,37 @@ CLog* g_pLog = nullptr;
 
 DWORD(WINAPI* g_pfnLogGetTempPathW)(DWORD, LPWSTR) = ::GetTempPathW;
 HINSTANCE(WINAPI* g_pfnLogShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
+bool (*g_pfnOwnFilesFolder)(const std::wstring& tempFolder, std::wstring& folder) = nullptr;
+
+bool OwnFilesFolder(std::wstring& folder, bool* onSource)
+{
+    folder.clear();
+    if (onSource)
+        *onSource = false;
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    std::wstring tempFolder(temp, length);
+    if (tempFolder.back() != L'\\')
+        tempFolder += L'\\';
+    if (!g_pfnOwnFilesFolder)
+    {
+        folder = tempFolder;
+        return true;
+    }
+    std::wstring chosen;
+    if (!g_pfnOwnFilesFolder(tempFolder, chosen) || chosen.empty())
+    {
+        if (onSource)
+            *onSource = true;
+        return false;
+    }
+    if (chosen.back() != L'\\')
+        chosen += L'\\';
+    folder = chosen;
+    return true;
+}
 
 namespace
 {
@@ -262,15 +293,18 @@ HANDLE CLog::WriteLogFile(std::wstring& path, DWORD lockWaitMs)
     // A waiting caller reports its failure in the log; the crash report must not take the lock
     // again, so it only gets the result.
     bool report = lockWaitMs == INFINITE;
-    wchar_t folder[MAX_PATH + 1];
-    DWORD length = g_pfnLogGetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
+    std::wstring folder;
+    bool onSource = false;
+    if (!OwnFilesFolder(folder, &onSource))
     {
-        if (report)
+        // The user asked for the file: the log window says why there is none.
+        if (report && onSource)
+            AddById(IDS_LOG_NOT_SAVED_ON_SOURCE);
+        else if (report)
             AddError(GetLangString(kCantCreateTemporaryFile));
         return INVALID_HANDLE_VALUE;
     }
-    path = std::wstring(folder, length) + kLogFileName;
+    path = folder + kLogFileName;
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -47,7 +47,8 @@ public:
     void ResetErrorBudgets();
     static constexpr unsigned MAX_ERRORS_PER_KIND = 1000;
     int SetStatusText(UINT id, LPARAM lParam);
-    // Writes every line into "Recovery log file.txt" in the temporary folder and opens it.
+    // Writes every line into "Recovery log file.txt" in the temporary folder (or wherever OwnFilesFolder says)
+    // and opens it; when no folder is safe, writes nothing and says so in the log.
     int SaveAndShow();
     // Writes every line into that file without opening it; *path (when given) gets its full
     // path. lockWaitMs bounds the wait for the line array's lock (the crash report cannot wait
@@ -80,3 +81,12 @@ extern CLog* g_pLog;
 // Seams for SaveAndShow: where the file goes and how it is opened.
 extern DWORD(WINAPI* g_pfnLogGetTempPathW)(DWORD, LPWSTR);
 extern HINSTANCE(WINAPI* g_pfnLogShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+
+// Where the program's own files (the saved log, a crash report) go: given the temporary folder (with its
+// backslash), the folder to write them in, or false when none is safe. The temporary folder may lie on the drive
+// being analysed or recovered from, where any file written could take the clusters of a file still to be saved.
+// None set: the temporary folder. The computer object sets the rule that knows the drives.
+extern bool (*g_pfnOwnFilesFolder)(const std::wstring& tempFolder, std::wstring& folder);
+// The folder for the program's own files, with a backslash at its end; false when there is none. *onSource
+// (when given) tells whether the rule above refused it (rather than the temporary folder being unknown).
+bool OwnFilesFolder(std::wstring& folder, bool* onSource = nullptr);

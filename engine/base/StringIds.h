@@ -141,6 +141,11 @@
 #define IDS_RECOVERY_STOP_UNREADABLE 674
 #define IDS_RECOVERY_STILL_STOPPING 675
 
+// Where files may go: a target folder of the system or the programs, and the program's own files when every
+// folder they could go to lies on the drive being read.
+#define IDS_TARGET_SYSTEM_FOLDER 676    /* the folder refused */
+#define IDS_LOG_NOT_SAVED_ON_SOURCE 677
+#define IDS_CRASH_NOT_SAVED_ON_SOURCE 678
 // Try to Open: why a temporary copy was not handed to a program (logged and shown), and a copy left unmarked.
 #define IDS_TRY_OPEN_REFUSED_TYPE 686      /* the copy's path */
 #define IDS_TRY_OPEN_NO_USER_SHELL 687     /* the copy's path, the shell's failure code */

@@ -27,6 +27,9 @@ BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDW
 namespace
 {
 
+// Set-aside names tried before the partial image is given up.
+const int kMaxPartialNames = 1000;
+
 void Notify(CImageJob* job, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (job->Window)
@@ -62,13 +65,38 @@ int64_t SectorsOf(CVolume* volume)
     return 0;
 }
 
+// A set-aside image never replaces an earlier one: a second try on a dying card may copy less than the first did,
+// so the name taken is the first free one of "<name>.partial", "<name> (2).partial", "<name> (3).partial", ...
+bool MovePartialAside(const std::wstring& path, std::wstring& partial)
+{
+    for (int n = 1; n <= kMaxPartialNames; n++)
+    {
+        partial = path;
+        if (n > 1)
+        {
+            wchar_t tag[24];
+            _snwprintf(tag, 23, L" (%d)", n);
+            tag[23] = 0;
+            partial += tag;
+        }
+        partial += IMAGE_PARTIAL_SUFFIX;
+        if (partial.size() >= IMAGE_PATH_CHARS)
+            return false;
+        if (MoveFileExW(ToExtendedPath(path).c_str(), ToExtendedPath(partial).c_str(), 0))
+            return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 // An image that is not whole must not be taken for the drive: the sectors it holds from the drive
 // (readable) are kept under a name that says it is partial, or the file goes when it holds none.
 void SetPartialImageAside(CImageJob* job, const std::wstring& path, int64_t readable)
 {
-    std::wstring partial = path + IMAGE_PARTIAL_SUFFIX;
-    if (readable > 0 && partial.size() < IMAGE_PATH_CHARS &&
-        MoveFileExW(ToExtendedPath(path).c_str(), ToExtendedPath(partial).c_str(), MOVEFILE_REPLACE_EXISTING))
+    std::wstring partial;
+    if (readable > 0 && MovePartialAside(path, partial))
     {
         wcscpy(job->PartialPath, partial.c_str());
         LogVolumeLine(0, L"Image_Create: the image is not whole; the %I64d sector(s) copied are kept as '%s'",

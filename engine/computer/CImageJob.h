@@ -29,8 +29,9 @@ extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD byte
 //   made, the file would lie on the drive being imaged, or a write fails. No WM_IMAGE_DONE then.
 // Only a whole image stays under Path (Complete 1). One that is not (a stop, a failed write, a
 // fault, or not one sector read) never passes for one: what it holds from the drive is kept as
-// Path + IMAGE_PARTIAL_SUFFIX (PartialPath; a name no image dialog offers), or, when it holds
-// nothing from the drive, the file is deleted.
+// Path + IMAGE_PARTIAL_SUFFIX (PartialPath; a name no image dialog offers), or Path + " (2)" +
+// IMAGE_PARTIAL_SUFFIX and so on when an earlier one is there, or, when it holds nothing from the
+// drive, the file is deleted.
 #define IMAGE_PARTIAL_SUFFIX L".partial"
 
 // The writer's figures, each read whole.

@@ -12,6 +12,7 @@
 #include "engine/device/CFileSystem.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/Messages.h"
+#include "engine/recovery/RecoveryPath.h"
 
 CLocalComputer* g_pComputer = 0;
 
@@ -86,6 +87,7 @@ CLocalComputer::CLocalComputer()
     if (!g_pVolumeOwner)
         g_pVolumeOwner = this;
     g_pfnSignatureNextId = ComputerNextId;
+    g_pfnOwnFilesFolder = ChooseOwnFilesFolder;
     Filter.Load();
 }
 

@@ -643,6 +643,10 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
             std::wstring candidate = directory + (n == 1 ? parts[i] : MakeDistinctName(parts[i], n)) + L'\\';
             if (!IsPathInside(target, candidate))
                 break;
+            // An existing junction or symbolic link is never entered: it could lead anywhere, the source
+            // drive included. The items go to a folder of the next free name instead.
+            if (IsReparsePoint(candidate.c_str()))
+                continue;
             if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str(), &error))
             {
                 made = candidate;

@@ -6,9 +6,14 @@
 #include <wchar.h>
 
 #include "engine/base/CLog.h"
+#include "engine/base/CSettings.h"
+#include "engine/base/EngineHost.h"
 #include "engine/device/CVolume.h"
+#include "engine/device/IVolumeOwner.h"
 
 bool (*g_pfnQueryPathDrive)(const wchar_t* path, CDriveIdentity* out) = QueryPathDrive;
+bool (*g_pfnQueryOpenedVolume)(const wchar_t* path, DWORD* serial, std::wstring* volumeName) = QueryOpenedVolume;
+BOOL(WINAPI* g_pfnSourceVolumeName)(LPCWSTR root, LPWSTR name, DWORD capacity) = GetVolumeNameForVolumeMountPointW;
 
 namespace
 {
@@ -126,6 +131,58 @@ void QueryDisks(const std::wstring& device, std::vector<DWORD>& disks)
             AddDisk(disks, number.DeviceNumber);
     }
     CloseHandle(h);
+}
+
+void AddSerial(std::vector<DWORD>& serials, DWORD serial)
+{
+    // A volume without a serial number (0) tells nothing.
+    if (serial == 0)
+        return;
+    for (size_t i = 0; i < serials.size(); i++)
+        if (serials[i] == serial)
+            return;
+    serials.push_back(serial);
+}
+
+bool SerialsMeet(const CDriveIdentity& a, const CDriveIdentity& b)
+{
+    for (size_t i = 0; i < a.Serials.size(); i++)
+        for (size_t j = 0; j < b.Serials.size(); j++)
+            if (a.Serials[i] == b.Serials[j])
+                return true;
+    return false;
+}
+
+// A share of this machine has no volume GUID path: its serial number still gives it away. Where the
+// target's volume has a GUID, that decides (a serial number is only 32 bits, and a cloned card shares
+// its original's); two volumes that share a serial number then cost one question too many.
+bool MeetBySerial(const CDriveIdentity& source, const CDriveIdentity& target)
+{
+    return target.OpenedVolumeName.empty() && SerialsMeet(source, target);
+}
+
+// The volume that the deepest part of the path that opens lies on: a folder made below it later
+// lands there, whatever share, mapped letter or link the path's text goes through.
+void AddOpenedVolume(const std::wstring& plain, CDriveIdentity* out)
+{
+    std::wstring part = plain;
+    for (int guard = 0; guard < 4096 && part.size() >= 2; guard++)
+    {
+        DWORD serial = 0;
+        std::wstring volumeName;
+        if (g_pfnQueryOpenedVolume(part.c_str(), &serial, &volumeName))
+        {
+            AddSerial(out->Serials, serial);
+            out->OpenedVolumeName = volumeName;
+            return;
+        }
+        if (part.back() == L'\\')
+            part.pop_back();
+        size_t slash = part.rfind(L'\\');
+        if (slash == std::wstring::npos || slash == 0)
+            return;
+        part.resize(slash + 1);
+    }
 }
 
 // A SUBST drive stands for a folder of another drive: the letter of that drive, else the letter itself.
@@ -291,6 +348,25 @@ int IsDirectory(const wchar_t* path)
     return (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) ? 1 : 0;
 }
 
+static bool HasReparseAttribute(const wchar_t* path)
+{
+    if (!path || !*path)
+        return false;
+    std::wstring full = path;
+    // The attributes of the link itself, not of a folder named with a trailing backslash.
+    while (full.size() > 3 && full.back() == L'\\')
+        full.pop_back();
+    DWORD a = GetFileAttributesW(ToExtendedPath(full).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool (*g_pfnIsReparsePoint)(const wchar_t* path) = HasReparseAttribute;
+
+bool IsReparsePoint(const wchar_t* path)
+{
+    return g_pfnIsReparsePoint(path);
+}
+
 int CreateFolderPath(const wchar_t* path, DWORD* error)
 {
     if (error)
@@ -336,6 +412,7 @@ bool QueryPathDrive(const wchar_t* path, CDriveIdentity* out)
     if (!NormalizeFolder(path, full))
         return false;
     std::wstring plain = PlainForm(full);
+    AddOpenedVolume(plain, out);
     if (StartsWith(plain, L"\\\\") && !StartsWith(plain, L"\\\\?\\") && !StartsWith(plain, L"\\\\.\\"))
     {
         out->Remote = true;
@@ -357,7 +434,7 @@ bool QueryPathDrive(const wchar_t* path, CDriveIdentity* out)
     {
         if (plain.size() >= 2 && plain[1] == L':' && iswalpha(plain[0]))
             out->Letter = ResolveSubstLetter((wchar_t)towupper(plain[0]));
-        return out->Letter != 0;
+        return out->Letter != 0 || !out->Serials.empty();
     }
     std::wstring root(&mount[0]);
     if (root.size() >= 2 && root[1] == L':' && iswalpha(root[0]))
@@ -387,6 +464,45 @@ bool QueryPathDrive(const wchar_t* path, CDriveIdentity* out)
         wchar_t device[8] = {L'\\', L'\\', L'.', L'\\', out->Letter, L':', 0};
         QueryDisks(device, out->Disks);
     }
+    // A link below the mount point leads to another volume: its disks count as well.
+    if (!out->OpenedVolumeName.empty() && !EqualNoCase(out->OpenedVolumeName, out->VolumeName))
+    {
+        std::wstring device = out->OpenedVolumeName;
+        if (device.back() == L'\\')
+            device.pop_back();
+        QueryDisks(device, out->Disks);
+    }
+    return true;
+}
+
+bool QueryOpenedVolume(const wchar_t* path, DWORD* serial, std::wstring* volumeName)
+{
+    *serial = 0;
+    volumeName->clear();
+    if (!path || !*path)
+        return false;
+    // No access to the contents is asked: only what the handle says of its volume.
+    HANDLE h = CreateFileW(ToExtendedPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    if (!GetVolumeInformationByHandleW(h, 0, 0, serial, 0, 0, 0, 0))
+    {
+        BY_HANDLE_FILE_INFORMATION info;
+        *serial = GetFileInformationByHandle(h, &info) ? info.dwVolumeSerialNumber : 0;
+    }
+    // A network file has no volume GUID path; the call fails for it.
+    std::vector<wchar_t> final(kLongestPath + 1);
+    DWORD n = GetFinalPathNameByHandleW(h, &final[0], (DWORD)final.size(), VOLUME_NAME_GUID);
+    if (n > 0 && n < final.size())
+    {
+        std::wstring name(&final[0], n);
+        size_t end = name.find(L'\\', 4);
+        if (StartsWith(name, L"\\\\?\\Volume{") && end != std::wstring::npos)
+            *volumeName = name.substr(0, end + 1);
+    }
+    CloseHandle(h);
     return true;
 }
 
@@ -405,23 +521,33 @@ void GetSourceIdentity(CVolume* volume, CDriveIdentity* out)
             out->Letter = (wchar_t)(drive->DriveLetter - 'a' + 'A');
         else if (drive->DriveLetter >= 'A' && drive->DriveLetter <= 'Z')
             out->Letter = (wchar_t)drive->DriveLetter;
+        AddSerial(out->Serials, drive->SerialNumber);
         if (out->Letter)
         {
             out->Letter = ResolveSubstLetter(out->Letter);
             wchar_t root[4] = {out->Letter, L':', L'\\', 0};
+            // Not what a handle on the root says: under Wine a letter linked to a folder answers
+            // with the volume that holds the folder.
             wchar_t volumeName[128];
-            if (GetVolumeNameForVolumeMountPointW(root, volumeName, 128))
+            if (g_pfnSourceVolumeName(root, volumeName, 128))
                 out->VolumeName = volumeName;
         }
         break;
     }
     case VOL_PHYSICAL:
+    {
         out->SourceScope = CDriveIdentity::SCOPE_DISK;
+        // The volumes known on the disk: a share of one of them is the disk too.
+        std::vector<CVolume*> children = drive->GetChildren();
+        for (size_t i = 0; i < children.size(); i++)
+            if (children[i])
+                AddSerial(out->Serials, children[i]->SerialNumber);
         if (drive->DeviceNumber.DeviceType == FILE_DEVICE_DISK && drive->DeviceNumber.DeviceNumber != (DWORD)-1)
             AddDisk(out->Disks, drive->DeviceNumber.DeviceNumber);
         else if (drive->DriveNumber >= 0 && wcsstr(drive->DevicePath, L"PHYSICALDRIVE") != 0)
             AddDisk(out->Disks, (DWORD)drive->DriveNumber);
         break;
+    }
     case VOL_IMAGE:
     {
         out->SourceScope = CDriveIdentity::SCOPE_FILE;
@@ -445,9 +571,15 @@ bool IsSameDrive(const CDriveIdentity& source, const CDriveIdentity& target)
     case CDriveIdentity::SCOPE_VOLUME:
         if (source.Letter && target.Letter == source.Letter)
             return true;
-        return !source.VolumeName.empty() && !target.VolumeName.empty() &&
-               EqualNoCase(source.VolumeName, target.VolumeName);
+        if (!source.VolumeName.empty() && !target.VolumeName.empty() && EqualNoCase(source.VolumeName, target.VolumeName))
+            return true;
+        if (!source.VolumeName.empty() && !target.OpenedVolumeName.empty() &&
+            EqualNoCase(source.VolumeName, target.OpenedVolumeName))
+            return true;
+        return MeetBySerial(source, target);
     case CDriveIdentity::SCOPE_DISK:
+        if (MeetBySerial(source, target))
+            return true;
         if (target.Remote)
             return false;
         if (source.Disks.empty() || target.Disks.empty())
@@ -507,4 +639,23 @@ bool IsSourceFile(CVolume* source, const std::wstring& path)
     }
     CloseHandle(a);
     return same;
+}
+
+bool ChooseOwnFilesFolder(const std::wstring& tempFolder, std::wstring& folder)
+{
+    folder.clear();
+    CVolume* source = g_pVolumeOwner ? g_pVolumeOwner->GetCurrentVolume() : 0;
+    if (!source || !IsOnSourceDrive(source, tempFolder.c_str()))
+    {
+        folder = tempFolder;
+        return true;
+    }
+    // No folder is made for it: a missing target folder is the user's to create.
+    CSettings* settings = HostSettings();
+    std::wstring target;
+    if (!settings || !NormalizeFolder(settings->TargetFolder, target) || !IsDirectory(target.c_str()) ||
+        IsOnSourceDrive(source, target.c_str()))
+        return false;
+    folder = target;
+    return true;
 }

@@ -40,6 +40,11 @@ bool IsPathInside(const std::wstring& folder, const std::wstring& path);
 // True when the path exists and is a folder.
 int IsDirectory(const wchar_t* path);
 
+// True when the path exists and is a reparse point (a junction, a symbolic link, a mount point): the
+// file system would lead a write through it to wherever it points. Tests replace it.
+extern bool (*g_pfnIsReparsePoint)(const wchar_t* path);
+bool IsReparsePoint(const wchar_t* path);
+
 // Makes every missing folder along the path (a drive prefix, a "\\?\" prefix and the
 // "\\server\share" part of a UNC path are skipped). 1 when the whole path is a folder at the end.
 // A failure is logged with the system's reason, or, when error is given, only reported there
@@ -65,6 +70,13 @@ struct CDriveIdentity
     std::vector<DWORD> Disks;   // physical disk numbers that hold the volume; empty = not known
     bool Remote;                // a network path (its disk is not one of this machine's)
     std::wstring File;          // full path of a drive image
+    // What an open handle says, which no spelling of the path can hide: a share of this machine or
+    // a link into the source reaches the source's own volume. A target's: the serial number and
+    // volume GUID path of the volume its folder opens on. A source's: the serial number of its
+    // volume, or of every volume known on its disk, as their queries found them. 0 and "" are not
+    // known.
+    std::vector<DWORD> Serials;
+    std::wstring OpenedVolumeName;
 
     CDriveIdentity() : SourceScope(SCOPE_NONE), Letter(0), Remote(false) {}
 };
@@ -72,6 +84,14 @@ struct CDriveIdentity
 // The identity of the drive a path lies on (the path need not exist yet). Tests replace it.
 extern bool (*g_pfnQueryPathDrive)(const wchar_t* path, CDriveIdentity* out);
 bool QueryPathDrive(const wchar_t* path, CDriveIdentity* out);
+
+// Opens the folder (or file) as the file system reaches it, links followed, and reads the serial
+// number of the volume it lies on and, where that volume has one (a local one), its volume GUID
+// path "\\?\Volume{...}\". False when it does not open. Tests replace it.
+extern bool (*g_pfnQueryOpenedVolume)(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
+bool QueryOpenedVolume(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
+// The volume GUID path of a source drive's root ("X:\\"). Tests replace it.
+extern BOOL(WINAPI* g_pfnSourceVolumeName)(LPCWSTR root, LPWSTR name, DWORD capacity);
 
 // The identity of a source volume: a logical drive by its volume, a physical drive by its disk,
 // a found partition by the drive that holds it, an image by its file.
@@ -87,3 +107,8 @@ bool IsOnSourceDrive(CVolume* source, const wchar_t* path);
 
 // True when path names the source's own image file.
 bool IsSourceFile(CVolume* source, const std::wstring& path);
+
+// The rule for where the program's own files go (the log's g_pfnOwnFilesFolder): the temporary folder, unless
+// it lies on the drive being analysed or recovered from (the computer's current volume); then the target folder,
+// when it exists and does not; false when neither will do.
+bool ChooseOwnFilesFolder(const std::wstring& tempFolder, std::wstring& folder);

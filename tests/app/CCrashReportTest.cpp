@@ -65,7 +65,7 @@ std::vector<wchar_t> EnvironmentWithTemp(const std::wstring& folder)
     return block;
 }
 
-void RunProbe(const wchar_t* mode, CProbeRun& run)
+void RunProbe(const wchar_t* mode, CProbeRun& run, const std::wstring& target = std::wstring())
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(0, self, MAX_PATH);
@@ -83,6 +83,9 @@ void RunProbe(const wchar_t* mode, CProbeRun& run)
         DeleteFileW(f.c_str());
 
     std::wstring command = L"\"" + probe + L"\" \"" + marker + L"\" " + mode;
+    // Without its last backslash, which would escape the closing quote.
+    if (!target.empty())
+        command += L" \"" + target.substr(0, target.size() - (target.back() == L'\\' ? 1 : 0)) + L"\"";
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);
     std::vector<wchar_t> environment = EnvironmentWithTemp(run.TempFolder);
@@ -150,6 +153,47 @@ TEST(CCrashReport, AFaultOnAnEngineWorkerThreadIsReportedTheSameWay)
     RunProbe(L"scan", run);
     ExpectTheCrashWasReported(run);
     EXPECT_TRUE(Has(run.Report, "(worker thread)")) << run.Report;
+}
+
+// The temporary folder on the drive being analysed: the report and the log go to the target folder when that is
+// elsewhere, and nowhere when it is not; the user is told either way.
+TEST(CCrashReport, NothingIsWrittenOntoTheDriveBeingAnalysed)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    // A folder on another drive than the temporary folder's.
+    std::wstring elsewhere = (towupper(temp[0]) == L'Z' ? std::wstring(L"C:\\") : std::wstring(L"Z:\\tmp\\")) +
+                             L"vantrell_crash_target_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(elsewhere.c_str(), 0);
+    const std::wstring report = elsewhere + CCrashReport::REPORT_FILE_NAME, log = elsewhere + L"Recovery log file.txt";
+
+    CProbeRun run;
+    RunProbe(L"source", run, elsewhere);
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, run.ExitCode);
+    EXPECT_TRUE(run.Report.empty()) << "no report in the temporary folder";
+    EXPECT_TRUE(run.Log.empty()) << "no log in the temporary folder";
+    EXPECT_TRUE(Has(ReadWholeFile(report), "Exception: 0xC0000005 (access violation)"));
+    std::string logBytes = ReadWholeFile(log);
+    std::wstring logText((const wchar_t*)logBytes.data(), logBytes.size() / 2);
+    EXPECT_NE(std::wstring::npos, logText.find(L"probe: before the fault\r\n")) << "the log was saved there";
+    EXPECT_TRUE(Has(run.Box, Utf8(report))) << run.Box;
+    EXPECT_TRUE(Has(run.Box, Utf8(log))) << run.Box;
+    DeleteFileW(report.c_str());
+    DeleteFileW(log.c_str());
+
+    // The target folder on the same drive: nothing anywhere, and the box says why.
+    std::wstring sameDrive = std::wstring(temp) + L"vantrell_crash_same_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(sameDrive.c_str(), 0);
+    CProbeRun none;
+    RunProbe(L"source", none, sameDrive);
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, none.ExitCode);
+    EXPECT_TRUE(none.Report.empty());
+    EXPECT_TRUE(none.Log.empty());
+    EXPECT_FALSE(FileExists(sameDrive + CCrashReport::REPORT_FILE_NAME));
+    EXPECT_FALSE(FileExists(sameDrive + L"Recovery log file.txt"));
+    EXPECT_TRUE(Has(none.Box, Utf8(GetBuiltInString(IDS_CRASH_NOT_SAVED_ON_SOURCE)))) << none.Box;
+    RemoveDirectoryW(sameDrive.c_str());
+    RemoveDirectoryW(elsewhere.c_str());
 }
 
 TEST(CCrashReport, TheReportsHeadNamesTheFaultTheModuleAndTheThread)

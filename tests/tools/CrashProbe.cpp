@@ -1,9 +1,10 @@
 // CrashProbe: installs the program's crash filter as its start-up does, then faults on purpose, for the crash report's test.
 //
-//   CrashProbe.exe MARKER main|scan
+//   CrashProbe.exe MARKER main|scan|source [TARGET]
 //
 // main: an access violation on the process's first (user-interface) thread; scan: one on the
-// reader thread of a sector scan, inside the engine's own thread body. The message box the filter
+// reader thread of a sector scan, inside the engine's own thread body; source: as main, with the
+// drive of the temporary folder as the drive being analysed and TARGET (when given) as the target folder. The message box the filter
 // shows goes into MARKER instead (UTF-8: the caption, a line feed, the text). Exit code: the
 // exception's, set by the filter; 3 when no fault was reported; 1 for bad arguments.
 #include <windows.h>
@@ -74,7 +75,7 @@ uint32_t FaultingRead(CVolume*, void*, int64_t, int64_t)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 1;
     g_Marker = argv[1];
     std::wstring mode = argv[2];
@@ -88,6 +89,17 @@ int wmain(int argc, wchar_t** argv)
     CCrashReport::Install();
     g_pLog->Add(L"probe: before the fault");
 
+    if (mode == L"source")
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        static CVolume drive;
+        drive.Kind = VOL_LOGICAL;
+        drive.DriveLetter = (char)towupper(temp[0]);
+        g_pComputer->CurrentVolume = &drive;
+        wcscpy(g_pTestHost->Settings.TargetFolder, argc == 4 ? argv[3] : L"");
+        mode = L"main";
+    }
     if (mode == L"main")
     {
         Fault();

@@ -68,6 +68,8 @@ bool COnRecoveryDlg::CheckTarget(const wchar_t* folder)
         winlib::DataExchangeFeedback(m_hWnd, IDC_TARGET_FOLDER);
         return false;
     }
+    if (targetfolder::RefuseSystemFolder(m_hWnd, folder))
+        return false;
     // The engine's test knows the drive by its volume, its disk or its image file, not only by its letter: a
     // recovered file written there could overwrite the very data it is made from.
     if (IsOnSourceDrive(m_Source, folder))
@@ -78,7 +80,8 @@ bool COnRecoveryDlg::CheckTarget(const wchar_t* folder)
     }
     // A missing folder is made here, not by the computer object: its own refusal knows only the drive under
     // analysis, while the files may come from another one.
-    if (!::CreateDirectoryW(folder, nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    // A drive's root exists and cannot be made: the top of an empty card is a fine target.
+    if (!IsDirectory(folder) && !::CreateDirectoryW(folder, nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
     {
         ShowError(Format(210, L"Can't create folder: %s", folder));
         return false;

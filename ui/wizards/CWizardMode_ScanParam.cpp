@@ -3,6 +3,7 @@
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "ui/dialogs/DialogText.h"
+#include "ui/dialogs/TargetFolder.h"
 #include <wchar.h>
 
 LRESULT CWizardMode_ScanParam::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -39,6 +40,8 @@ int CWizardMode_ScanParam::OnWizardNext()
     {
         GetDlgItemText(IDC_WIZ_TARGET_FOLDER, settings->TargetFolder, CSettings::TEXT_CHARS);
         settings->TargetFolder[CSettings::TEXT_CHARS - 1] = 0;
+        if (targetfolder::RefuseSystemFolder(m_hWnd, settings->TargetFolder))
+            return -1;
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/computer/CLocalComputer.h"
 #include "ui/dialogs/DialogText.h"
+#include "ui/dialogs/TargetFolder.h"
 #include <wchar.h>
 
 void CWizardMode_Step4::Exchange(bool save)
@@ -51,6 +52,9 @@ BOOL CWizardMode_Step4::OnSetActive()
 int CWizardMode_Step4::OnWizardNext()
 {
     Exchange(true);
+    CSettings* settings = HostSettings();
+    if (settings && targetfolder::RefuseSystemFolder(m_hWnd, settings->TargetFolder))
+        return -1;
     // The computer says why itself: a folder on the drive being analysed, or one it cannot make.
     if (!g_pComputer || !g_pComputer->CreateTargetFolder(nullptr, 0))
         return -1;

@@ -352,6 +352,44 @@ TEST(CLogSave, AFolderThatCannotTakeTheFileReportsFailure)
     EXPECT_EQ(0, log.Save());
 }
 
+// The rule for the program's own files decides where the log goes; when it finds no safe folder, nothing is
+// written and the log window is told why (a line of its own, not the error channel).
+TEST(CLogSave, TheLogGoesWhereTheOwnFilesRuleSaysOrNowhere)
+{
+    CLanguageFolder folder;
+    std::wstring dir = folder.Root() + L"\\";
+    CSaveSeams seams(L"Z:\\the temporary folder\\");
+    static std::wstring s_asked, s_answer;
+    struct Rule
+    {
+        static bool Choose(const std::wstring& temp, std::wstring& out)
+        {
+            s_asked = temp;
+            out = s_answer;
+            return !s_answer.empty();
+        }
+    };
+    g_pfnOwnFilesFolder = Rule::Choose;
+    s_answer = dir;
+    CLog log;
+    log.Timestamps = 0;
+    log.Add(L"line");
+    EXPECT_EQ(1, log.SaveAndShow());
+    EXPECT_EQ(L"Z:\\the temporary folder\\", s_asked);
+    EXPECT_EQ(dir + L"Recovery log file.txt", g_OpenedPath);
+    ::DeleteFileW(g_OpenedPath.c_str());
+
+    g_OpenedPath.clear();
+    s_answer.clear();
+    EXPECT_EQ(0, log.SaveAndShow());
+    EXPECT_TRUE(g_OpenedPath.empty()) << "nothing to open";
+    ASSERT_EQ(2u, log.GetCount());
+    EXPECT_EQ(std::wstring(GetBuiltInString(IDS_LOG_NOT_SAVED_ON_SOURCE)), log.GetLine(1));
+    std::wstring path;
+    EXPECT_EQ(0, log.Save(&path));
+    g_pfnOwnFilesFolder = nullptr;
+}
+
 TEST(CLogSave, SaveWritesTheFileWithoutOpeningItAndTellsWhere)
 {
     CLanguageFolder folder;

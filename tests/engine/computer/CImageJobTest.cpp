@@ -307,6 +307,39 @@ TEST(ImageJobTest, EdgeCasesTable)
     }
 }
 
+// A second try on a dying card may copy less than the first: an image set aside never replaces one set aside
+// before, each try keeps its sectors under the next free name.
+TEST(ImageJobTest, PartialImagesOfEarlierTriesAreKept)
+{
+    TempFolder temp;
+    std::wstring path = temp.Path() + L"card.dsk";
+    const int failAtWrite[] = {3, 0, 2};   // 2 chunks kept, then a stop after 1, then 1 before a full disk
+    const int64_t keptSectors[] = {2 * 4096, 4096, 4096};
+    const std::wstring names[] = {path + L".partial", path + L" (2).partial", path + L" (3).partial"};
+    for (int run = 0; run < 3; run++)
+    {
+        SCOPED_TRACE(run);
+        PatternReads reads;
+        FailingWrites writes;
+        FailingWrites::FailCall = failAtWrite[run];
+        CVolume* volume = MakeVolume(20000);
+        NotificationWindow sink;
+        CImageJob job;
+        job.Window = sink.Window;
+        job.Volume = volume;
+        if (!failAtWrite[run])
+            PatternReads::StopJob = &job;
+        wcscpy(job.Path, path.c_str());
+        RunJob(job);
+        sink.Collect();
+        EXPECT_EQ(names[run], std::wstring(job.PartialPath));
+        EXPECT_FALSE(FileExists(path));
+        delete volume;
+    }
+    for (int run = 0; run < 3; run++)
+        EXPECT_EQ((size_t)(keptSectors[run] * 512), ReadWholeFile(names[run]).size()) << run;
+}
+
 TEST(ImageJobTest, NeverWrittenOntoTheDriveBeingImaged)
 {
     TempFolder temp;

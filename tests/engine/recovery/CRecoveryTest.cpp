@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recovery/CRecoveryTestUtil.h"
+#include "device/CVolumeTestUtil.h"
 #include "TestHost.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/CLog.h"
@@ -135,6 +136,21 @@ TEST(RecoveryPathTest, CreateFolderPathMakesEveryLevelAlsoInExtendedForm)
 
 // --- the source-drive check ----------------------------------------------------------------------
 
+// A physical drive and a logical drive as the volume list makes them.
+void SetPhysical(CVolume& volume, DWORD number)
+{
+    volume.Kind = VOL_PHYSICAL;
+    volume.DeviceNumber.DeviceType = FILE_DEVICE_DISK;
+    volume.DeviceNumber.DeviceNumber = number;
+}
+
+void SetLogical(CVolume& volume, char letter, DWORD serial = 0)
+{
+    volume.Kind = VOL_LOGICAL;
+    volume.DriveLetter = letter;
+    volume.SerialNumber = serial;
+}
+
 TEST(RecoveryTargetTest, SameDriveTable)
 {
     CDriveIdentity logicalC;
@@ -163,6 +179,25 @@ TEST(RecoveryTargetTest, SameDriveTable)
     unknownDisk.Letter = L'F';
     CDriveIdentity network;
     network.Remote = true;
+    // What a handle says. C: has serial number C0C0, disk 1's volume E: E0E0.
+    logicalC.Serials.push_back(0xC0C0);
+    disk1.Serials.push_back(0xE0E0);
+    CDriveIdentity shareOfC;   // \\localhost\C$ or a letter mapped to it: no GUID over the network
+    shareOfC.Remote = true;
+    shareOfC.Serials.push_back(0xC0C0);
+    CDriveIdentity shareOfE = shareOfC;
+    shareOfE.Serials.assign(1, 0xE0E0);
+    CDriveIdentity otherShare = shareOfC;   // a share of another machine
+    otherShare.Serials.assign(1, 0x5151);
+    CDriveIdentity linkIntoC;   // a folder of D: that is a junction into C:
+    linkIntoC.Letter = L'D';
+    linkIntoC.VolumeName = L"\\\\?\\Volume{d}\\";
+    linkIntoC.OpenedVolumeName = L"\\\\?\\Volume{c}\\";
+    linkIntoC.Disks.push_back(0);
+    CDriveIdentity linkIntoE;   // a folder of D: that is a symbolic link into E:, whose disk is not told
+    linkIntoE.Letter = L'D';
+    linkIntoE.Disks.push_back(0);
+    linkIntoE.Serials.push_back(0xE0E0);
 
     struct Case
     {
@@ -174,6 +209,9 @@ TEST(RecoveryTargetTest, SameDriveTable)
         {&logicalC, &onC, true},       {&logicalC, &mountedC, true}, {&logicalC, &onE, false},
         {&logicalC, &network, false},  {&disk1, &onE, true},         {&disk1, &onC, false},
         {&disk1, &unknownDisk, true},  {&disk1, &network, false},    {&image, &onC, false},
+        {&logicalC, &shareOfC, true},  {&logicalC, &otherShare, false}, {&logicalC, &linkIntoC, true},
+        {&disk1, &shareOfE, true},     {&disk1, &otherShare, false},  {&disk1, &linkIntoE, true},
+        {&logicalC, &shareOfE, false}, {&image, &shareOfC, false},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].Same, IsSameDrive(*cases[i].Source, *cases[i].Target)) << i;
@@ -185,19 +223,101 @@ TEST(RecoveryTargetTest, FoundPartitionIsComparedByItsDisk)
     drives.Add(L"E:", L'E', 3);
     drives.Add(L"F:", L'F', 4);
     CVolume disk;
-    disk.Kind = VOL_PHYSICAL;
-    disk.DeviceNumber.DeviceType = FILE_DEVICE_DISK;
-    disk.DeviceNumber.DeviceNumber = 3;
+    SetPhysical(disk, 3);
     CVolume partition;
     partition.Kind = VOL_FOUND_PARTITION;
     partition.Parent = &disk;
     EXPECT_TRUE(IsOnSourceDrive(&partition, L"E:\\Recovered"));
     EXPECT_FALSE(IsOnSourceDrive(&partition, L"F:\\Recovered"));
     CVolume logical;
-    logical.Kind = VOL_LOGICAL;
-    logical.DriveLetter = 'e';
+    SetLogical(logical, 'e');
     EXPECT_TRUE(IsOnSourceDrive(&logical, L"E:\\Recovered"));
     EXPECT_FALSE(IsOnSourceDrive(&logical, L"F:\\Recovered"));
+}
+
+// The path's text says "another machine" or "another drive"; the opened folder says which volume it is.
+TEST(RecoveryTargetTest, SharesAndLinksAreKnownByTheVolumeTheyOpenOn)
+{
+    TempFolder temp;
+    FakeOpenedVolumes opened;
+    opened.Add(L"Q:\\", 0x51515151, L"\\\\?\\Volume{q}\\");
+    opened.Add(L"\\\\localhost\\Q$\\", 0x51515151, 0);
+    opened.Add(L"\\\\otherhost\\share\\", 0x0BADF00D, 0);
+    opened.Add((temp.Path() + L"link").c_str(), 0x51515151, L"\\\\?\\Volume{q}\\");
+    opened.Add(L"\\\\localhost\\E$\\", 0xE0E0E0E0, 0);
+    CVolume logical;
+    SetLogical(logical, 'Q', 0x51515151);
+    CVolume disk;
+    SetPhysical(disk, 7);
+    CVolume letterOfDisk;
+    SetLogical(letterOfDisk, 'E', 0xE0E0E0E0);
+    disk.AddChild(&letterOfDisk);
+
+    struct Case
+    {
+        CVolume* Source;
+        std::wstring Target;
+        bool OnSource;
+    };
+    const Case cases[] = {
+        {&logical, L"\\\\localhost\\Q$\\Recovered", true},
+        {&logical, L"\\\\localhost\\Q$", true},
+        {&logical, temp.Path() + L"link\\Recovered", true},
+        {&logical, temp.Path() + L"link", true},
+        {&logical, L"\\\\otherhost\\share\\Recovered", false},
+        {&logical, temp.Path() + L"folder", false},
+        {&disk, L"\\\\localhost\\E$\\Recovered", true},
+        {&disk, L"\\\\otherhost\\share\\Recovered", false},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(cases[i].OnSource, IsOnSourceDrive(cases[i].Source, cases[i].Target.c_str())) << i;
+    disk.RemoveChild(&letterOfDisk);
+}
+
+// The program's own files (the saved log, a crash report) stay off the drive being analysed or recovered from:
+// the temporary folder when it is elsewhere, else the target folder when that exists elsewhere, else nowhere.
+TEST(RecoveryTargetTest, TheProgramsOwnFilesStayOffTheDriveBeingRead)
+{
+    TempFolder temp;
+    const std::wstring tempDir = temp.Path() + L"temp\\", target = temp.Path() + L"target\\";
+    CreateDirectoryW(tempDir.c_str(), 0);
+    CreateDirectoryW(target.c_str(), 0);
+    CreateDirectoryW((tempDir + L"beside").c_str(), 0);
+    FakeDrives drives;
+    drives.Add(tempDir.c_str(), L'S', 5);
+    drives.Add(target.c_str(), L'T', 6);
+    ScopedComputer computer;
+    CVolume source;
+    SetLogical(source, 'S');
+    CVolume other;
+    SetLogical(other, 'T');
+    wchar_t saved[CSettings::TEXT_CHARS];
+    wcscpy(saved, g_pTestHost->Settings.TargetFolder);
+    struct Case
+    {
+        CVolume* Analysed;
+        std::wstring Target;
+        bool Written;
+        std::wstring Folder;
+    };
+    const Case cases[] = {
+        {&computer->ComputerNode, target, true, tempDir},
+        {&other, target, true, tempDir},
+        {&source, target, true, target},
+        {&source, tempDir + L"beside\\", false, L""},
+        {&source, target + L"missing\\", false, L""},
+        {&source, L"", false, L""},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        computer->CurrentVolume = cases[i].Analysed;
+        wcscpy(g_pTestHost->Settings.TargetFolder, cases[i].Target.c_str());
+        std::wstring folder = L"unchanged";
+        EXPECT_EQ(cases[i].Written, ChooseOwnFilesFolder(tempDir, folder)) << i;
+        EXPECT_EQ(cases[i].Folder, folder) << i;
+    }
+    computer->CurrentVolume = &computer->ComputerNode;
+    wcscpy(g_pTestHost->Settings.TargetFolder, saved);
 }
 
 TEST(RecoveryTargetTest, CheckTargetDriveAsksUntilTheFolderIsElsewhere)
@@ -474,6 +594,31 @@ TEST_F(RecoveryJobTest, SameNameInOneFolderBothSurvive)
     EXPECT_TRUE(disk.Bytes(512 * 10, 3000) == ReadWholeFile(first.Path));
     EXPECT_TRUE(disk.Bytes(512 * 40, 5000) == ReadWholeFile(second.Path));
     EXPECT_EQ(temp.Path() + L"img_0001 (2).jpg", second.Path);
+}
+
+// A folder of the disk's tree that already exists below the target as a junction or a symbolic link is never
+// entered (it could lead onto the source): its items go to a new folder of the next free name, deeper levels too.
+TEST_F(RecoveryJobTest, AnExistingLinkBelowTheTargetIsNeverEntered)
+{
+    FakeReparsePoints links;
+    CreateDirectoryW((temp.Path() + L"DCIM").c_str(), 0);
+    links.Add(temp.Path() + L"DCIM");
+    CreateDirectoryW((temp.Path() + L"Music").c_str(), 0);
+    CreateDirectoryW((temp.Path() + L"Music\\Live").c_str(), 0);
+    links.Add(temp.Path() + L"Music\\Live");
+    CFoundItem* dcim = disk.AddFolder(100, 0, L"DCIM");
+    CFoundItem* photo = disk.AddFile(200, dcim->Id, L"photo.jpg", 512 * 10, 3000);
+    CFoundItem* music = disk.AddFolder(101, 0, L"Music");
+    CFoundItem* live = disk.AddFolder(102, music->Id, L"Live");
+    CFoundItem* song = disk.AddFile(201, live->Id, L"song.mp3", 512 * 40, 5000);
+    CRecoveryResult first = Recover(photo);
+    CRecoveryResult second = Recover(song);
+    EXPECT_EQ(RECOVERY_DONE, first.Outcome);
+    EXPECT_EQ(temp.Path() + L"DCIM (2)\\photo.jpg", first.Path);
+    EXPECT_EQ(RECOVERY_DONE, second.Outcome);
+    EXPECT_EQ(temp.Path() + L"Music\\Live (2)\\song.mp3", second.Path);
+    EXPECT_TRUE(ListFolder(temp.Path() + L"DCIM").empty());
+    EXPECT_TRUE(ListFolder(temp.Path() + L"Music\\Live").empty());
 }
 
 TEST_F(RecoveryJobTest, HostileNamesStayInsideTheTarget)

@@ -390,6 +390,99 @@ bool FakeDrives::Query(const wchar_t* path, CDriveIdentity* out)
     return true;
 }
 
+namespace
+{
+struct FakeOpenedVolume
+{
+    std::wstring Prefix;
+    DWORD Serial;
+    std::wstring VolumeName;
+};
+std::vector<FakeOpenedVolume> g_fakeOpened;
+std::vector<std::wstring> g_fakeLinks;
+}
+
+FakeOpenedVolumes::FakeOpenedVolumes() : m_saved(g_pfnQueryOpenedVolume), m_savedRootName(g_pfnSourceVolumeName)
+{
+    g_fakeOpened.clear();
+    g_pfnQueryOpenedVolume = Query;
+    g_pfnSourceVolumeName = RootName;
+}
+
+FakeOpenedVolumes::~FakeOpenedVolumes()
+{
+    g_pfnQueryOpenedVolume = m_saved;
+    g_pfnSourceVolumeName = m_savedRootName;
+    g_fakeOpened.clear();
+}
+
+BOOL WINAPI FakeOpenedVolumes::RootName(LPCWSTR root, LPWSTR name, DWORD capacity)
+{
+    for (size_t i = 0; i < g_fakeOpened.size(); i++)
+    {
+        const FakeOpenedVolume& v = g_fakeOpened[i];
+        if (_wcsicmp(root, v.Prefix.c_str()) == 0 && !v.VolumeName.empty() && v.VolumeName.size() < capacity)
+        {
+            wcscpy(name, v.VolumeName.c_str());
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void FakeOpenedVolumes::Add(const wchar_t* prefix, DWORD serial, const wchar_t* volumeName)
+{
+    FakeOpenedVolume v;
+    v.Prefix = prefix;
+    v.Serial = serial;
+    v.VolumeName = volumeName ? volumeName : L"";
+    g_fakeOpened.push_back(v);
+}
+
+bool FakeOpenedVolumes::Query(const wchar_t* path, DWORD* serial, std::wstring* volumeName)
+{
+    const FakeOpenedVolume* best = 0;
+    for (size_t i = 0; i < g_fakeOpened.size(); i++)
+    {
+        const FakeOpenedVolume& v = g_fakeOpened[i];
+        if (_wcsnicmp(path, v.Prefix.c_str(), v.Prefix.size()) == 0 && (!best || v.Prefix.size() > best->Prefix.size()))
+            best = &v;
+    }
+    if (!best)
+        return false;
+    *serial = best->Serial;
+    *volumeName = best->VolumeName;
+    return true;
+}
+
+FakeReparsePoints::FakeReparsePoints() : m_saved(g_pfnIsReparsePoint)
+{
+    g_fakeLinks.clear();
+    g_pfnIsReparsePoint = Query;
+}
+
+FakeReparsePoints::~FakeReparsePoints()
+{
+    g_pfnIsReparsePoint = m_saved;
+    g_fakeLinks.clear();
+}
+
+void FakeReparsePoints::Add(const std::wstring& path)
+{
+    g_fakeLinks.push_back(path);
+}
+
+bool FakeReparsePoints::Query(const wchar_t* path)
+{
+    std::wstring p = path ? path : L"";
+    while (!p.empty() && p.back() == L'\\')
+        p.pop_back();
+    for (size_t i = 0; i < g_fakeLinks.size(); i++)
+        if (_wcsicmp(p.c_str(), g_fakeLinks[i].c_str()) == 0)
+            return true;
+    return false;
+}
+
 // --- questions -----------------------------------------------------------------------------------
 
 ScriptedQuestions::ScriptedQuestions()

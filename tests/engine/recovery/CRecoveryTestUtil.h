@@ -105,6 +105,35 @@ private:
     bool (*m_saved)(const wchar_t*, CDriveIdentity*);
 };
 
+// What an opened folder says of its volume, by path prefix (the longest that matches); any other
+// path does not open. A prefix that is a drive's root ("Q:\\") also gives that drive's volume GUID path.
+class FakeOpenedVolumes
+{
+public:
+    FakeOpenedVolumes();
+    ~FakeOpenedVolumes();
+    void Add(const wchar_t* prefix, DWORD serial, const wchar_t* volumeName);
+
+private:
+    static bool Query(const wchar_t* path, DWORD* serial, std::wstring* volumeName);
+    static BOOL WINAPI RootName(LPCWSTR root, LPWSTR name, DWORD capacity);
+    bool (*m_saved)(const wchar_t*, DWORD*, std::wstring*);
+    BOOL(WINAPI* m_savedRootName)(LPCWSTR, LPWSTR, DWORD);
+};
+
+// Paths that stand for junctions or symbolic links (compared whole, without case).
+class FakeReparsePoints
+{
+public:
+    FakeReparsePoints();
+    ~FakeReparsePoints();
+    void Add(const std::wstring& path);   // the link's own path, without a trailing backslash
+
+private:
+    static bool Query(const wchar_t* path);
+    bool (*m_saved)(const wchar_t*);
+};
+
 // Answers in code; records what was asked and on which thread.
 class ScriptedQuestions : public IRecoveryQuestions
 {

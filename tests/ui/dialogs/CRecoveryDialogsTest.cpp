@@ -94,6 +94,11 @@ TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveTha
         {"parent missing", temp.Path + L"missing\\deeper", false, L"Can't create folder: "},
         {"new folder", temp.Path + L"new", true, nullptr},
         {"existing folder", temp.Path, true, nullptr},
+        {"inside Windows", L"C:\\windows\\Recovered", false, L"The folder C:\\windows\\Recovered belongs to Windows"},
+        {"Program Files itself", L"C:\\Program Files", false, L"The folder C:\\Program Files belongs to Windows"},
+        {"inside ProgramData, small letters", L"c:\\programdata\\x\\", false,
+         L"The folder c:\\programdata\\x\\ belongs to Windows"},
+        {"a drive's root", L"Z:\\", true, nullptr},
     };
     for (const auto& c : cases)
     {

@@ -112,6 +112,17 @@ protected:
         TreeView_SelectItem(tree.m_hWnd, node);
         PumpUntil([&] { return Enabled(kNext) == CWizardMode_SelectDisk::IsUsable(volume); }, "the buttons");
     }
+    // The wizard opened and the drive chosen on its first page: the scan-options page's window (null when the
+    // wizard did not get there).
+    HWND ShowScanOptions(CVolume* volume)
+    {
+        OpenWizard();
+        SelectDrive(volume);
+        Press(kNext);
+        if (!WaitForPage(CWizardMode_Main2::PageScanParam))
+            return nullptr;
+        return (HWND)::SendMessageW(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
+    }
     // From the drive page to the analysis page with the drive chosen.
     void StartAnalysis(CVolume* volume)
     {
@@ -201,15 +212,41 @@ TEST_F(CWizardFlowTest, PagesHaveTheirTitlesAndTheDrivePageWaitsForAUsableDrive)
     EXPECT_TRUE(PumpUntil([&] { return Enabled(kNext); }, "Next for the idle drive again"));
 }
 
+// A target among the system's or the programs' own files is refused on Next, with the reason; the page stays.
+// A drive's root is no such folder.
+TEST_F(CWizardFlowTest, TheOptionsPageRefusesASystemFolderAsTheTarget)
+{
+    HWND page = ShowScanOptions(AddImage(L"fat_images/fat16_4k.img"));
+    ASSERT_TRUE(page != nullptr);
+    const wchar_t* refused[] = {L"C:\\windows\\Recovered", L"C:\\Program Files", L"c:\\programdata\\out\\"};
+    for (const wchar_t* folder : refused)
+    {
+        SCOPED_TRACE(Utf8(folder));
+        MessageBoxes.clear();
+        QueueMessageBoxAnswer(IDOK);
+        ::SetWindowTextW(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER), folder);
+        Press(kNext);
+        PumpIdle();
+        EXPECT_EQ(CWizardMode_Main2::PageScanParam, m_Sheet->CurrentIndex());
+        ASSERT_EQ(1u, MessageBoxes.size());
+        EXPECT_EQ(0u, MessageBoxes[0].Text.find(std::wstring(L"The folder ") + folder + L" belongs to Windows"))
+            << Utf8(MessageBoxes[0].Text);
+    }
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "scan_options_refused"));
+    MessageBoxes.clear();
+    ::SetWindowTextW(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER), L"Z:\\");
+    Press(kNext);
+    EXPECT_TRUE(MessageBoxes.empty());
+    EXPECT_EQ(std::wstring(L"Z:\\"), std::wstring(HostSettings()->TargetFolder));
+    ASSERT_TRUE(ReachedAnalysis());
+}
+
 TEST_F(CWizardFlowTest, NextRunsBothPassesThenShowsTheFindsAndBackReturnsWithoutANewPass)
 {
     CVolume* image = AddImage(L"fat_images/fat16_4k.img");
-    OpenWizard();
-    SelectDrive(image);
-    Press(kNext);
-    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageScanParam));
+    HWND page = ShowScanOptions(image);
+    ASSERT_TRUE(page != nullptr);
     EXPECT_EQ(L"Media Vantrell", Text(Sheet())) << "the title bar keeps the program's name on every page";
-    HWND page = (HWND)::SendMessageW(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
     EXPECT_EQ(m_Temp->Path, Text(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER)));
     std::wstring target = m_Temp->Path + L"out\\";
     ::SetWindowTextW(::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER), target.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "tests/ui/wizards/NineStepTestUtil.h"
 #include "ui/dialogs/TargetFolder.h"
+#include "engine/recovery/RecoveryPath.h"
 #include "ui/wizards/CWizardMode_ScanStep.h"
 #include "tests/ui/wizards/SlowDrive.h"
 
@@ -498,6 +499,29 @@ TEST_F(CNineStepWizardTest, TheOptionsPageBrowsesStoresAndStaysWhenTheFolderCann
     EXPECT_FALSE(MessageBoxes.empty());
     EXPECT_EQ(std::wstring(L"Q:\\no such drive\\out\\"), std::wstring(HostSettings()->TargetFolder));
     EXPECT_TRUE(SaveScreenshot(Sheet(), "step4"));
+}
+
+// A target among the system's or the programs' own files is refused on Next with the reason, and the page stays.
+TEST_F(CNineStepWizardTest, TheOptionsPageRefusesASystemFolderAsTheTarget)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    HWND page = PageWindow(CWizardMode_Main::PageOptions);
+    const wchar_t* refused[] = {L"C:\\windows\\Recovered", L"C:\\ProgramData"};
+    for (const wchar_t* folder : refused)
+    {
+        SCOPED_TRACE(Utf8(folder));
+        MessageBoxes.clear();
+        QueueMessageBoxAnswer(IDOK);
+        TypeText(FindControl(page, CWizardMode_Step4::IDC_FOLDER), folder);
+        Next();
+        EXPECT_EQ(CWizardMode_Main::PageOptions, Page());
+        ASSERT_EQ(1u, MessageBoxes.size());
+        EXPECT_EQ(0u, MessageBoxes[0].Text.find(std::wstring(L"The folder ") + folder + L" belongs to Windows"))
+            << Utf8(MessageBoxes[0].Text);
+    }
+    EXPECT_FALSE(IsDirectory(L"C:\\windows\\Recovered")) << "nothing made there";
 }
 
 TEST_F(CNineStepWizardTest, EveryOwnPageHasItsHeaderAndAScreenshot)
