@@ -7,6 +7,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -120,13 +121,48 @@ void DescribeAddress(const void* address, wchar_t* out, size_t capacity)
     out[capacity - 1] = 0;
 }
 
-// The report goes where the saved log goes: never onto the drive being analysed or recovered from.
-std::wstring ReportFilePath(const wchar_t* name, bool* onSource)
+// The report goes where the saved log goes: never onto the drive being analysed or recovered from. Learning
+// where that is asks the volume list and opens the target folder, so it runs on a thread of its own for a bounded
+// time: the thread that faulted may hold the list's lock for good, and a target on a share may no longer answer.
+// A choice that does not come in time writes nothing; its record is left to the ending process.
+struct CFolderChoice
 {
-    std::wstring folder;
-    if (!OwnFilesFolder(folder, onSource))
-        return std::wstring();
-    return folder + name;
+    std::wstring Folder;
+    bool OnSource = false;
+    bool Chosen = false;
+};
+
+DWORD WINAPI ChooseFolderProc(LPVOID parameter)
+{
+    CFolderChoice* choice = (CFolderChoice*)parameter;
+    choice->Chosen = OwnFilesFolder(choice->Folder, &choice->OnSource);
+    return 0;
+}
+
+// False when no answer came in time (nothing may then be saved); otherwise folder is empty when nothing may be
+// written, and onSource says whether the drive being read is why.
+bool ChooseReportFolder(std::wstring& folder, bool* onSource)
+{
+    folder.clear();
+    *onSource = false;
+    CFolderChoice* choice = new (std::nothrow) CFolderChoice;
+    if (!choice)
+        return false;
+    HANDLE thread = ::CreateThread(nullptr, 0, ChooseFolderProc, choice, 0, nullptr);
+    if (!thread)
+    {
+        delete choice;
+        return false;
+    }
+    bool answered = ::WaitForSingleObject(thread, kLogLockWait) == WAIT_OBJECT_0;
+    ::CloseHandle(thread);
+    if (!answered)
+        return false;
+    if (choice->Chosen)
+        folder = choice->Folder;
+    *onSource = choice->OnSource;
+    delete choice;
+    return true;
 }
 
 // The report as UTF-8 with a byte-order mark, so any editor shows its names right.
@@ -173,7 +209,10 @@ void Report(const CCrash& crash)
             Append(g_Report, kReportChars, used, L"  %s\r\n", lines[i]);
     }
     bool onSource = false;
-    std::wstring reportPath = ReportFilePath(CCrashReport::REPORT_FILE_NAME, &onSource);
+    std::wstring reportPath;
+    bool folderKnown = ChooseReportFolder(reportPath, &onSource);
+    if (!reportPath.empty())
+        reportPath += CCrashReport::REPORT_FILE_NAME;
     bool reportWritten = WriteUtf8File(reportPath, g_Report);
 
     wchar_t code[16];
@@ -193,7 +232,9 @@ void Report(const CCrash& crash)
         g_pLog->AddLine(line, LOG_CRITICAL);
         if (onSource)
             g_pLog->AddLine(g_NotSavedOnSource, LOG_CRITICAL);
-        logSaved = g_pLog->Save(&logPath, kLogLockWait) != 0;
+        // The save asks the same question: it is asked only once that has been answered in time.
+        if (folderKnown)
+            logSaved = g_pLog->Save(&logPath, kLogLockWait) != 0;
     }
 
     wchar_t text[4096];

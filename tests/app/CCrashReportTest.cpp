@@ -196,6 +196,19 @@ TEST(CCrashReport, NothingIsWrittenOntoTheDriveBeingAnalysed)
     RemoveDirectoryW(elsewhere.c_str());
 }
 
+TEST(CCrashReport, AQuestionOfWhereToWriteThatNeverEndsWritesNothingAndStillEnds)
+{
+    // The fault came while its thread held what the question of the target's drive needs: the report gives up on
+    // the files instead of waiting for good, and the user is still told.
+    CProbeRun run;
+    RunProbe(L"held", run);
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, run.ExitCode);
+    EXPECT_TRUE(run.Report.empty());
+    EXPECT_TRUE(run.Log.empty());
+    EXPECT_TRUE(Has(run.Box, "0xC0000005")) << run.Box;
+    EXPECT_TRUE(Has(run.Box, Utf8(GetBuiltInString(IDS_CRASH_LOG_NOT_SAVED)))) << run.Box;
+}
+
 TEST(CCrashReport, TheReportsHeadNamesTheFaultTheModuleAndTheThread)
 {
     EXCEPTION_RECORD record = {};

@@ -1,10 +1,12 @@
 // CrashProbe: installs the program's crash filter as its start-up does, then faults on purpose, for the crash report's test.
 //
-//   CrashProbe.exe MARKER main|scan|source [TARGET]
+//   CrashProbe.exe MARKER main|scan|source|held [TARGET]
 //
 // main: an access violation on the process's first (user-interface) thread; scan: one on the
 // reader thread of a sector scan, inside the engine's own thread body; source: as main, with the
-// drive of the temporary folder as the drive being analysed and TARGET (when given) as the target folder. The message box the filter
+// drive of the temporary folder as the drive being analysed and TARGET (when given) as the target folder; held: as
+// main, with a question of where the program's own files may go that never comes back (the faulting thread holding
+// a lock it needs). The message box the filter
 // shows goes into MARKER instead (UTF-8: the caption, a line feed, the text). Exit code: the
 // exception's, set by the filter; 3 when no fault was reported; 1 for bad arguments.
 #include <windows.h>
@@ -98,6 +100,14 @@ int wmain(int argc, wchar_t** argv)
         drive.DriveLetter = (char)towupper(temp[0]);
         g_pComputer->CurrentVolume = &drive;
         wcscpy(g_pTestHost->Settings.TargetFolder, argc == 4 ? argv[3] : L"");
+        mode = L"main";
+    }
+    if (mode == L"held")
+    {
+        g_pfnOwnFilesFolder = [](const std::wstring&, std::wstring&) -> bool {
+            Sleep(INFINITE);
+            return false;
+        };
         mode = L"main";
     }
     if (mode == L"main")
