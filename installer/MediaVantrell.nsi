@@ -78,7 +78,7 @@ Var KeptFolder        ; the folder (inside the program folder) that holds the ea
 Var KeepFailed        ; 1 when an earlier file could not be moved aside
 Var WroteFiles        ; 1 once every earlier file is aside and this run began to write its own: a program
                       ; file in the folder without a kept copy is then this run's
-Var KeptShortcuts     ; 1 once the earlier shortcuts are copied aside and this run began to write its own
+Var KeptShortcuts     ; 1 once the earlier shortcuts are copied aside (this run then writes its own)
 Var HadEntry          ; 1 when the installed-programs entry was there before this run
 Var WroteEntry        ; 1 once this run began to write the entry
 
@@ -137,6 +137,8 @@ Function ImportSignatures
   ClearErrors
   FileOpen $R6 $ImportList w
   ${If} ${Errors}
+    ; (Testing the flag cleared it.)
+    SetErrors
     Return
   ${EndIf}
   !include "${STAGE}\signatures.nsh"
@@ -470,10 +472,11 @@ Section "Install"
   CreateDirectory "$KeptFolder\Start menu"
   !insertmacro KeepShortcutAside "${PRODUCT}.lnk"
   !insertmacro KeepShortcutAside "$(UninstallShortcut).lnk"
-  StrCpy $KeptShortcuts 1
   ${If} ${Errors}
+    RMDir /r "$KeptFolder\Start menu" ; copies only: the shortcuts themselves are as they were
     !insertmacro StopSetup "$(CannotMakeShortcuts)"
   ${EndIf}
+  StrCpy $KeptShortcuts 1
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateDirectory "${SHORTCUT_FOLDER}"

@@ -278,7 +278,10 @@ installation_state() {
     echo "-- Start menu"
     (cd "$p/$menu_below" && find . -type f -exec sha256sum {} + | sort)
     echo "-- entry"
-    WINEPREFIX="$p" wine reg query "$uninstall_key" 2>&1 | tr -d '\r'
+    # (Into a file: the query may be what brings up the prefix's Windows processes, and they would keep a
+    # pipe open after it.)
+    WINEPREFIX="$p" wine reg query "$uninstall_key" > "$out.entry" 2>&1
+    tr -d '\r' < "$out.entry"
   } > "$out" 2>&1
   WINEPREFIX="$p" wine reg export 'HKCU\Software\Vantrell\Media\1.0\Signatures' "Z:${out//\//\\}.reg" /y >/dev/null 2>&1
 }
@@ -296,11 +299,21 @@ p="$work/p-running"
 cp -a "$work/installed" "$p"
 installation_state "$p" "$work/running.before"
 (cd "$p/$installed_below" && WINEPREFIX="$p" exec wine MediaVantrell.exe >>"$work/wine.log" 2>&1) &
-# Its first start writes the settings, which it does after it has made its mutex.
+# Its first start writes the settings, which it does after it has made its mutex (read through a file, as
+# in installation_state).
+settings_written() {
+  WINEPREFIX="$p" wine reg query 'HKCU\Software\Vantrell\Media\1.0' /v Settings > "$work/settings.txt" 2>&1
+  grep -q REG_BINARY "$work/settings.txt"
+}
 for _ in $(seq 1 300); do
-  [ -n "$(reg_value "$p" 'HKCU\Software\Vantrell\Media\1.0' Settings)" ] && break
+  settings_written && break
   sleep 0.2
 done
+# short_name PREFIX FOLDER NAME: the short (8.3) name of the folder NAME in FOLDER.
+short_name() {
+  WINEPREFIX="$1" wine cmd /c dir /x "$2" > "$work/dir.txt" 2>/dev/null
+  tr -d '\r' < "$work/dir.txt" | sed -n "s/.*<DIR> *\([^ ]*\) *$3\$/\1/p"
+}
 # refused WHAT MESSAGE PROGRAM ARGUMENTS...: run while the program runs (so with no wait for the prefix's
 # processes), it must end with 2, say MESSAGE in the silent log and leave the installation as it was.
 refused() {
@@ -313,13 +326,15 @@ refused() {
   same_installation "$what while the program runs" "$work/running.before" "$work/running.after"
   [ "$status" = "$before" ] && ok "$what while the program runs changes nothing and says: $message"
 }
-if [ -z "$(reg_value "$p" 'HKCU\Software\Vantrell\Media\1.0' Settings)" ]; then
+if ! settings_written; then
   fail "the installed program did not start"
 else
   refused "a setup" "cannot go on while Media Vantrell is running" "$setup" /S
-  # In its own folder (_?=), so that its exit code is its own and not that of a copy started elsewhere.
+  # In its own folder (_?=), so that its exit code is its own and not that of a copy started elsewhere; the
+  # folder is given by its short name, as _?= takes no quotes.
+  short=$(short_name "$p" 'C:\' 'Program Files')\\$(short_name "$p" 'C:\Program Files' 'Media Vantrell')
   refused "an uninstall" "uninstaller cannot go on while Media Vantrell is running" \
-    "$p/$installed_below/Uninstall.exe" /S '_?=C:\Program Files\Media Vantrell'
+    "$p/$installed_below/Uninstall.exe" /S "_?=C:\\$short"
 fi
 WINEPREFIX="$p" wineserver -k 2>/dev/null
 WINEPREFIX="$p" wineserver -w
@@ -333,17 +348,20 @@ fi
 # --- a reinstall that fails on the way ----------------------------------------------------------------------
 p="$work/p-held"
 cp -a "$work/installed" "$p"
-# The user's records: one added, one built-in changed and one deleted (which a reinstall writes again).
+# The user's records: one added, one built-in changed, one deleted and one emptied (both of which a reinstall
+# writes again).
 WINEPREFIX="$p" wine reg add "$sig\\01000" /v Title /d "My own format" /f >/dev/null 2>&1
 WINEPREFIX="$p" wine reg add "$sig\\00030" /v Description /d "My JPEG pictures" /f >/dev/null 2>&1
 WINEPREFIX="$p" wine reg delete "$sig\\00031" /f >/dev/null 2>&1
+WINEPREFIX="$p" wine reg delete "$sig\\00032" /va /f >/dev/null 2>&1
 WINEPREFIX="$p" wineserver -w
 installation_state "$p" "$work/held.before"
 # The help viewer holds the help file open, so that it can be neither moved nor written.
 held='C:\Program Files\Media Vantrell\Vantrell.chm'
 (WINEPREFIX="$p" exec wine hh.exe "$held" >>"$work/wine.log" 2>&1) &
 for _ in $(seq 1 150); do
-  WINEPREFIX="$p" wine cmd /c type nul '>>' "$held" 2>&1 | grep -qi 'sharing violation' && break
+  WINEPREFIX="$p" wine cmd /c type nul '>>' "$held" > "$work/held.try" 2>&1
+  grep -qi 'sharing violation' "$work/held.try" && break
   sleep 0.2
 done
 before=$status
@@ -356,6 +374,8 @@ case "$message" in *"cannot write the program's files"*) ;; *) fail "a reinstall
 installation_state "$p" "$work/held.after"
 same_installation "a reinstall over a file held open" "$work/held.before" "$work/held.after"
 key_exists "$p" "$sig\\00031" && fail "a reinstall over a file held open left the record it wrote"
+[ -z "$(WINEPREFIX="$p" wine reg query "$sig\\00032" 2>/dev/null | tr -d '\r' | grep REG_)" ] ||
+  fail "a reinstall over a file held open left the values it wrote into an empty record"
 [ "$status" = "$before" ] && ok "a reinstall that fails on the way leaves the installation and the records as they were: $message"
 
 exit $status
