@@ -5,8 +5,10 @@
 
 STAGE/program gets the program folder as it is installed: MediaVantrell.exe (stripped of its debug
 information with STRIP), Vantrell.chm, Languages/*.lng and media/*. STAGE/files.nsh lists those files for
-the setup program twice, as File commands for the install and as Delete commands for the uninstall, so the
-uninstaller removes exactly what was installed and nothing that came later (recovered files, drive images).
+the setup program three times: as File commands for the install, as Delete commands for the uninstall, so the
+uninstaller removes exactly what was installed and nothing that came later (recovered files, drive images),
+and as one macro call a file (and a folder), with which a setup keeps an earlier installation aside and puts
+it back when it fails.
 STAGE/signatures.nsh holds one SignatureRecord block per record of SIGNATURES_REG (the shipped default set),
 written only where the user has no record of that id yet (installer/MediaVantrell.nsi says how). The
 program's icon goes beside them for the setup program's own windows.
@@ -63,6 +65,10 @@ def write_file_lists(path, program_dir, files):
     lines += ["!macroend", "", "!macro RemoveProgramFiles"]
     lines += ['  Delete "$INSTDIR\\%s"' % f for f in files]
     lines += ['  RMDir "$INSTDIR\\%s"' % folder for folder in FOLDERS]
+    lines += ["!macroend", "", "!macro ForEachProgramFolder MACRO"]
+    lines += ['  !insertmacro ${MACRO} "%s"' % folder for folder in FOLDERS]
+    lines += ["!macroend", "", "!macro ForEachProgramFile MACRO"]
+    lines += ['  !insertmacro ${MACRO} "%s"' % f for f in files]
     lines += ["!macroend", ""]
     with open(path, "w", encoding="utf-8-sig", newline="\n") as out:
         out.write("\n".join(lines))

@@ -11,7 +11,12 @@
 #   - the installed program, started from its installed folder, recovers the picture image's live files byte
 #     for byte through the four-step wizard, and its sector scan finds each picture (wizard_end_to_end.sh);
 #   - a silent uninstall removes the program's files, shortcuts and entry, keeps the settings and records,
-#     and leaves the recovered files and anything else saved in the program's folder as they were.
+#     and leaves the recovered files and anything else saved in the program's folder as they were;
+#   - while the installed program runs, a setup and the uninstaller refuse (exit code 2, the message in the
+#     silent log) and change nothing, and that installation then still recovers the picture image;
+#   - a reinstall that fails on the way (a file of the program folder held open by the help viewer) leaves
+#     the earlier installation as it was: every file with its bytes, the uninstaller, the shortcuts, the entry
+#     and the user's records, none of those this run added among them.
 # Usage: installer.sh BUILD SRC
 set -uo pipefail
 build=$(cd "$1" && pwd); src=$(cd "$2" && pwd)
@@ -183,6 +188,8 @@ if wrong or not shipped:
 print("ok   the registry holds all %d records of the shipped set" % len(shipped))
 PY
 [ "$status" = "$before" ] && ok "silent install: files, shortcut, entry and version $version as they should be"
+# The installation as it is now, for the checks further down that each start from it in a prefix of their own.
+cp -a "$p" "$work/installed"
 
 # --- a reinstall over the user's records ---------------------------------------------------------------
 sig='HKCU\Software\Vantrell\Media\1.0\Signatures'
@@ -194,6 +201,9 @@ WINEPREFIX="$p" wine reg delete "$sig\\00031" /f >/dev/null 2>&1
 WINEPREFIX="$p" wineserver -w
 code=0; win "$p" "$setup" /S || code=$?
 [ "$code" = 0 ] || fail "the reinstall ended with exit code $code"
+if ! diff -r "$build/package/program" "$installed" -x Uninstall.exe > "$work/files.diff"; then
+  fail "the reinstalled folder is not the program folder (the earlier files left aside?):"; sed 's/^/  /' "$work/files.diff"
+fi
 export_signatures "$p" "$work/reinstalled.reg"
 python3 - "$src/installer" "$src/resources/Signatures.reg" "$work/reinstalled.reg" <<'PY' || status=1
 import sys
@@ -257,5 +267,115 @@ cmp -s "$installed/drive image.img" "$fixtures/installer_image/fat16_pictures.im
 (cd "$work/recovered" && find . -type f -exec sha256sum {} + | sort) > "$work/recovered.after"
 cmp -s "$work/recovered.before" "$work/recovered.after" || fail "the uninstall changed the recovered files"
 [ "$status" = "$before" ] && ok "silent uninstall: program files, shortcuts and entry gone; settings, records and the user's files kept"
+
+# --- an installation that must stay as it was -------------------------------------------------------------
+# installation_state PREFIX FILE: what the user has of the installation: the program folder (every folder and
+# file, with its bytes), the Start-menu folder, the installed-programs entry and the signature records.
+installation_state() {
+  local p="$1" out="$2"
+  {
+    (cd "$p/$installed_below" && find . -printf '%y %p\n' | sort && find . -type f -exec sha256sum {} + | sort)
+    echo "-- Start menu"
+    (cd "$p/$menu_below" && find . -type f -exec sha256sum {} + | sort)
+    echo "-- entry"
+    # (Into a file: the query may be what brings up the prefix's Windows processes, and they would keep a
+    # pipe open after it.)
+    WINEPREFIX="$p" wine reg query "$uninstall_key" > "$out.entry" 2>&1
+    tr -d '\r' < "$out.entry"
+  } > "$out" 2>&1
+  WINEPREFIX="$p" wine reg export 'HKCU\Software\Vantrell\Media\1.0\Signatures' "Z:${out//\//\\}.reg" /y >/dev/null 2>&1
+}
+# same_installation WHAT BEFORE AFTER
+same_installation() {
+  if ! diff "$2" "$3" > "$work/state.diff"; then
+    fail "$1: the installation changed:"; sed 's/^/  /' "$work/state.diff" | head -20
+  fi
+  [ -s "$2.reg" ] || fail "$1: the signature records could not be read"
+  cmp -s "$2.reg" "$3.reg" || fail "$1: the signature records changed"
+}
+
+# --- while the installed program runs -----------------------------------------------------------------------
+p="$work/p-running"
+cp -a "$work/installed" "$p"
+installation_state "$p" "$work/running.before"
+(cd "$p/$installed_below" && WINEPREFIX="$p" exec wine MediaVantrell.exe >>"$work/wine.log" 2>&1) &
+# Its first start writes the settings, which it does after it has made its mutex (read through a file, as
+# in installation_state).
+settings_written() {
+  WINEPREFIX="$p" wine reg query 'HKCU\Software\Vantrell\Media\1.0' /v Settings > "$work/settings.txt" 2>&1
+  grep -q REG_BINARY "$work/settings.txt"
+}
+for _ in $(seq 1 300); do
+  settings_written && break
+  sleep 0.2
+done
+# short_name PREFIX FOLDER NAME: the short (8.3) name of the folder NAME in FOLDER.
+short_name() {
+  WINEPREFIX="$1" wine cmd /c dir /x "$2" > "$work/dir.txt" 2>/dev/null
+  tr -d '\r' < "$work/dir.txt" | sed -n "s/.*<DIR> *\([^ ]*\) *$3\$/\1/p"
+}
+# refused WHAT MESSAGE PROGRAM ARGUMENTS...: run while the program runs (so with no wait for the prefix's
+# processes), it must end with 2, say MESSAGE in the silent log and leave the installation as it was.
+refused() {
+  local what="$1" wanted="$2" before=$status code=0 message; shift 2
+  WINEPREFIX="$p" wine "$@" >>"$work/wine.log" 2>&1 || code=$?
+  message=$(silent_log "$p" | tail -1)
+  [ "$code" = 2 ] || fail "$what while the program runs: exit code $code, not 2"
+  case "$message" in *"$wanted"*) ;; *) fail "$what while the program runs: message '$message'" ;; esac
+  installation_state "$p" "$work/running.after"
+  same_installation "$what while the program runs" "$work/running.before" "$work/running.after"
+  [ "$status" = "$before" ] && ok "$what while the program runs changes nothing and says: $message"
+}
+if ! settings_written; then
+  fail "the installed program did not start"
+else
+  refused "a setup" "cannot go on while Media Vantrell is running" "$setup" /S
+  # In its own folder (_?=), so that its exit code is its own and not that of a copy started elsewhere; the
+  # folder is given by its short name, as _?= takes no quotes.
+  short=$(short_name "$p" 'C:\' 'Program Files')\\$(short_name "$p" 'C:\Program Files' 'Media Vantrell')
+  refused "an uninstall" "uninstaller cannot go on while Media Vantrell is running" \
+    "$p/$installed_below/Uninstall.exe" /S "_?=C:\\$short"
+fi
+WINEPREFIX="$p" wineserver -k 2>/dev/null
+WINEPREFIX="$p" wineserver -w
+if E2E_PREFIX="$p" E2E_INSTALLED="$installed_below" E2E_OUT_DIR="$work/recovered-running" \
+   bash "$src/tests/scripts/wizard_end_to_end.sh" "$build" "$src" "$build/screens" installer_image/fat16_pictures.img; then
+  ok "the installation a setup refused to replace still recovers the picture image through its wizard"
+else
+  fail "the wizard run of the installation a setup refused to replace"
+fi
+
+# --- a reinstall that fails on the way ----------------------------------------------------------------------
+p="$work/p-held"
+cp -a "$work/installed" "$p"
+# The user's records: one added, one built-in changed, one deleted and one emptied (both of which a reinstall
+# writes again).
+WINEPREFIX="$p" wine reg add "$sig\\01000" /v Title /d "My own format" /f >/dev/null 2>&1
+WINEPREFIX="$p" wine reg add "$sig\\00030" /v Description /d "My JPEG pictures" /f >/dev/null 2>&1
+WINEPREFIX="$p" wine reg delete "$sig\\00031" /f >/dev/null 2>&1
+WINEPREFIX="$p" wine reg delete "$sig\\00032" /va /f >/dev/null 2>&1
+WINEPREFIX="$p" wineserver -w
+installation_state "$p" "$work/held.before"
+# The help viewer holds the help file open, so that it can be neither moved nor written.
+held='C:\Program Files\Media Vantrell\Vantrell.chm'
+(WINEPREFIX="$p" exec wine hh.exe "$held" >>"$work/wine.log" 2>&1) &
+for _ in $(seq 1 150); do
+  WINEPREFIX="$p" wine cmd /c type nul '>>' "$held" > "$work/held.try" 2>&1
+  grep -qi 'sharing violation' "$work/held.try" && break
+  sleep 0.2
+done
+before=$status
+code=0; WINEPREFIX="$p" wine "$setup" /S >>"$work/wine.log" 2>&1 || code=$?
+message=$(silent_log "$p")
+WINEPREFIX="$p" wineserver -k 2>/dev/null
+WINEPREFIX="$p" wineserver -w
+[ "$code" = 2 ] || fail "a reinstall over a file held open: exit code $code, not 2"
+case "$message" in *"cannot write the program's files"*) ;; *) fail "a reinstall over a file held open: message '$message'" ;; esac
+installation_state "$p" "$work/held.after"
+same_installation "a reinstall over a file held open" "$work/held.before" "$work/held.after"
+key_exists "$p" "$sig\\00031" && fail "a reinstall over a file held open left the record it wrote"
+[ -z "$(WINEPREFIX="$p" wine reg query "$sig\\00032" 2>/dev/null | tr -d '\r' | grep REG_)" ] ||
+  fail "a reinstall over a file held open left the values it wrote into an empty record"
+[ "$status" = "$before" ] && ok "a reinstall that fails on the way leaves the installation and the records as they were: $message"
 
 exit $status
