@@ -405,10 +405,10 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
         }
         // A "gone" error alone proves nothing (see IsGoneError): the device is gone only when a
         // sector that was read before does not read either. The probe is one read of the budget;
-        // with none left the error is taken at its word.
+        // with none left, or once the caller has stopped, the error is taken at its word.
         const CReadFault fault = t_readFault;
         bool gone = fault.Gone;
-        if (gone && reads < g_SplitReadBudget.MaxReads)
+        if (gone && reads < g_SplitReadBudget.MaxReads && !(keepGoing && !*keepGoing))
         {
             int64_t known = lastDelivered >= 0 ? lastDelivered : AtomicRead64(&m_lastReadSector);
             if (known < 0 || known > lastInside)

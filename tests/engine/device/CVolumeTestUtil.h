@@ -56,9 +56,10 @@ private:
 // sectors of the device file fails as a bad sector does (with BadError: ERROR_CRC, or the "not
 // ready" that Wine makes of EIO), or, in Short mode, delivers only what lies before the first of
 // them (ShortBy bytes less: a kernel that splits the request at page boundaries of a buffer that
-// does not start on one ends such a read inside the sector before); any other read is the real one. Sectors count from the start of the file the volume
-// reads (a found partition's sectors lie DeviceOffset further on). Once GoneAfter reads have been
-// made (when it is not negative), every read fails as a drive that was pulled out does.
+// does not start on one ends such a read inside the sector before); any other read is the real
+// one. Sectors count from the start of the file the volume reads (a found partition's sectors lie
+// DeviceOffset further on). Once GoneAfter reads have been made (when it is not negative), every
+// read fails as a drive that was pulled out does.
 // Every read is counted, and one that a fault answered is counted again.
 class FaultyReads
 {
