@@ -269,6 +269,13 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
             }
             readable += chunk - badHere;
             Notify(job, WM_IMAGE_PROGRESS, 0, 0);
+            // A stop that came while a failed read was split left sectors untried, not unreadable:
+            // on the last chunk no later turn of the loop would see it.
+            if (unreadable.GaveUp && job->Running != 1)
+            {
+                stopped = true;
+                break;
+            }
         }
     }
     catch (...)
@@ -278,8 +285,9 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
         failed = true;
     }
     CloseHandle(file);
-    // Zeros in place of every sector are no image of the drive either.
-    bool nothingRead = total > 0 && readable == 0;
+    // Zeros in place of every sector are no image of the drive either, nor is an empty file of a
+    // drive whose size was never learnt.
+    bool nothingRead = readable == 0;
     if (failed || stopped || nothingRead)
         SetPartialImageAside(job, full, readable);
     if (failed)

@@ -38,7 +38,8 @@ public:
     // spent, or it was told to stop): some sectors counted here may still be readable.
     bool GaveUp;
     // The system error of a read that found the device gone (unplugged, not ready, not
-    // connected: CVolume::IsGoneError); the read then stopped at once. 0 while it answers.
+    // connected: CVolume::IsGoneError) when a sector read before would not read again either;
+    // the read then stopped at once. 0 while it answers.
     unsigned long GoneError;
 
 private:

@@ -161,6 +161,7 @@ CVolume::CVolume()
     m_readsInProgress = 0;
     m_mediumHeld = 0;
     m_unreadableLines = 0;
+    m_lastReadSector = -1;
     m_modeKnownFor = INVALID_HANDLE_VALUE;
     m_synchronous = false;
 

@@ -167,14 +167,20 @@ public:
     // may be null); each run of them is logged once unless the options say Quiet. Every read it
     // makes is one ReadSectors call, retries included, within g_SplitReadBudget. Only whole
     // sectors count as read: a read that ends inside a sector leaves that sector to be read again
-    // (unless the volume itself ends there). A read that finds the device gone (IsGoneError, or a
-    // device that does not open) ends the split at once: the rest is unreadable and the error is
-    // unreadable's GoneError. Returns the bytes of the range that came from the disk: count x 512
-    // less 512 per unreadable sector (0 when none could be read, or for an ask ReadSectors refuses).
+    // (unless the volume itself ends there). A read that fails with an error that says the device
+    // is gone (IsGoneError, or a device that does not open) is followed by one probe: a read of a
+    // sector read before (the last this volume delivered, else its first), which counts in the
+    // budget. When the probe fails too, the device is gone and the split ends at once: the rest is
+    // unreadable and the error is unreadable's GoneError. When the probe reads, the error was a bad
+    // sector like any other and the split goes on. Returns the bytes of the range that came from
+    // the disk: count x 512 less 512 per unreadable sector (0 when none could be read, or for an
+    // ask ReadSectors refuses).
     uint32_t ReadSectorsSplit(void* buffer, int64_t first, int64_t count, CUnreadableSectors* unreadable,
                               const CSplitReadOptions* options = 0);
-    // True for a read error that says the device is gone (unplugged, not ready, not connected,
-    // medium out) rather than that some sectors are bad.
+    // True for a read error that may say the device is gone (unplugged, not ready, not connected,
+    // medium out) rather than that some sectors are bad. It proves nothing alone: under Wine a bad
+    // sector's EIO arrives as ERROR_NOT_READY, and a failing USB bridge or card reader answers a
+    // hard error with "not connected" and is back a moment later.
     static bool IsGoneError(DWORD error);
     // Logs a run of unreadable sectors as taken for zeros, or (UNREADABLE_NOT_SEARCHED) as left
     // out of the sector scan; a volume logs at most a few hundred such lines.
@@ -287,6 +293,10 @@ private:
     // One device control on Device (opened first when closed), under the read lock.
     BOOL Ioctl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, bool* opened);
     uint32_t ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed);
+    // Remembers the last sector of bytes delivered from sector first (nothing for less than one).
+    void NoteDelivered(int64_t first, uint32_t bytes);
+    // The probe of a split read: true when the sector reads whole through read.
+    bool ProbeAnswers(SectorReadFunction read, int64_t sector);
     // True when Device was opened without overlapped mode (an image opened by the computer): its
     // reads complete at once and need no OVERLAPPED block. Asked of the system once per handle
     // (the volume forgets the answer whenever it closes or opens its device).
@@ -305,6 +315,9 @@ private:
     HANDLE m_mediumEvent;             // set while the medium is present
     volatile LONG m_mediumHeld;       // 1 while the medium is away (read without a system call)
     volatile LONG m_unreadableLines;  // runs of unreadable sectors logged so far
+    // The last sector a read of this volume delivered (-1: none yet); a split read that meets a
+    // "gone" error reads it again to tell a drive that is gone from a bad sector answered so.
+    volatile int64_t m_lastReadSector;
     HANDLE m_modeKnownFor;            // the handle m_synchronous was asked for (under the read lock)
     bool m_synchronous;
 };

@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "engine/base/Atomic64.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 
@@ -268,10 +269,16 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
         // A failure after a short attempt keeps the whole sectors that came (the attempt cleared
         // everything from its own start on).
         if (failed)
+        {
+            NoteDelivered(first, from);
             return from;
+        }
         uint32_t now = from + got;
         if (now == bytes)
+        {
+            NoteDelivered(first, bytes);
             return bytes;
+        }
         bool progress = now / VOL_SECTOR_SIZE > delivered / VOL_SECTOR_SIZE;
         delivered = now;
         if (!progress)
@@ -280,7 +287,21 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     // A negative retry setting makes no attempt; the caller still gets a zero buffer.
     if (!attempted)
         memset(buffer, 0, bytes);
+    NoteDelivered(first, delivered);
     return delivered;
+}
+
+void CVolume::NoteDelivered(int64_t first, uint32_t bytes)
+{
+    if (bytes >= VOL_SECTOR_SIZE)
+        AtomicWrite64(&m_lastReadSector, first + bytes / VOL_SECTOR_SIZE - 1);
+}
+
+bool CVolume::ProbeAnswers(SectorReadFunction read, int64_t sector)
+{
+    uint8_t probe[VOL_SECTOR_SIZE];
+    NoteReadFault(0, false);
+    return read(this, probe, sector, 1) >= VOL_SECTOR_SIZE;
 }
 
 static uint32_t ReadOwnSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
@@ -317,6 +338,8 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
     const int64_t lastInside = Size > 0 ? (Size - 1) / VOL_SECTOR_SIZE : 0;
     bool firstRead = true;
     uint32_t reads = 0;   // after the first
+    // The last sector this split delivered (-1: none yet), the best one to probe a "gone" error with.
+    int64_t lastDelivered = -1;
     while (!pending.empty())
     {
         CPending range = pending.front();
@@ -344,12 +367,16 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
         }
         uint32_t part = 0;
         NoteReadFault(0, false);
+        const bool wasFirst = firstRead;
         if (firstRead)
         {
             // The first read is an ordinary one, logged as such when it fails.
             part = read(this, at, range.First, range.Count);
             if (part >= want)
+            {
+                NoteDelivered(range.First, want);
                 return bytes;
+            }
             firstRead = false;
         }
         else
@@ -358,7 +385,11 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             reads++;
             part = read(this, at, range.First, range.Count);
             if (part >= want)
+            {
+                lastDelivered = range.First + range.Count - 1;
+                NoteDelivered(range.First, want);
                 continue;
+            }
         }
         // Only whole sectors came: the rest of a sector the read ended in is not the disk's, unless
         // the volume itself ends inside that sector.
@@ -367,7 +398,33 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             range.First * VOL_SECTOR_SIZE + (int64_t)part >= Size)
             done++;
         memset(at + done * VOL_SECTOR_SIZE, 0, (size_t)(want - done * VOL_SECTOR_SIZE));
-        if (t_readFault.Gone)
+        if (done > 0)
+        {
+            lastDelivered = range.First + done - 1;
+            NoteDelivered(range.First, (uint32_t)done * VOL_SECTOR_SIZE);
+        }
+        // A "gone" error alone proves nothing (see IsGoneError): the device is gone only when a
+        // sector that was read before does not read either. The probe is one read of the budget;
+        // with none left, or once the caller has stopped, the error is taken at its word.
+        const CReadFault fault = t_readFault;
+        bool gone = fault.Gone;
+        if (gone && reads < g_SplitReadBudget.MaxReads && !(keepGoing && !*keepGoing))
+        {
+            int64_t known = lastDelivered >= 0 ? lastDelivered : AtomicRead64(&m_lastReadSector);
+            if (known < 0 || known > lastInside)
+            {
+                // Nothing of the volume has read yet. Its first sector is the one to try, unless
+                // it is the very sector under suspicion: then the one after the failed range.
+                known = 0;
+                if (range.First + done == 0 && range.Count < lastInside + 1)
+                    known = range.First + range.Count;
+            }
+            CQuietReads quiet;
+            reads++;
+            gone = !ProbeAnswers(read, known);
+            t_readFault = fault;
+        }
+        if (gone)
         {
             // The device is gone: splitting would cost every sector a failing read for nothing.
             bad.GoneError = t_readFault.Error;
@@ -379,7 +436,7 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             }
             pending.clear();
             // Nothing of a device that does not even open is known, and it is not logged.
-            if (reads == 0 && done == 0)
+            if (wasFirst && done == 0)
                 return 0;
             break;
         }

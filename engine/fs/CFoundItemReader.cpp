@@ -16,7 +16,7 @@ uint32_t (*g_pfnFoundItemReadSectors)(CVolume* volume, void* buffer, int64_t fir
 
 static const int SECTOR = 512;
 
-CFoundItemReader::CFoundItemReader() : Position(0), Volume(0)
+CFoundItemReader::CFoundItemReader() : Position(0), Volume(0), ItemFault(false)
 {
     memset(static_cast<CFoundItem*>(this), 0, sizeof(CFoundItem));
     Reset();
@@ -26,6 +26,7 @@ CFoundItemReader* CFoundItemReader::Attach(CVolume* volume, const CFoundItem* it
 {
     Position = 0;
     Volume = volume;
+    ItemFault = false;
     if (item)
         memcpy(static_cast<CFoundItem*>(this), item, sizeof(CFoundItem));
     return this;
@@ -47,6 +48,7 @@ bool CFoundItemReader::ReadSmall(uint8_t* buffer, int count, int64_t absolute)
 
 int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadable)
 {
+    ItemFault = false;
     if (!buffer || count <= 0 || !Volume)
         return 0;
     int64_t absolute = StartOffset + Position;
@@ -80,6 +82,9 @@ int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadab
         {
             if (unreadable && bad.GoneError)
                 unreadable->GoneError = bad.GoneError;
+            // No sector of the data named (a reader that was asked to name them): it could not
+            // read the item itself.
+            ItemFault = unreadable && bad.IsEmpty();
             return 0;
         }
     }

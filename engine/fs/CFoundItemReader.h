@@ -18,6 +18,10 @@ public:
 
     int64_t Position;   // bytes from the item's StartOffset
     CVolume* Volume;
+    // Set by a Read that failed because the file-system reader that places the item could not
+    // read the item itself (its own record, naming no sector of its data): where the data lies
+    // is not known, so no later read of it can do better. Cleared by every Read.
+    bool ItemFault;
 
     // Position 0 and the volume; with an item, a copy of all of its fields. Returns this reader.
     CFoundItemReader* Attach(CVolume* volume, const CFoundItem* item);

@@ -23,6 +23,9 @@ BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, L
                                      LPOVERLAPPED overlapped) = WriteFile;
 HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                          DWORD disposition, DWORD attributes, HANDLE model) = CreateFileW;
+int (*g_pfnRecoveryCreateFolderPath)(const wchar_t* path, DWORD* error) = CreateFolderPath;
+BOOL(WINAPI* g_pfnRecoveryGetDiskFreeSpaceExW)(LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                                               PULARGE_INTEGER free) = GetDiskFreeSpaceExW;
 
 namespace
 {
@@ -86,6 +89,14 @@ void LogCopyError(UINT kind, const std::wstring& failure, const std::wstring& pa
 bool IsTargetFull(DWORD error)
 {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+// True when the drive of folder has less room than bytes (false when it cannot say).
+bool HasNoRoomFor(const std::wstring& folder, uint64_t bytes)
+{
+    ULARGE_INTEGER available;
+    available.QuadPart = 0;
+    return g_pfnRecoveryGetDiskFreeSpaceExW(folder.c_str(), &available, 0, 0) && available.QuadPart < bytes;
 }
 
 } // namespace
@@ -401,6 +412,7 @@ void CRecovery::RunJob()
         return;
     }
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    bool abortTold = false;
     for (LONG i = 0; i < (LONG)Files.GetCount(); i = InterlockedIncrement(&Current))
     {
         // The drive is gone: the files left would each cost failing reads for nothing.
@@ -415,6 +427,7 @@ void CRecovery::RunJob()
             SetStopReason(RECOVERY_STOP_ABORTED);
             if (m_stopReason == RECOVERY_STOP_ABORTED)
                 LogVolumeLine(213, L"Recovery aborted.");
+            abortTold = true;
             if (m_tryOpen)
                 return;
             break;
@@ -430,6 +443,16 @@ void CRecovery::RunJob()
         {
             LogVolumeError(0, L"Recovery_Thread.RecoveryCycle.except1");
         }
+    }
+    // A stop during the last file is told as one during any other: the drive gone, or an abort
+    // that left the file in hand unfinished.
+    if (DriveGone)
+        SetStopReason(RECOVERY_STOP_SOURCE_UNREADABLE);
+    if (m_stopReason == RECOVERY_STOP_ABORTED && !abortTold)
+    {
+        LogVolumeLine(213, L"Recovery aborted.");
+        if (m_tryOpen)
+            return;
     }
     CRecoveryCounts counts = GetCounts();
     if (counts.Whole + counts.Partial == 0 && m_unreadable > 0)
@@ -647,7 +670,7 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
             // drive included. The items go to a folder of the next free name instead.
             if (IsReparsePoint(candidate.c_str()))
                 continue;
-            if (IsDirectory(candidate.c_str()) || CreateFolderPath(candidate.c_str(), &error))
+            if (IsDirectory(candidate.c_str()) || g_pfnRecoveryCreateFolderPath(candidate.c_str(), &error))
             {
                 made = candidate;
                 break;
@@ -658,6 +681,9 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
         }
         if (made.empty())
         {
+            // Every later file would meet the same full drive.
+            if (IsTargetFull(error))
+                Stop(RECOVERY_STOP_TARGET_FULL);
             LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", (directory + parts[i]).c_str()) +
                                         L" - " + CLog::SystemErrorText(error));
             return false;
@@ -666,8 +692,10 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
         directory = made;
     }
     DWORD error = 0;
-    if (!IsDirectory(directory.c_str()) && !CreateFolderPath(directory.c_str(), &error))
+    if (!IsDirectory(directory.c_str()) && !g_pfnRecoveryCreateFolderPath(directory.c_str(), &error))
     {
+        if (IsTargetFull(error))
+            Stop(RECOVERY_STOP_TARGET_FULL);
         LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", directory.c_str()) + L" - " +
                                     CLog::SystemErrorText(error));
         return false;
@@ -787,6 +815,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     int64_t bad = 0;
     bool cut = false;
     bool writeFailed = false;
+    bool itemFault = false;
     InterlockedExchange(&Progress, 0);
     try
     {
@@ -801,6 +830,16 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             {
                 // What is left of the file would only be zeros.
                 cut = true;
+                break;
+            }
+            if (copy.ItemFault)
+            {
+                // Where the file's data lies is not known any more (its own record cannot be read):
+                // every chunk of it would be zeros, and a large file would fill the target with them.
+                LogCopyError(0, L"FileRecovery: the file's own record could not be read; its data cannot be found",
+                             path, done);
+                cut = true;
+                itemFault = true;
                 break;
             }
             if (readable < n)
@@ -834,6 +873,11 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
                              FormatLangText(198, L"CRecovery::FileRecovery.WriteError: WritedSize = %d, ReqSize = %d",
                                             (int)written, (int)n),
                              path, done);
+                // A write that reports success but wrote less failed all the same: a drive that ran
+                // out of room in the middle of a write says so only this way (the system writes what
+                // fits), and every later file would meet the same full drive.
+                if (HasNoRoomFor(directory, n - written))
+                    Stop(RECOVERY_STOP_TARGET_FULL);
                 done += written;
                 saved += written < readable ? written : readable;
                 cut = true;
@@ -876,7 +920,7 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     {
         if (size == 0)
             LogVolumeError(215, L"CRecovery::FileRecovery of '%s' failed because file size == 0", path.c_str());
-        else if (!writeFailed && saved == 0 && bad > 0)
+        else if (!writeFailed && saved == 0 && (bad > 0 || itemFault))
             InterlockedIncrement(&m_unreadable);
         DeleteFileW(ToExtendedPath(path).c_str());
         result.Outcome = size == 0 ? RECOVERY_EMPTY : RECOVERY_FAILED;

@@ -69,6 +69,11 @@ extern BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD b
 extern HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share,
                                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
                                                 HANDLE model);
+// Creation of the folders under the target (CreateFolderPath); tests make it fail as a full target does.
+extern int (*g_pfnRecoveryCreateFolderPath)(const wchar_t* path, DWORD* error);
+// Free bytes of the drive a recovered file is written to; tests make the target full.
+extern BOOL(WINAPI* g_pfnRecoveryGetDiskFreeSpaceExW)(LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                                                      PULARGE_INTEGER free);
 
 class CRecovery
 {

@@ -76,6 +76,7 @@ struct PatternReads
     static int64_t BadFrom, BadTo;
     static int Calls;
     static CImageJob* StopJob;
+    static bool StopOnBad;   // StopJob is stopped only by a read that meets a bad sector
     static uint32_t (*Saved)(CVolume*, void*, int64_t, int64_t);
 
     PatternReads()
@@ -83,6 +84,7 @@ struct PatternReads
         BadFrom = BadTo = -1;
         Calls = 0;
         StopJob = 0;
+        StopOnBad = false;
         Saved = g_pfnImageReadSectors;
         g_pfnImageReadSectors = Read;
     }
@@ -91,10 +93,11 @@ struct PatternReads
     static uint32_t Read(CVolume*, void* buffer, int64_t first, int64_t count)
     {
         Calls++;
-        if (StopJob)
+        bool bad = BadFrom >= 0 && first < BadTo && first + count > BadFrom;
+        if (StopJob && (bad || !StopOnBad))
             InterlockedExchange(&StopJob->Running, 0);
         memset(buffer, 0, (size_t)count * 512);
-        if (BadFrom >= 0 && first < BadTo && first + count > BadFrom)
+        if (bad)
             return 0;
         FillPattern((uint8_t*)buffer, first * 512, (uint32_t)count * 512);
         return (uint32_t)count * 512;
@@ -104,6 +107,7 @@ int64_t PatternReads::BadFrom = -1;
 int64_t PatternReads::BadTo = -1;
 int PatternReads::Calls = 0;
 CImageJob* PatternReads::StopJob = 0;
+bool PatternReads::StopOnBad = false;
 uint32_t (*PatternReads::Saved)(CVolume*, void*, int64_t, int64_t) = 0;
 
 struct FailingWrites
@@ -249,7 +253,8 @@ TEST(ImageJobTest, EdgeCasesTable)
         int64_t PartialBytes;  // under the partial name; -1: no file
     };
     const Case cases[] = {
-        {"empty volume", 0, L"empty.dsk", false, 0, false, 1, 0, 0, 0, -1},
+        // A drive whose size was never learnt: an empty file is no image of it.
+        {"empty volume", 0, L"empty.dsk", false, 0, false, 1, 0, 0, -1, -1},
         {"missing folder", 100, L"no\\such\\folder\\x.dsk", false, 0, false, 0, 1, ERROR_PATH_NOT_FOUND, -1, -1},
         {"stopped", 10000, L"stopped.dsk", true, 0, false, 1, 0, 0, -1, 4096 * 512},
         {"target full", 10000, L"full.dsk", false, 2, false, 0, 1, ERROR_DISK_FULL, -1, 4096 * 512},
@@ -338,6 +343,36 @@ TEST(ImageJobTest, PartialImagesOfEarlierTriesAreKept)
     }
     for (int run = 0; run < 3; run++)
         EXPECT_EQ((size_t)(keptSectors[run] * 512), ReadWholeFile(names[run]).size()) << run;
+}
+
+// A stop while the last chunk's failed read is split leaves sectors of it untried: the image is not whole, though no
+// later chunk is left for the loop to notice the stop at.
+TEST(ImageJobTest, AStopDuringTheLastChunksReReadsSetsTheImageAsideAsPartial)
+{
+    TempFolder temp;
+    PatternReads reads;
+    PatternReads::BadFrom = 9000;
+    PatternReads::BadTo = 9001;
+    PatternReads::StopOnBad = true;
+    CVolume* volume = MakeVolume(10000);
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = volume;
+    PatternReads::StopJob = &job;
+    std::wstring path = temp.Path() + L"stopped-late.dsk";
+    wcscpy(job.Path, path.c_str());
+    RunJob(job);
+    sink.Collect();
+    EXPECT_EQ(1, sink.Count(WM_IMAGE_DONE));
+    EXPECT_EQ(0, job.Complete);
+    EXPECT_FALSE(FileExists(path));
+    std::wstring partial = path + L".partial";
+    EXPECT_EQ(partial, std::wstring(job.PartialPath));
+    std::string kept = ReadWholeFile(partial);
+    ASSERT_EQ((size_t)10000 * 512, kept.size());
+    EXPECT_TRUE(kept.substr(0, 8192 * 512) == PatternBytes(0, 8192 * 512)) << "the chunks copied, in place";
+    delete volume;
 }
 
 TEST(ImageJobTest, NeverWrittenOntoTheDriveBeingImaged)

@@ -629,8 +629,9 @@ TEST(CVolumeSplitReadTest, AGoneDriveEndsTheSplitAtOnce)
         EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
         EXPECT_EQ(20480, unreadable.SectorCount());
         EXPECT_EQ(c.Gone ? c.Error : 0u, unreadable.GoneError);
-        // A bad sector's error is split within the budget; a gone drive is read once.
-        EXPECT_EQ(c.Gone ? 1 : 1 + 64, faults.Reads);
+        // A bad sector's error is split within the budget; a gone drive is read once, and the probe
+        // of its first sector fails as well.
+        EXPECT_EQ(c.Gone ? 1 + 1 : 1 + 64, faults.Reads);
     }
     {
         SCOPED_TRACE("the drive goes while a failed read is split");
@@ -638,14 +639,74 @@ TEST(CVolumeSplitReadTest, AGoneDriveEndsTheSplitAtOnce)
         faults.Fail(100);
         faults.GoneAfter = 3;
         CUnreadableSectors unreadable;
-        // The whole read and its first half fail on the bad sector, the second half reads, and
-        // the next read finds the drive gone: what is left is not asked for.
+        // The whole read and its first half fail on the bad sector, the second half reads, the
+        // next read finds the drive gone and so does the probe of the last sector that came: what
+        // is left is not asked for.
         EXPECT_EQ(10240u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
-        EXPECT_EQ(4, faults.Reads);
+        EXPECT_EQ(4 + 1, faults.Reads);
         EXPECT_EQ((DWORD)ERROR_DEVICE_NOT_CONNECTED, unreadable.GoneError);
         std::vector<BadRun> expected = {{0, 10240}};
         EXPECT_TRUE(expected == RunsOf(unreadable));
         ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, "gone");
+    }
+}
+
+// Under Wine a bad sector's EIO arrives as "not ready", and a failing USB bridge may answer one
+// with "not connected": the probe of a sector that read before tells such a sector from a drive
+// that is gone, and the split loses that sector only.
+TEST(CVolumeSplitReadTest, ABadSectorThatAnswersAsIfTheDriveWereGoneIsOnlyThatSector)
+{
+    DiskVolume disk(320);
+    ScopedRetries retries(0);
+    struct Case
+    {
+        const char* What;
+        DWORD Error;
+        std::vector<BadRun> Bad;
+        int64_t ReadBefore;   // a sector read before the split (-1: none)
+    };
+    const Case cases[] = {
+        {"not ready, in the middle", ERROR_NOT_READY, {{100, 1}}, -1},
+        {"not connected, in the middle", ERROR_DEVICE_NOT_CONNECTED, {{100, 1}}, -1},
+        {"not ready, a run", ERROR_NOT_READY, {{125, 7}}, -1},
+        {"not ready, the first of a volume nothing was read of", ERROR_NOT_READY, {{0, 1}}, -1},
+        {"not ready, the first, after another read", ERROR_NOT_READY, {{0, 1}}, 300},
+    };
+    for (const Case& c : cases)
+    {
+        for (int shortReads = 0; shortReads < 2; shortReads++)
+        {
+            SCOPED_TRACE(c.What);
+            SCOPED_TRACE(shortReads ? "reads end short before it" : "reads over it fail");
+            CVolume volume;
+            volume.Kind = VOL_IMAGE;
+            wcscpy(volume.DevicePath, disk.Disk.Path().c_str());
+            volume.Size = (int64_t)disk.Bytes.size();
+            if (c.ReadBefore >= 0)
+            {
+                std::vector<uint8_t> one(512);
+                ASSERT_EQ(512u, volume.ReadSectors(&one[0], c.ReadBefore, 1));
+            }
+            FaultyReads faults;
+            faults.BadError = c.Error;
+            faults.Short = shortReads != 0;
+            int64_t bad = 0;
+            for (const BadRun& run : c.Bad)
+            {
+                faults.Fail(run.First, run.Count);
+                bad += run.Count;
+            }
+            std::vector<uint8_t> buffer(256 * 512, 0xCC);
+            CUnreadableSectors unreadable;
+            EXPECT_EQ((uint32_t)(256 - bad) * 512, volume.ReadSectorsSplit(&buffer[0], 0, 256, &unreadable));
+            EXPECT_TRUE(c.Bad == RunsOf(unreadable));
+            EXPECT_EQ(0u, unreadable.GoneError);
+            EXPECT_FALSE(unreadable.GaveUp);
+            // Each failed read costs one probe more than a bad sector's own error does.
+            EXPECT_LE(faults.Reads, 1 + 2 * (6 * 8) + 2 * (int)c.Bad.size());
+            ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, c.What);
+            volume.Close();
+        }
     }
 }
 

@@ -85,7 +85,7 @@ static BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWO
     {
         if (read)
             *read = 0;
-        SetLastError(ERROR_CRC);
+        SetLastError(faults->BadError);
         return FALSE;
     }
     // What lies ahead of the bad sector, as a read that completed at once.
@@ -93,7 +93,8 @@ static BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWO
 }
 
 FaultyReads::FaultyReads()
-    : Short(false), ShortBy(0), GoneAfter(-1), GoneError(ERROR_DEVICE_NOT_CONNECTED), Reads(0), Faulted(0)
+    : Short(false), ShortBy(0), BadError(ERROR_CRC), GoneAfter(-1), GoneError(ERROR_DEVICE_NOT_CONNECTED), Reads(0),
+      Faulted(0)
 {
     InitializeCriticalSection(&m_lock);
     Current = this;

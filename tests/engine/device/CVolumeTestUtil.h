@@ -53,12 +53,13 @@ private:
 };
 
 // The read-fault seam: every device read (g_pfnVolumeReadFile) that touches one of the chosen
-// sectors of the device file fails as a bad sector does (ERROR_CRC), or, in Short mode, delivers
-// only what lies before the first of them (ShortBy bytes less: a kernel that splits the request
-// at page boundaries of a buffer that does not start on one ends such a read inside the sector
-// before); any other read is the real one. Sectors count from the start of the file the volume
-// reads (a found partition's sectors lie DeviceOffset further on). Once GoneAfter reads have been
-// made (when it is not negative), every read fails as a drive that was pulled out does.
+// sectors of the device file fails as a bad sector does (with BadError: ERROR_CRC, or the "not
+// ready" that Wine makes of EIO), or, in Short mode, delivers only what lies before the first of
+// them (ShortBy bytes less: a kernel that splits the request at page boundaries of a buffer that
+// does not start on one ends such a read inside the sector before); any other read is the real
+// one. Sectors count from the start of the file the volume reads (a found partition's sectors lie
+// DeviceOffset further on). Once GoneAfter reads have been made (when it is not negative), every
+// read fails as a drive that was pulled out does.
 // Every read is counted, and one that a fault answered is counted again.
 class FaultyReads
 {
@@ -69,6 +70,7 @@ public:
     void Clear();
     bool Short;              // a read over a bad sector comes back short instead of failing
     DWORD ShortBy;           // bytes a short read stops before the bad sector (0: at its start)
+    DWORD BadError;          // what a read over a bad sector fails with
     LONG GoneAfter;          // reads after which the drive is gone (-1: never)
     DWORD GoneError;         // what a read of the gone drive fails with
     volatile LONG Reads;     // device reads asked for

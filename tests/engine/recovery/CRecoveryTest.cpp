@@ -829,6 +829,94 @@ TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
               std::wstring(g_pLog->GetLine(g_pLog->GetCount() - 1)).find(RecoveryCountsText(counts)));
 }
 
+DWORD g_FolderError = 0;
+int FailingFolder(const wchar_t*, DWORD* error)
+{
+    if (error)
+        *error = g_FolderError;
+    return 0;
+}
+
+ULONGLONG g_FreeBytes = 0;
+BOOL WINAPI FakeFreeSpace(LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
+{
+    if (available)
+        available->QuadPart = g_FreeBytes;
+    return TRUE;
+}
+
+// Every stop is told as it is, in the file in hand too (the last one included): an abort logs
+// "Recovery aborted.", and a target that is full, whether it refuses a folder or writes less than
+// it was given, stops the job as full instead of failing every file after it with no reason.
+TEST_F(RecoveryJobTest, EveryStopIsToldAsItIsOnTheLastFileToo)
+{
+    struct Case
+    {
+        const char* Name;
+        bool CancelAtFirstWrite;
+        DWORD FolderError;        // the folders under the target cannot be made: this error
+        bool ShortWriteFull;      // the first write writes 1000 bytes, reports success, and the drive is full
+        bool OneFile;             // the file in hand is the last
+        int Reason;
+        size_t Results;           // files tried
+        const wchar_t* Says;      // a log line since the start
+    };
+    const Case cases[] = {
+        {"abort during the last file", true, 0, false, true, RECOVERY_STOP_ABORTED, 1, L"Recovery aborted."},
+        {"a folder on a full target", false, ERROR_DISK_FULL, false, false, RECOVERY_STOP_TARGET_FULL, 1,
+         L"the target drive is full"},
+        {"a folder on a full target, the last file", false, ERROR_DISK_FULL, false, true, RECOVERY_STOP_TARGET_FULL, 1,
+         L"the target drive is full"},
+        {"a short write on a full target", false, 0, true, false, RECOVERY_STOP_TARGET_FULL, 1,
+         L"the target drive is full"},
+        {"a short write on a full target, the last file", false, 0, true, true, RECOVERY_STOP_TARGET_FULL, 1,
+         L"the target drive is full"},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        FakeDrives drives;
+        TempFolder out;
+        CRecovery local;
+        CFoundItem* folder = disk.AddFolder(950 + (int64_t)i * 10, 0, L"photos");
+        CFoundItem* big = disk.AddFile(951 + (int64_t)i * 10, folder->Id, L"big.bin", 0, 20 * 1024 * 1024);
+        CFoundItem* next = disk.AddFile(952 + (int64_t)i * 10, 0, L"next.bin", 0, 1000);
+        local.Files.Add(big);
+        if (!c.OneFile)
+            local.Files.Add(next);
+        wcscpy(g_pTestHost->Settings.TargetFolder, out.Path().c_str());
+        WriteSeams::Reset();
+        if (c.CancelAtFirstWrite)
+            WriteSeams::CancelJob = &local;
+        if (c.ShortWriteFull)
+        {
+            WriteSeams::FailCall = 1;
+            WriteSeams::FailBytes = 1000;
+            g_FreeBytes = 0;
+            g_pfnRecoveryGetDiskFreeSpaceExW = FakeFreeSpace;
+        }
+        if (c.FolderError)
+        {
+            g_FolderError = c.FolderError;
+            g_pfnRecoveryCreateFolderPath = FailingFolder;
+        }
+        size_t lines = g_pLog->GetCount();
+        ASSERT_NE(INVALID_HANDLE_VALUE, local.Start(disk.Volume()));
+        local.Wait();
+        g_pfnRecoveryCreateFolderPath = CreateFolderPath;
+        g_pfnRecoveryGetDiskFreeSpaceExW = GetDiskFreeSpaceExW;
+        CRecoveryCounts counts = local.GetCounts();
+        EXPECT_EQ(c.Reason, counts.Reason);
+        EXPECT_EQ(c.Results, local.GetResults().size());
+        EXPECT_FALSE(FileExists(out.Path() + L"next.bin"));
+        bool said = false;
+        for (size_t l = lines; l < g_pLog->GetCount(); l++)
+            said = said || wcsstr(g_pLog->GetLine(l), c.Says) != nullptr;
+        EXPECT_TRUE(said) << "the log says why the job stopped";
+    }
+}
+
 // --- try to open ---------------------------------------------------------------------------------------
 
 TEST(TryOpenTest, ExecutableTypesTable)

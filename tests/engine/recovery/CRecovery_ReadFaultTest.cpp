@@ -44,12 +44,46 @@ CFoundItem* FindItem(CFatImage& image, const wchar_t* path, std::string* content
 }
 
 // How the seam fails a read over a bad sector: outright, or (as a kernel that splits the request
-// at page boundaries does) short, ending 32 bytes before the end of the sector ahead of the bad one.
-const char* const kFaultModes[] = {"reads over a bad sector fail", "reads end short inside the sector before"};
+// at page boundaries does) short, ending 32 bytes before the end of the sector ahead of the bad one,
+// or outright with an error that could also mean the drive is gone: "not ready" (what Wine makes of
+// a Linux EIO) or "not connected" (a USB bridge that resets after a hard error).
+const char* const kFaultModes[] = {"reads over a bad sector fail", "reads end short inside the sector before",
+                                   "reads over a bad sector answer not ready",
+                                   "reads over a bad sector answer not connected"};
+const int kFaultModeCount = sizeof(kFaultModes) / sizeof(kFaultModes[0]);
 void UseFaultMode(FaultyReads& faults, int mode)
 {
     faults.Short = mode == 1;
     faults.ShortBy = mode == 1 ? 32 : 0;
+    faults.BadError = mode == 2 ? ERROR_NOT_READY : mode == 3 ? ERROR_DEVICE_NOT_CONNECTED : ERROR_CRC;
+}
+
+// Log lines since a line that hold the text (the drive's "no longer answers" by default).
+size_t LinesSince(size_t lines, const wchar_t* text = L"no longer answers")
+{
+    size_t told = 0;
+    for (size_t i = lines; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), text))
+            told++;
+    return told;
+}
+
+// Runs a recover job of the items into a new target folder while the drive, after goneAfter
+// reads, answers every read with error as a drive that was pulled out does. Returns the reads.
+LONG RecoverWhileTheDriveGoes(CRecovery& job, CVolume* volume, const std::vector<CFoundItem*>& items, LONG goneAfter,
+                              DWORD error)
+{
+    TempFolder target;
+    for (CFoundItem* item : items)
+        job.Files.Add(item);
+    wcscpy(g_pTestHost->Settings.TargetFolder, target.Path().c_str());
+    FaultyReads faults;
+    faults.GoneAfter = goneAfter;
+    faults.GoneError = error;
+    HANDLE thread = job.Start(volume);
+    EXPECT_NE(INVALID_HANDLE_VALUE, thread);
+    job.Wait();
+    return faults.Reads;
 }
 
 // Every live file of the walked image, in the walk's order.
@@ -84,7 +118,7 @@ TEST(RecoveryReadFaultTest, EveryReadableByteOfAFileIsCopiedAndTheBadSectorsAreZ
         // In pieces along its chain: the FAT reader's read.
         {L"frag/Fragmented file.bin", {5000, 20000, 36900}},
     };
-    for (int mode = 0; mode < 2; mode++)
+    for (int mode = 0; mode < kFaultModeCount; mode++)
     {
         for (const Case& c : cases)
         {
@@ -124,6 +158,7 @@ TEST(RecoveryReadFaultTest, EveryReadableByteOfAFileIsCopiedAndTheBadSectorsAreZ
             EXPECT_EQ(item->Size, results[0].Written);
             std::string got = ReadWholeFile(results[0].Path);
             EXPECT_TRUE(want == got) << "every byte but the bad sectors' is the file's";
+            EXPECT_EQ(0, job.DriveGone);
         }
     }
 }
@@ -134,12 +169,16 @@ TEST(RecoveryReadFaultTest, ADriveImageIsTheDiskWithZerosForEachBadSectorAndCoun
     std::string source = ReadWholeFile(ImageFile(L".img"));
     ASSERT_GT(source.size(), 3u * IMAGE_CHUNK_SECTORS * 512);
     const int64_t sectors = (int64_t)source.size() / 512;
-    // The first sector, a run across two chunks, a lone one, and the last sector.
-    const std::vector<std::pair<int64_t, int64_t>> bad = {
+    // The first sector, a run across two chunks, a lone one, and the last sector; with an answer
+    // that could mean the drive is gone, the first and the lone one (a drive that has never given a
+    // sector, bad all around its first chunk, cannot prove it is there).
+    const std::vector<std::pair<int64_t, int64_t>> badSectors = {
         {0, 1}, {IMAGE_CHUNK_SECTORS - 2, 5}, {2 * IMAGE_CHUNK_SECTORS + 77, 1}, {sectors - 1, 1}};
-    for (int mode = 0; mode < 2; mode++)
+    const std::vector<std::pair<int64_t, int64_t>> goneAnswers = {{0, 1}, {2 * IMAGE_CHUNK_SECTORS + 77, 1}};
+    for (int mode = 0; mode < kFaultModeCount; mode++)
     {
         SCOPED_TRACE(kFaultModes[mode]);
+        const std::vector<std::pair<int64_t, int64_t>>& bad = mode >= 2 ? goneAnswers : badSectors;
         FaultyReads faults;
         UseFaultMode(faults, mode);
         std::string want = source;
@@ -167,78 +206,122 @@ TEST(RecoveryReadFaultTest, ADriveImageIsTheDiskWithZerosForEachBadSectorAndCoun
         volume.Close();
 
         EXPECT_EQ(0, job.Error);
+        EXPECT_EQ(1, job.Complete);
         EXPECT_EQ(badCount, job.BadSectors);
         std::string copy = ReadWholeFile(job.Path);
         ASSERT_EQ(source.size(), copy.size());
         EXPECT_TRUE(want == copy) << "every readable sector is the disk's";
-        // Each bad run costs a few dozen reads of the splitting, not a read of every sector of its chunk.
+        // Each bad run costs a few dozen reads of the splitting (and of the probes of a "gone"
+        // answer), not a read of every sector of its chunk.
         int64_t chunks = (sectors + IMAGE_CHUNK_SECTORS - 1) / IMAGE_CHUNK_SECTORS;
         EXPECT_LE(faults.Reads, chunks + 5 * 64);
     }
 }
 
+// A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
+// every read from some point on: the probe of a sector that read before fails too, so it is gone.
 TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfterAFewChunks)
 {
     ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
+    const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY};
+    for (DWORD error : errors)
     {
-        SCOPED_TRACE("recovery");
-        CScanRunning running;
-        CFatImage image;
-        ASSERT_TRUE(image.Open(ImageFile(L".img")));
-        image.Walk();
-        g_pTestHost->ScanRunning = 0;
-        std::vector<CFoundItem*> files = LiveFiles(image);
-        ASSERT_GT(files.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS + 2);
-        TempFolder target;
-        CRecovery job;
-        for (CFoundItem* item : files)
-            job.Files.Add(item);
-        wcscpy(g_pTestHost->Settings.TargetFolder, target.Path().c_str());
-        size_t lines = g_pLog->GetCount();
-        FaultyReads faults;
-        faults.GoneAfter = 0;
-        ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(image.Volume));
-        job.Wait();
-        EXPECT_EQ((LONG)ERROR_DEVICE_NOT_CONNECTED, job.DriveGone);
-        // The files tried are those of the chunks it took to be sure; none of them is written.
-        std::vector<CRecoveryResult> results = job.GetResults();
-        EXPECT_LE(results.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS);
-        for (const CRecoveryResult& r : results)
-            EXPECT_EQ(RECOVERY_FAILED, r.Outcome);
-        EXPECT_EQ(0, job.Recovered);
-        // A read or two a chunk, never the split of a whole chunk.
-        EXPECT_LE(faults.Reads, 4 * CDriveGoneWatch::GONE_CHUNKS);
-        size_t told = 0;
-        for (size_t i = lines; i < g_pLog->GetCount(); i++)
-            if (wcsstr(g_pLog->GetLine(i), L"no longer answers"))
-                told++;
-        EXPECT_EQ(1u, told);
+        SCOPED_TRACE(error);
+        {
+            SCOPED_TRACE("recovery");
+            CScanRunning running;
+            CFatImage image;
+            ASSERT_TRUE(image.Open(ImageFile(L".img")));
+            image.Walk();
+            g_pTestHost->ScanRunning = 0;
+            std::vector<CFoundItem*> files = LiveFiles(image);
+            ASSERT_GT(files.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS + 2);
+            CRecovery job;
+            size_t lines = g_pLog->GetCount();
+            LONG reads = RecoverWhileTheDriveGoes(job, image.Volume, files, 0, error);
+            EXPECT_EQ((LONG)error, job.DriveGone);
+            EXPECT_EQ(RECOVERY_STOP_SOURCE_UNREADABLE, job.GetCounts().Reason);
+            // The files tried are those of the chunks it took to be sure; none of them is written.
+            std::vector<CRecoveryResult> results = job.GetResults();
+            EXPECT_LE(results.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS);
+            for (const CRecoveryResult& r : results)
+                EXPECT_EQ(RECOVERY_FAILED, r.Outcome);
+            EXPECT_EQ(0, job.Recovered);
+            // A read or two a chunk and the probe of each, never the split of a whole chunk.
+            EXPECT_LE(reads, 2 * 4 * CDriveGoneWatch::GONE_CHUNKS);
+            EXPECT_EQ(1u, LinesSince(lines));
+        }
+        {
+            SCOPED_TRACE("drive image");
+            std::string source = ReadWholeFile(ImageFile(L".img"));
+            CVolume volume;
+            volume.Kind = VOL_IMAGE;
+            wcsncpy(volume.DevicePath, ImageFile(L".img").c_str(), VOL_PATH_LENGTH - 1);
+            volume.Size = (int64_t)source.size();
+            volume.TotalSectors = (int64_t)source.size() / 512;
+            ASSERT_GT(volume.TotalSectors, (CDriveGoneWatch::GONE_CHUNKS + 1) * IMAGE_CHUNK_SECTORS);
+            TempFolder target;
+            CImageJob job;
+            job.Volume = &volume;
+            wcscpy(job.Path, (target.Path() + L"copy.dsk").c_str());
+            size_t lines = g_pLog->GetCount();
+            FaultyReads faults;
+            // The first chunk reads, then the drive is pulled out.
+            faults.GoneAfter = 1;
+            faults.GoneError = error;
+            HANDLE thread = StartImageJob(&job);
+            ASSERT_NE(INVALID_HANDLE_VALUE, thread);
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            volume.Close();
+            EXPECT_EQ((LONG)error, job.Error) << "the dialog is told why";
+            // Each chunk after the first: its read and the probe of the last sector that came.
+            EXPECT_EQ(1 + 2 * CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
+            EXPECT_EQ(CDriveGoneWatch::GONE_CHUNKS * IMAGE_CHUNK_SECTORS, job.BadSectors);
+            EXPECT_EQ(0, job.Complete);
+            EXPECT_EQ(1u, LinesSince(lines));
+        }
     }
-    {
-        SCOPED_TRACE("drive image");
-        std::string source = ReadWholeFile(ImageFile(L".img"));
-        CVolume volume;
-        volume.Kind = VOL_IMAGE;
-        wcsncpy(volume.DevicePath, ImageFile(L".img").c_str(), VOL_PATH_LENGTH - 1);
-        volume.Size = (int64_t)source.size();
-        volume.TotalSectors = (int64_t)source.size() / 512;
-        ASSERT_GT(volume.TotalSectors, (CDriveGoneWatch::GONE_CHUNKS + 1) * IMAGE_CHUNK_SECTORS);
-        TempFolder target;
-        CImageJob job;
-        job.Volume = &volume;
-        wcscpy(job.Path, (target.Path() + L"copy.dsk").c_str());
-        FaultyReads faults;
-        // The first chunk reads, then the drive is pulled out.
-        faults.GoneAfter = 1;
-        HANDLE thread = StartImageJob(&job);
-        ASSERT_NE(INVALID_HANDLE_VALUE, thread);
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-        volume.Close();
-        EXPECT_EQ((LONG)ERROR_DEVICE_NOT_CONNECTED, job.Error) << "the dialog is told why";
-        EXPECT_EQ(1 + CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
-        EXPECT_EQ(CDriveGoneWatch::GONE_CHUNKS * IMAGE_CHUNK_SECTORS, job.BadSectors);
-    }
+}
+
+// The drive goes while the last file is copied, after an earlier one came back whole: the job
+// says it stopped because the drive is gone, as it does when files are left.
+TEST(RecoveryReadFaultTest, ADriveGoneDuringTheLastFileIsToldAsGone)
+{
+    ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
+    CScanRunning running;
+    CFatImage image;
+    ASSERT_TRUE(image.Open(ImageFile(L".img")));
+    image.Walk();
+    g_pTestHost->ScanRunning = 0;
+    std::string contents;
+    CFoundItem* live = FindItem(image, L"BIG.BIN", &contents);
+    ASSERT_TRUE(live != 0);
+    ASSERT_GT(image.Volume->Size, 4 * RECOVERY_CHUNK_BYTES);
+    // Two runs from the volume's start, read as one piece each chunk (no reader places them): one
+    // of a chunk, and the last one of four chunks.
+    CFoundItem first = *live;
+    first.Flags |= FIF_DELETED;
+    first.Flags &= (uint16_t)~FIF_NAME_ALLOCATED;
+    first.StartOffset = 0;
+    first.Size = RECOVERY_CHUNK_BYTES;
+    first.Name = const_cast<wchar_t*>(L"first.bin");
+    CFoundItem last = first;
+    last.Size = 4 * RECOVERY_CHUNK_BYTES;
+    last.Name = const_cast<wchar_t*>(L"last.bin");
+    CRecovery job;
+    size_t lines = g_pLog->GetCount();
+    // The first file's chunk and the last file's first chunk read; then the drive is pulled out.
+    RecoverWhileTheDriveGoes(job, image.Volume, {&first, &last}, 2, ERROR_NOT_READY);
+    EXPECT_EQ((LONG)ERROR_NOT_READY, job.DriveGone);
+    std::vector<CRecoveryResult> results = job.GetResults();
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(RECOVERY_DONE, results[0].Outcome);
+    EXPECT_EQ(RECOVERY_PARTIAL, results[1].Outcome);
+    EXPECT_EQ(RECOVERY_STOP_SOURCE_UNREADABLE, job.GetCounts().Reason);
+    EXPECT_EQ(1u, LinesSince(lines));
+    EXPECT_GE(LinesSince(lines, RecoveryReasonText(RECOVERY_STOP_SOURCE_UNREADABLE).c_str()), 1u)
+        << "the log says why the job stopped";
 }
 
 TEST(RecoveryReadFaultTest, AnNtfsFileWhoseRecordCannotBeReadIsNotTakenFromTheRunAfterItsStart)
@@ -263,6 +346,7 @@ TEST(RecoveryReadFaultTest, AnNtfsFileWhoseRecordCannotBeReadIsNotTakenFromTheRu
     TempFolder target;
     CRecovery job;
     job.Volume = &t.Volume;
+    WriteSeams::Reset();
     EXPECT_EQ(0, job.RecoverFile(item, target.Path().c_str()));
     std::vector<CRecoveryResult> results = job.GetResults();
     ASSERT_EQ(1u, results.size());
@@ -270,4 +354,8 @@ TEST(RecoveryReadFaultTest, AnNtfsFileWhoseRecordCannotBeReadIsNotTakenFromTheRu
     EXPECT_EQ(0, results[0].Saved);
     EXPECT_TRUE(results[0].Path.empty());
     EXPECT_FALSE(FileExists(target.Path() + L"frag\\two.bin")) << "no file of another file's bytes";
+    // It fails at once: not a chunk of zeros is written for it (a large file's would fill the target).
+    EXPECT_EQ(0, WriteSeams::Calls);
+    EXPECT_EQ(0, WriteSeams::BytesWritten);
+    WriteSeams::Restore();
 }

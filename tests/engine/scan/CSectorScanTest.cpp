@@ -268,26 +268,72 @@ TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
     EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
 }
 
+// A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
+// every read: the probe of a sector fails too, so the drive is gone.
 TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
 {
-    // The volume's own reads, through the device seam: the drive answers "not connected".
-    uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
-    ScanBench bench(8 * 20480);
-    g_pfnScanReadSectors = volumeReads;
-    FaultyReads faults;
-    faults.GoneAfter = 0;
-    size_t lines = g_pLog->GetCount();
-    EXPECT_EQ(1, bench.Scan->Run());
-    // One read a block, not the split of every block, and the scan ends there with a word why.
-    EXPECT_EQ(CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
-    // The blocks before the one that made it sure count as scanned.
-    EXPECT_EQ((CDriveGoneWatch::GONE_CHUNKS - 1) * 20480, bench.Volume.CurrentPosition);
-    size_t told = 0;
-    for (size_t i = lines; i < g_pLog->GetCount(); i++)
-        if (wcsstr(g_pLog->GetLine(i), L"no longer answers"))
-            told++;
-    EXPECT_EQ(1u, told);
-    EXPECT_EQ(VOL_STATUS_READY, bench.Volume.Status);
+    const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY};
+    for (DWORD error : errors)
+    {
+        SCOPED_TRACE(error);
+        // The volume's own reads, through the device seam.
+        uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+        ScanBench bench(8 * 20480);
+        g_pfnScanReadSectors = volumeReads;
+        FaultyReads faults;
+        faults.GoneAfter = 0;
+        faults.GoneError = error;
+        size_t lines = g_pLog->GetCount();
+        EXPECT_EQ(1, bench.Scan->Run());
+        // One read a block and its probe, not the split of every block, and the scan ends there
+        // with a word why.
+        EXPECT_EQ(2 * CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
+        // The blocks before the one that made it sure count as scanned.
+        EXPECT_EQ((CDriveGoneWatch::GONE_CHUNKS - 1) * 20480, bench.Volume.CurrentPosition);
+        size_t told = 0;
+        for (size_t i = lines; i < g_pLog->GetCount(); i++)
+            if (wcsstr(g_pLog->GetLine(i), L"no longer answers"))
+                told++;
+        EXPECT_EQ(1u, told);
+        EXPECT_EQ(VOL_STATUS_READY, bench.Volume.Status);
+    }
+}
+
+// A bad sector that answers as if the drive were gone ("not ready" under Wine, "not connected"
+// from a USB bridge) while every other sector reads: the scan loses that sector and nothing else.
+TEST(CSectorScan, ABadSectorThatAnswersAsIfTheDriveWereGoneLosesOnlyTheFindThatStartsThere)
+{
+    const int64_t sectors = 20480 + 4096;
+    std::vector<uint8_t> bytes((size_t)sectors * 512, 0);
+    const int64_t marks[] = {699, 700, 701, 20479, 20480, 20481, sectors - 1};
+    for (int64_t m : marks)
+        memcpy(&bytes[(size_t)(m * 512)], "HIT", 3);
+    TempDisk disk(bytes, L"scanbad");
+    const DWORD errors[] = {ERROR_NOT_READY, ERROR_DEVICE_NOT_CONNECTED};
+    for (DWORD error : errors)
+    {
+        SCOPED_TRACE(error);
+        uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+        ScanBench bench(sectors);
+        g_pfnScanReadSectors = volumeReads;
+        bench.Volume.Close();
+        wcscpy(bench.Volume.DevicePath, disk.Path().c_str());
+        // The scan follows the analysis, which read the boot sector.
+        uint8_t boot[512];
+        ASSERT_EQ(512u, bench.Volume.ReadSectors(boot, 0, 1));
+        FaultyReads faults;
+        faults.BadError = error;
+        faults.Fail(700);
+        faults.Fail(20480);   // the first sector of the second block
+        EXPECT_EQ(1, bench.Scan->Run());
+        std::vector<int64_t> hits = bench.Hits.Get();
+        std::vector<int64_t> expected = {699ll * 512, 701ll * 512, 20479ll * 512, 20481ll * 512, (sectors - 1) * 512};
+        EXPECT_EQ(expected, hits);
+        EXPECT_EQ(sectors, bench.Volume.CurrentPosition);
+        // Each failed read of the splitting and its probe: a few dozen reads, not one a sector.
+        EXPECT_LE(faults.Reads, 2 + 2 * 3 * 16);
+        bench.Volume.Close();
+    }
 }
 
 TEST(CSectorScan, APatternPastTheSectorSeesOnlyItsOwnBlock)

@@ -48,22 +48,26 @@ public:
     }
 };
 
-// A drive that has gone: every read takes long (until the test lets it go, or a generous fallback) and then fails.
-// Reads while it is not failing pass to the image.
+// A failing drive whose first sector is bad: every read that touches it takes long (until the test lets it go, or a
+// generous fallback) and then fails as a bad sector does, so a split read that was not cancelled would go on with
+// the halves of it (an error that says the drive is gone would end the split whether it was cancelled or not).
+// Once let go, such reads fail at once; reads of other sectors pass to the image.
 HANDLE g_LetGo = nullptr;
-volatile LONG g_Failing = 0;
+volatile LONG g_Holding = 0;
 volatile LONG g_FailedReads = 0;
 volatile LONG g_Reads = 0;
 BOOL WINAPI SlowFailingReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
 {
     InterlockedIncrement(&g_Reads);
-    if (!g_Failing)
+    uint64_t position = overlapped ? ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset : 0;
+    if (position >= 512)
         return ::ReadFile(file, buffer, bytes, read, overlapped);
     InterlockedIncrement(&g_FailedReads);
-    ::WaitForSingleObject(g_LetGo, 120000);
+    if (g_Holding)
+        ::WaitForSingleObject(g_LetGo, 120000);
     if (read)
         *read = 0;
-    ::SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+    ::SetLastError(ERROR_CRC);
     return FALSE;
 }
 
@@ -73,24 +77,24 @@ void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD)
     InterlockedIncrement(&g_Ticks);
 }
 
-class CGoneDrive
+class CSlowBadDrive
 {
 public:
-    CGoneDrive()
+    CSlowBadDrive()
     {
         g_LetGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        g_Failing = 1;
+        g_Holding = 1;
         g_FailedReads = 0;
         g_Reads = 0;
         g_pfnVolumeReadFile = SlowFailingReadFile;
     }
-    // The read in hand fails now; later reads reach the image again.
+    // The read in hand fails now; later reads of the bad sector fail at once.
     void LetGo()
     {
-        g_Failing = 0;
+        g_Holding = 0;
         ::SetEvent(g_LetGo);
     }
-    ~CGoneDrive()
+    ~CSlowBadDrive()
     {
         LetGo();
         // A worker still inside the seam ends before the seam goes.
@@ -246,7 +250,8 @@ TEST_F(CHexViewerPaneTest, TheCloseButtonLeavesThePaneAndTheLayoutSkipsSplitters
 }
 
 // A drive whose reads take long and then fail holds no window: the pane's message loop runs on (its timers tick)
-// while the read waits, and selecting a file cancels the drive's read, which makes no read after the one in hand.
+// while the read waits, and selecting a file cancels the drive's read, which makes no read of the bad sector after
+// the one in hand.
 TEST_F(CHexViewerPaneTest, AReadThatTakesLongRunsOnAWorkerAndANewSelectionCancelsIt)
 {
     CAnalysedImage image(kImage);
@@ -254,7 +259,7 @@ TEST_F(CHexViewerPaneTest, AReadThatTakesLongRunsOnAWorkerAndANewSelectionCancel
     ASSERT_TRUE(item != nullptr);
     std::string want = Oracle();
     {
-        CGoneDrive gone;
+        CSlowBadDrive drive;
         Pane.Show(image.Volume, nullptr);
         // Back on the window thread while the device still holds the read.
         EXPECT_TRUE(Pane.HexEditor.IsReading());
@@ -271,9 +276,9 @@ TEST_F(CHexViewerPaneTest, AReadThatTakesLongRunsOnAWorkerAndANewSelectionCancel
         // Another selection: the drive's read is cancelled, the file's is the one shown.
         Pane.Show(image.Volume, item);
         EXPECT_EQ(std::wstring(L"Fragmented file.bin"), std::wstring(Pane.HexEditor.GetTitle()));
-        gone.LetGo();
+        drive.LetGo();
         WaitForReads();
-        EXPECT_EQ(1, g_FailedReads) << "the cancelled split read asked nothing more of the drive";
+        EXPECT_EQ(1, g_FailedReads) << "the cancelled split read asked nothing more of the bad sector";
         EXPECT_EQ(want, Shown());
         EXPECT_EQ(0, Pane.HexEditor.UnreadableSectors());
     }
@@ -286,8 +291,8 @@ TEST_F(CHexViewerPaneTest, ADriveNotReadyOrWithItsMediumHeldIsNotRead)
     CFoundItem* item = FragmentedFile(image);
     ASSERT_TRUE(item != nullptr);
     std::wstring name = image.Volume->GetDisplayName();
-    CGoneDrive gone;
-    gone.LetGo();
+    CSlowBadDrive drive;
+    drive.LetGo();
     for (int held = 0; held < 2; held++)
     {
         SCOPED_TRACE(held ? "medium held" : "not ready");
