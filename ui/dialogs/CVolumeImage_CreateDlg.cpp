@@ -235,7 +235,9 @@ LRESULT CVolumeImage_CreateDlg::OnImageDone(UINT, WPARAM, LPARAM, BOOL&)
     CImageProgress progress = Job.ReadProgress();
     int64_t bad = progress.BadSectors;
     int64_t total = progress.TotalSectors;
-    if (total > 0 && bad >= total)
+    // A stop by the user closes the dialog before this comes, so an image that is not whole here read nothing of a
+    // drive whose size was never learnt; the user is told as when every read fails.
+    if ((total > 0 && bad >= total) || (total <= 0 && !Job.Complete))
     {
         // Every read failed: the file held zeros, not the drive (the writer has removed it).
         Error = ERROR_READ_FAULT;

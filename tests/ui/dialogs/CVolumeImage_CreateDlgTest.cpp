@@ -311,4 +311,21 @@ TEST_F(CVolumeImageDialogTest, AnImageOfNothingButUnreadableSectorsIsNotFinished
     EXPECT_FALSE(FileExists(m_Target)) << "zeros are no image of the drive";
     EXPECT_FALSE(FileExists(m_Target + L".partial"));
 }
+
+TEST_F(CVolumeImageDialogTest, AnImageOfADriveOfUnknownSizeThatReadNothingSaysSo)
+{
+    // The drive never told its size: the writer reads nothing, and the dialog must not close without a word.
+    m_Source.TotalSectors = 0;
+    m_Source.Size = 0;
+    QueueMessageBoxAnswer(IDOK);
+    CVolumeImage_CreateDlg dialog;
+    QueueDialogAnswer(m_Target);
+    ASSERT_EQ(1, dialog.StartImage(&m_Source, nullptr));
+    CModalSequence::Run([&] { return dialog.DoModal(nullptr); }, {});
+    EXPECT_EQ(0, dialog.Finished);
+    ASSERT_EQ(1u, MessageBoxes.size());
+    EXPECT_EQ(GetLangString(IDS_IMAGE_NOTHING_READ), MessageBoxes[0].Text);
+    EXPECT_FALSE(FileExists(m_Target));
+    EXPECT_FALSE(FileExists(m_Target + L".partial"));
+}
 }
