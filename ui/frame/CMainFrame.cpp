@@ -22,7 +22,7 @@ const DWORD kPaneStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDR
 
 CMainFrame::CMainFrame(CLocalComputer* computer)
     : View(computer), m_Computer(computer), m_Menu(nullptr), m_ProgressShown(true), m_FindShown(false),
-      m_Marquee(false)
+      m_Marquee(false), m_LastCheckClick(0)
 {
     m_ViewHook.Frame = this;
 }
@@ -31,6 +31,7 @@ CMainFrame::~CMainFrame()
 {
     if (m_hWnd && ::IsWindow(m_hWnd))
         ::DestroyWindow(m_hWnd);
+    ForgetCheckClicks();
     if (m_Menu)
         ::DestroyMenu(m_Menu);
 }
@@ -194,6 +195,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     KillTimer(ProgressTimer);
     KillTimer(RepaintTimer);
+    ForgetCheckClicks();
     if (CMessageLoop* loop = g_Module.GetMessageLoop())
     {
         loop->RemoveMessageFilter(this);

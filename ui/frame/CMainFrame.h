@@ -25,7 +25,6 @@
 #include "winlib/CToolBarCtrl.h"
 #include "winlib/CUpdateUI.h"
 
-#include <deque>
 #include <map>
 #include <stdint.h>
 #include <string>
@@ -199,13 +198,14 @@ private:
         LRESULT OnPaneClose(WORD, WORD, HWND, BOOL&);
     };
 
-    // A click on a check icon waiting for its WM_TREE_CHECK_CLICKED: the node is found again from its record,
-    // because a refill in between frees the handle.
+    // A click on a check icon waiting for its WM_TREE_CHECK_CLICKED, which carries the click's number: the node is
+    // found again from its record, because a refill in between frees the handle.
     struct CCheckClick
     {
         const CFoundItem* Item;   // compared only
         CFoundItems* Store;       // null for a volume node
         uint64_t Generation;      // the store's change generation at the click
+        CVolume* Volume;          // the node's volume, whose use is held until the message is handled
     };
     struct CCheckCount
     {
@@ -261,6 +261,10 @@ private:
     bool OnTreeClick(const NMHDR* header);
     // The node a click was on as the tree is now; null when it went (or a new analysis released its record).
     HTREEITEM FindClickedNode(const CCheckClick& click) const;
+    // Takes the click of that number out of those waiting and lets go of its volume's use.
+    void ForgetCheckClick(UINT number);
+    // Lets go of every click still waiting (the window goes).
+    void ForgetCheckClicks();
     // Check icons for the nodes on screen that have none yet, from their records.
     void AssignCheckImages();
     void SetCheckImage(HTREEITEM node, int image);
@@ -284,5 +288,7 @@ private:
     bool m_FindShown;
     bool m_Marquee;
     std::map<HTREEITEM, CCheckCount> m_CheckCounts;
-    std::deque<CCheckClick> m_CheckClicks;   // in the order their messages were posted
+    // By the number each one's message carries (never 0: a message without one came from another sender).
+    std::map<UINT, CCheckClick> m_CheckClicks;
+    UINT m_LastCheckClick;
 };

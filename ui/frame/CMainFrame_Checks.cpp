@@ -85,20 +85,46 @@ bool CMainFrame::OnTreeClick(const NMHDR* header)
     if (node && (hit.flags & TVHT_ONITEMSTATEICON))
     {
         CFoundItem* item = View.Tree.GetNodeItem(node);
-        CCheckClick click = {item, NodeStore(View.Tree, node, item), 0};
+        CCheckClick click = {item, NodeStore(View.Tree, node, item), 0, View.Tree.GetNodeVolume(node)};
         if (click.Store)
             click.Generation = click.Store->GetChangeGeneration();
+        // The message names its click by number, so that a message lost or sent by anyone else never puts a
+        // click on another one's node.
+        if (++m_LastCheckClick == 0)
+            ++m_LastCheckClick;
+        UINT number = m_LastCheckClick;
         try
         {
-            m_CheckClicks.push_back(click);
+            m_CheckClicks[number] = click;
         }
         catch (...)
         {
             return true;
         }
-        PostMessage(WM_TREE_CHECK_CLICKED, 0, (LPARAM)node);
+        // The store the click names stays until its message is handled.
+        if (click.Volume)
+            click.Volume->AddUse();
+        if (!PostMessage(WM_TREE_CHECK_CLICKED, number, (LPARAM)node))
+            ForgetCheckClick(number);
     }
     return true;
+}
+
+void CMainFrame::ForgetCheckClick(UINT number)
+{
+    std::map<UINT, CCheckClick>::iterator found = m_CheckClicks.find(number);
+    if (found == m_CheckClicks.end())
+        return;
+    CVolume* volume = found->second.Volume;
+    m_CheckClicks.erase(found);
+    if (volume)
+        volume->ReleaseUse();
+}
+
+void CMainFrame::ForgetCheckClicks()
+{
+    while (!m_CheckClicks.empty())
+        ForgetCheckClick(m_CheckClicks.begin()->first);
 }
 
 HTREEITEM CMainFrame::FindClickedNode(const CCheckClick& click) const
@@ -110,20 +136,17 @@ HTREEITEM CMainFrame::FindClickedNode(const CCheckClick& click) const
 
 // The handle in lParam is never followed as it stands: the click's record names the node, and a handle posted by
 // anyone else is used only while the tree still has it.
-LRESULT CMainFrame::OnTreeCheckClicked(UINT, WPARAM, LPARAM lParam, BOOL&)
+LRESULT CMainFrame::OnTreeCheckClicked(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    HTREEITEM node = nullptr;
-    if (!m_CheckClicks.empty())
+    std::map<UINT, CCheckClick>::iterator found = wParam ? m_CheckClicks.find((UINT)wParam) : m_CheckClicks.end();
+    if (found != m_CheckClicks.end())
     {
-        CCheckClick click = m_CheckClicks.front();
-        m_CheckClicks.pop_front();
-        node = FindClickedNode(click);
+        // Toggled while the click's volume is still held: its store may go once the use is let go.
+        ToggleCheck(FindClickedNode(found->second));
+        ForgetCheckClick((UINT)wParam);
+        return 0;
     }
-    else if (View.Tree.HasNode((HTREEITEM)lParam))
-    {
-        node = (HTREEITEM)lParam;
-    }
-    ToggleCheck(node);
+    ToggleCheck(View.Tree.HasNode((HTREEITEM)lParam) ? (HTREEITEM)lParam : nullptr);
     return 0;
 }
 

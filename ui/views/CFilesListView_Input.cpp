@@ -73,7 +73,7 @@ void CFilesListView::OnHeaderClick(int column)
     TakeIncoming();
     // A big folder's keys are made and sorted on the sorter's thread; the rows keep their order (and the window
     // answers) until the new one comes in whole.
-    if (Sorter.SortInBackground(SortColumn, SortDescending, GetStore(), m_hWnd, WM_LIST_SORTED))
+    if (Sorter.SortInBackground(SortColumn, SortDescending, GetStore(), m_hWnd, WM_LIST_SORTED, Volume))
         return;
     CKeptSelection kept = KeepSelection();
     Sorter.Sort(SortColumn, SortDescending, GetStore(), -1);

@@ -13,6 +13,8 @@
 #include <new>
 #include <numeric>
 
+DWORD_PTR(WINAPI* g_pfnSorterGetFileInfoW)(LPCWSTR, DWORD, SHFILEINFOW*, UINT, UINT) = ::SHGetFileInfoW;
+
 namespace
 {
 const uint32_t kFolderBit = 0x80000000u;
@@ -190,6 +192,7 @@ struct CFilesSorter::CJob
     int Column = 0;
     int Descending = 0;
     CFoundItems* Store = nullptr;
+    CVolumeUseHold VolumeUse;   // the store's volume, until the thread no longer reads it
     uint64_t Generation = 0;
     std::shared_ptr<CTypeTable> Types;
     HWND Window = nullptr;
@@ -328,7 +331,8 @@ bool CFilesSorter::Sort(int column, int descending, CFoundItems* store, int budg
     return IsOrdered();
 }
 
-bool CFilesSorter::SortInBackground(int column, int descending, CFoundItems* store, HWND window, UINT message)
+bool CFilesSorter::SortInBackground(int column, int descending, CFoundItems* store, HWND window, UINT message,
+                                    CVolume* volume)
 {
     if (column < 0 || column >= ColumnCount)
         column = ColumnName;
@@ -353,6 +357,7 @@ bool CFilesSorter::SortInBackground(int column, int descending, CFoundItems* sto
     job->Column = column;
     job->Descending = descending ? 1 : 0;
     job->Store = store;
+    job->VolumeUse.Set(volume);
     job->Types = m_Types;
     job->Window = window;
     job->Message = message;
@@ -364,6 +369,7 @@ bool CFilesSorter::SortInBackground(int column, int descending, CFoundItems* sto
     HANDLE thread = ::CreateThread(nullptr, 0, JobThread, start, 0, nullptr);
     if (!thread)
     {
+        job->VolumeUse.Release();
         delete start;
         return false;
     }
@@ -436,6 +442,8 @@ DWORD WINAPI CFilesSorter::JobThread(LPVOID parameter)
     {
         job->Failed = true;
     }
+    // The store is read no more (the rest is the job's own copy).
+    job->VolumeUse.Release();
     job->Done = true;
     if (!job->LetGo)
         ::PostMessageW(job->Window, job->Message, 0, 0);
@@ -515,6 +523,38 @@ void CFilesSorter::Reverse()
 bool CFilesSorter::ComputeKeys(CFoundItems* store, int end)
 {
     CKeyer keyer = {m_KeyColumn, &m_Pool, m_Types.get()};
+    if (m_KeyColumn == ColumnType)
+    {
+        // A type not met before is the shell's question, which may take long: what it needs of each record is
+        // copied under the store's lock and asked once the lock is let go, so that neither the analysis threads
+        // nor a paint wait for the shell.
+        std::vector<CTypeOf> types;
+        {
+            CFoundItemsLock hold(store);
+            try
+            {
+                types.reserve((size_t)(end - m_Keyed));
+                for (int i = m_Keyed; i < end; ++i)
+                    types.push_back(CTypeOf::Of(m_Rows[(size_t)i].Item));
+            }
+            catch (...)
+            {
+                // The rows copied are keyed; the next is dropped below.
+            }
+        }
+        for (size_t i = 0; i < types.size(); ++i, ++m_Keyed)
+        {
+            try
+            {
+                keyer.KeyType(m_Rows[(size_t)m_Keyed], types[i]);
+            }
+            catch (...)
+            {
+                break;
+            }
+        }
+    }
+    else
     {
         CFoundItemsLock hold(store);
         for (; m_Keyed < end; ++m_Keyed)
@@ -723,7 +763,8 @@ std::wstring CFilesSorter::CTypeTable::ShellTypeName(const wchar_t* extension, s
     std::wstring probe = L"a" + std::wstring(extension, length);
     SHFILEINFOW info;
     memset(&info, 0, sizeof(info));
-    if (!::SHGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
+    if (!g_pfnSorterGetFileInfoW(probe.c_str(), attributes, &info, sizeof(info),
+                                 SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
         return std::wstring();
     info.szTypeName[(sizeof(info.szTypeName) / sizeof(wchar_t)) - 1] = 0;
     return info.szTypeName;

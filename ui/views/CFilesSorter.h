@@ -1,6 +1,7 @@
 // The rows of a found-files list and their order: folders before files, then the sort column either way.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 #include <stdint.h>
 #include <atomic>
 #include <deque>
@@ -12,6 +13,11 @@
 
 struct CFoundItem;
 class CFoundItems;
+class CVolume;
+
+// The shell's call for a type name (SHGetFileInfoW); a seam for tests.
+extern DWORD_PTR(WINAPI* g_pfnSorterGetFileInfoW)(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size,
+                                                  UINT flags);
 
 // Sorting compares keys made once per row and kept: a text key is the system's sort key of the text
 // (the order lstrcmpiW gives) and a type key the rank of the type's name among the names met, so a
@@ -72,8 +78,10 @@ public:
     // Starts that sort on a thread of its own when it has keys to make for BackgroundRows rows or more; message
     // (wParam 0) is posted to the window when its order can be taken in by TakeBackgroundSort. False, with
     // nothing started, when the sort is cheap here (only a turn of the direction, or few rows) or no thread
-    // starts: Sort does it then. A sort on its thread already running is let go first.
-    bool SortInBackground(int column, int descending, CFoundItems* store, HWND window, UINT message);
+    // starts: Sort does it then. A sort on its thread already running is let go first. The thread holds a use of
+    // the volume (when given) whose store it reads until it ends, so the store outlasts a let-go sort.
+    bool SortInBackground(int column, int descending, CFoundItems* store, HWND window, UINT message,
+                          CVolume* volume = nullptr);
     // A sort runs on its thread (its order not yet taken in).
     bool IsSorting() const { return m_Job != nullptr; }
     // Takes in the order the thread made: its rows in order, then the rows added meanwhile (to be merged in by the

@@ -13,6 +13,7 @@
 #include "ui/views/CSearchBarView.h"
 #include "winlib/CPaneContainer.h"
 #include "winlib/CScrollWindow.h"
+#include "engine/device/CVolume.h"
 #include "engine/found/CFoundItemArray.h"
 #include <windows.h>
 #include <atomic>
@@ -23,7 +24,6 @@
 
 struct CFoundItem;
 class CFoundItems;
-class CVolume;
 
 // A scroll window that hosts one dialog, which scrolls with it.
 class CDialogScrollView : public CScrollWindowImpl<CDialogScrollView>
@@ -73,7 +73,7 @@ public:
     // Keeps the item among the results when it matches; the search thread's call.
     void AddIfMatch(const CFoundItem* item);
 
-    // Stops a running search and empties the results.
+    // Stops a running search and empties the results; the bar can search again at once.
     void Reset();
     // WM_FIND: the bar's criteria over the volume's store, on the search thread (the results are emptied
     // first). The results list holds a use of the volume while it shows its items.
@@ -113,6 +113,9 @@ private:
     struct CSearchRun
     {
         CFoundItems* Store = nullptr;
+        // The volume whose store is searched, when it is the list's: its use is the thread's until the thread
+        // ends, so the store stays while a let-go search still reads it, whatever the list holds by then.
+        CVolumeUseHold VolumeUse;
         bool FeedsList = false;  // the search hands its finds to the results list (its store is the list's)
         CFindCriteria Criteria;
         std::atomic<bool> Stop{false};

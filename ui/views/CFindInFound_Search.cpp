@@ -177,6 +177,8 @@ void CFindInFound::Reset()
         m_Run.reset();
         m_Results.RemoveAll();
     }
+    // A search let go never tells the bar of its end: the bar is given back its button here.
+    m_Bar.EnableSearch(TRUE);
     // Forget keeps the list's volume (and its use) for the next search of it.
     if (Results.m_hWnd)
         Results.Forget();
@@ -252,6 +254,8 @@ bool CFindInFound::StartSearch(CFoundItems* store, const CFindCriteria& criteria
         return false;
     run->Store = store;
     run->FeedsList = Results.m_hWnd && Results.GetStore() == store;
+    if (run->FeedsList)
+        run->VolumeUse.Set(Results.GetVolume());
     CThreadStart* start = new (std::nothrow) CThreadStart{this, run};
     if (!start)
         return false;
@@ -294,6 +298,8 @@ DWORD WINAPI CFindInFound::SearchThread(void* param)
 {
     CThreadStart* start = static_cast<CThreadStart*>(param);
     start->Owner->Search(start->Run);
+    // The store is read no more: the volume may go, though the run itself is still the pane's current one.
+    start->Run->VolumeUse.Release();
     delete start;
     return 0;
 }

@@ -240,6 +240,10 @@ private:
     // The item ID_INFORMATION and ID_RECOVER act on and the volume whose store holds it: the first selected
     // result while the results are the selection source, else the current item.
     CFoundItem* CommandItem(CVolume** volume) const;
+    // Whether CommandItem has an item to give (the commands' state, asked at every idle).
+    bool HasCommandItem() const;
+    // The volume whose store the selection's items belong to, without collecting them.
+    CVolume* SelectionVolume() const;
     // The volume a search runs over: the tree's selected drive (or the drive above its selected folder) when its
     // store holds anything, else the one under analysis.
     CVolume* SearchVolume() const;

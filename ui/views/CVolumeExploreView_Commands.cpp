@@ -13,6 +13,8 @@
 #include "ui/dialogs/CRecoveryProgressDlg.h"
 #include "winlib/CFileDialog.h"
 
+#include <algorithm>
+
 namespace
 {
 const int kMaxFolderDepth = 4096;
@@ -50,6 +52,44 @@ HWND CVolumeExploreView::GetSelectionSource() const
     if (focused == Find.Results.m_hWnd && List.m_hWnd && List.IsWindowVisible())
         return List.m_hWnd;
     return nullptr;
+}
+
+CVolume* CVolumeExploreView::SelectionVolume() const
+{
+    HWND source = GetSelectionSource();
+    if (!source)
+        return nullptr;
+    if (source == List.m_hWnd)
+        return List.GetVolume();
+    if (source == Find.Results.m_hWnd)
+        return Find.Results.GetVolume();
+    if (source == Tree.m_hWnd)
+        return Tree.GetNodeVolume(Tree.GetSelectedItem());
+    return nullptr;
+}
+
+// An item reached twice (files picked among the find results beside their folder, or a folder inside another
+// one picked) is kept where it came first: the job would write it twice and count it twice.
+static void KeepFirstOfEach(CFoundItemArray& items)
+{
+    std::vector<CFoundItem*>& all = items.Vector();
+    if (all.size() < 2)
+        return;
+    std::vector<CFoundItem*> sorted(all);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+        return;
+    std::vector<bool> taken(sorted.size(), false);
+    size_t kept = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        size_t at = (size_t)(std::lower_bound(sorted.begin(), sorted.end(), all[i]) - sorted.begin());
+        if (taken[at])
+            continue;
+        taken[at] = true;
+        all[kept++] = all[i];
+    }
+    all.resize(kept);
 }
 
 int CVolumeExploreView::CollectSelection(CFoundItemArray& items, CVolume** volume)
@@ -91,6 +131,7 @@ int CVolumeExploreView::CollectSelection(CFoundItemArray& items, CVolume** volum
             if (IsFolder(store, item))
                 AddFolderContents(store, item, items, visited, 0);
         }
+        KeepFirstOfEach(items);
     }
     catch (...)
     {
@@ -152,12 +193,32 @@ CFoundItem* CVolumeExploreView::CommandItem(CVolume** volume) const
 {
     if (GetSelectionSource() == Find.Results.m_hWnd && Find.Results.m_hWnd)
     {
-        CFoundItem* item = Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED));
+        // A single selection is read from the focused row; only a larger one has the control look for its first
+        // row, through the rows before it.
+        CFoundItem* item = nullptr;
+        UINT selected = Find.Results.GetSelectedCount();
+        if (selected == 1)
+        {
+            std::vector<CFoundItem*> items = Find.Results.GetSelectedItems();
+            item = items.empty() ? nullptr : items[0];
+        }
+        else if (selected > 1)
+        {
+            item = Find.Results.GetItemAt(Find.Results.GetNextItem(-1, LVNI_SELECTED));
+        }
         *volume = item ? Find.Results.GetVolume() : nullptr;
         return *volume ? item : nullptr;
     }
     *volume = m_CurrentVolume;
     return CurrentItem;
+}
+
+bool CVolumeExploreView::HasCommandItem() const
+{
+    // What the command's state needs is only whether there is one: the count, never a look for its row.
+    if (GetSelectionSource() == Find.Results.m_hWnd && Find.Results.m_hWnd)
+        return Find.Results.GetVolume() && Find.Results.GetSelectedCount() > 0;
+    return CurrentItem != nullptr;
 }
 
 // --- analysis ------------------------------------------------------------------------------------------
@@ -318,10 +379,8 @@ LRESULT CVolumeExploreView::OnRecover(WORD, WORD, HWND, BOOL&)
         return 0;
     CVolumeUseHold hold(volume);
     // The dialog checks the target against the drive the files will be read from, which is the selection's,
-    // not the one under analysis; the job collects the selection again when it starts.
-    CFoundItemArray files;
-    CVolume* source = nullptr;
-    CollectSelection(files, &source);
+    // not the one under analysis. The files themselves are collected by the job when it starts.
+    CVolume* source = SelectionVolume();
     CVolumeUseHold holdSource(source);
     Dialogs().Recover(m_hWnd, item, source ? source : (volume ? volume : m_CurrentVolume));
     return 0;
@@ -427,7 +486,11 @@ LRESULT CVolumeExploreView::OnResetSize(WORD, WORD, HWND, BOOL&)
 
 LRESULT CVolumeExploreView::OnSelectAll(WORD, WORD, HWND, BOOL&)
 {
-    List.SelectAll();
+    // The rows the user sees, which the file commands then act on: the find results while they are the source.
+    if (Find.Results.m_hWnd && GetSelectionSource() == Find.Results.m_hWnd)
+        Find.Results.SelectAll();
+    else
+        List.SelectAll();
     return 0;
 }
 

@@ -323,8 +323,7 @@ void CVolumeExploreView::UpdateCommandUI()
     UIEnable(ID_SEARCH_LOST_DRIVES, !analysing && computer && computer->SelectedVolume);
     UIEnable(ID_VIEW_SEARCH, !analysing);
     UIEnable(ID_STOP_ANALYZING, analysing);
-    CVolume* itemVolume = nullptr;
-    bool current = CommandItem(&itemVolume) && !analysing;
+    bool current = HasCommandItem() && !analysing;
     UIEnable(ID_INFORMATION, current && dialogs.Information);
     UIEnable(ID_RECOVER, current && dialogs.Recover && dialogs.RecoveryProgress);
     bool selection = !analysing && HasSelection();

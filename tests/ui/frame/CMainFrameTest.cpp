@@ -364,3 +364,26 @@ TEST_F(CMainFrameCheckTest, AClickHandledAfterARefillChecksTheRecordsNewNode)
     PumpIdle();
     EXPECT_EQ(0, Docs->Flags & FIF_CHECKED);
 }
+
+// Each click's message names its own click: a message from any other sender handled before it takes no click's place
+// (it acts on the node it names, while the tree has it), and the click's volume is held until its message is handled.
+TEST_F(CMainFrameCheckTest, AClickIsNeverTakenByAnotherSendersMessage)
+{
+    CreateFrame();
+    HTREEITEM sub = Node(L"Test disk 0/C: (SYSTEM)/Filesystem/docs/sub");
+    HTREEITEM root = Node(L"Test disk 0/C: (SYSTEM)/Filesystem");
+    ASSERT_TRUE(sub && root);
+    ASSERT_TRUE(PumpUntil([&] { return StateImage(root) != 0; }, "the check icons"));
+    CFoundItems* store = System->FoundItems;
+    ASSERT_EQ(0, store->Root->Flags & FIF_CHECKED);
+    ASSERT_EQ(0, Sub->Flags & FIF_CHECKED);
+    LONG uses = System->UseCount;
+
+    ClickCheckIcon(root);  // its message waits in the queue
+    EXPECT_EQ(uses + 1, System->UseCount) << "the click holds its volume until its message is handled";
+    ::SendMessageW(Frame->m_hWnd, WM_TREE_CHECK_CLICKED, 0, (LPARAM)sub);
+    PumpIdle();
+    EXPECT_NE(0, store->Root->Flags & FIF_CHECKED) << "the click checked its own node";
+    EXPECT_NE(0, Sub->Flags & FIF_CHECKED) << "the other message the node it names";
+    EXPECT_EQ(uses, System->UseCount);
+}

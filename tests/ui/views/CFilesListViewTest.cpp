@@ -358,4 +358,31 @@ TEST_F(CFilesListViewTest, AFolderFilledInSlicesEndsWithItsFirstRowPickedUnlessT
         EXPECT_EQ(1, (int)::SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0));
     }
 }
+// A big folder's sort runs on a thread that reads the store: it holds the volume's use itself, so the list letting go
+// of its volume (a new folder of another drive, or its end before its sorter lets the sort go) never leaves a
+// thread reading a store whose volume may be freed.
+TEST_F(CFilesListViewTest, ASortOnItsThreadHoldsTheVolumeWhileItReadsTheStore)
+{
+    const int rows = CFilesSorter::BackgroundRows + 100;
+    for (int i = 0; i < rows; ++i)
+    {
+        wchar_t name[32];
+        swprintf(name, 32, L"n%06d.jpg", (i * 7919) % rows);
+        Test->AddFile(System, 1000000 + i, Photos->Id, name, i, true);
+    }
+    ASSERT_TRUE(ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/photos") != nullptr);
+    CFilesListView& list = View->List;
+    ASSERT_TRUE(PumpUntil([&] { return list.GetRowCount() > rows && list.Sorter.IsOrdered(); }, "the folder's rows"));
+    LONG uses = System->UseCount;
+    {
+        // Held on this thread (whose own calls take it again), the lock keeps the sort at its first look into the
+        // store.
+        CFoundItemsLock hold(System->FoundItems);
+        ClickHeader(CFilesSorter::ColumnSize);
+        ASSERT_TRUE(list.IsSorting());
+        list.SetFolder(nullptr, nullptr);
+        EXPECT_EQ(uses, System->UseCount) << "the list let go, the sort still to read the store holds the volume";
+    }
+    EXPECT_TRUE(PumpUntil([&] { return System->UseCount == uses - 1; }, "the sort's end lets the volume go"));
+}
 }

@@ -251,4 +251,56 @@ TEST_F(CFilesSorterTest, ABigFolderIsSortedOnAThreadAndKeepsItsOrderUntilTakenIn
     EXPECT_EQ(0, Sorter.GetCount());
     ::DestroyWindow(window);
 }
+// A type met for the first time is the shell's question, which can take long: it is asked with the store's lock let
+// go, also by a sort done on the window's thread, so that the analysis threads and a paint never wait for the shell.
+CFoundItems* g_ProbedStore = nullptr;
+int g_TypeQuestions = 0;
+int g_QuestionsUnderTheLock = 0;
+std::vector<HANDLE> g_LockProbes;
+
+DWORD WINAPI TakeTheStoresLock(LPVOID)
+{
+    CFoundItemsLock hold(g_ProbedStore);
+    return 0;
+}
+
+DWORD_PTR WINAPI TypeNameProbingTheLock(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags)
+{
+    ++g_TypeQuestions;
+    if (g_QuestionsUnderTheLock == 0)
+    {
+        // Another thread takes the lock at once unless the asking thread holds it.
+        HANDLE probe = ::CreateThread(nullptr, 0, TakeTheStoresLock, nullptr, 0, nullptr);
+        if (probe && ::WaitForSingleObject(probe, 20000) != WAIT_OBJECT_0)
+            ++g_QuestionsUnderTheLock;
+        if (probe)
+            g_LockProbes.push_back(probe);
+    }
+    return ::SHGetFileInfoW(path, attributes, info, size, flags);
+}
+
+TEST_F(CFilesSorterTest, TypeNamesAreAskedOfTheShellWithTheStoresLockLetGo)
+{
+    static const wchar_t* const names[] = {L"a.qz1", L"b.qz2", L"c.qz3", L"d.qz1", L"folderless", L"e.QZ2"};
+    for (const wchar_t* name : names)
+        Sorter.Add(File(name, 1, 1));
+    Sorter.Add(Folder(L"sub"));
+    g_ProbedStore = Volume->FoundItems;
+    g_TypeQuestions = 0;
+    g_QuestionsUnderTheLock = 0;
+    DWORD_PTR(WINAPI * real)(LPCWSTR, DWORD, SHFILEINFOW*, UINT, UINT) = g_pfnSorterGetFileInfoW;
+    g_pfnSorterGetFileInfoW = TypeNameProbingTheLock;
+    bool ordered = Sorter.Sort(CFilesSorter::ColumnType, 0, Volume->FoundItems, -1);
+    g_pfnSorterGetFileInfoW = real;
+    for (HANDLE probe : g_LockProbes)
+    {
+        ::WaitForSingleObject(probe, 60000);
+        ::CloseHandle(probe);
+    }
+    g_LockProbes.clear();
+    EXPECT_GT(g_TypeQuestions, 0);
+    EXPECT_EQ(0, g_QuestionsUnderTheLock) << "the shell was asked under the store's lock";
+    EXPECT_TRUE(ordered);
+    ExpectOrdered(CFilesSorter::ColumnType, 0);
+}
 }

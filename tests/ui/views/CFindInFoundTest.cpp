@@ -2,6 +2,7 @@
 // bar's presets and what "Search" hands on, and the search thread.
 #include <gtest/gtest.h>
 #include "tests/harness/CWindowTestHarness.h"
+#include "tests/ui/views/ExploreTestUtil.h"
 #include "ui/views/CFindInFound.h"
 #include "app/CApp.h"
 #include "engine/found/CFoundItem.h"
@@ -481,23 +482,6 @@ TEST_F(CFindInFoundTest, StartingAgainJoinsTheRunningSearchFirst)
     PumpIdle();
 }
 
-// Holds a store's lock (as a scan adding finds does) until told to let go, or a watchdog's half minute.
-struct CLockHolder
-{
-    CFoundItems* Store;
-    HANDLE Taken;
-    HANDLE LetGo;
-    bool Told = false;
-    static DWORD WINAPI Run(LPVOID p)
-    {
-        CLockHolder* h = (CLockHolder*)p;
-        CFoundItemsLock hold(h->Store);
-        ::SetEvent(h->Taken);
-        h->Told = ::WaitForSingleObject(h->LetGo, 30000) == WAIT_OBJECT_0;
-        return 0;
-    }
-};
-
 TEST_F(CFindInFoundTest, StoppingOrStartingAgainNeverWaitsForTheSearchThread)
 {
     CFindStore store(ManyItems());
@@ -505,10 +489,8 @@ TEST_F(CFindInFoundTest, StoppingOrStartingAgainNeverWaitsForTheSearchThread)
     CFindCriteria all;
     ASSERT_TRUE(m_Find.StartSearch(&store.Store, all));
     // The search thread is kept at the store's lock by another thread: Stop and a new search return all the same.
-    CLockHolder holder = {&store.Store, ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
-                          ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    HANDLE thread = ::CreateThread(nullptr, 0, CLockHolder::Run, &holder, 0, nullptr);
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(holder.Taken, 30000));
+    explore_test::CStoreLockHolder holder(&store.Store);
+    ASSERT_TRUE(holder.WaitUntilTaken());
     int before = m_Find.GetResultCount();
     m_Find.OnFindReset();
     EXPECT_FALSE(m_Find.IsSearching());
@@ -516,17 +498,41 @@ TEST_F(CFindInFoundTest, StoppingOrStartingAgainNeverWaitsForTheSearchThread)
     EXPECT_TRUE(m_Find.IsSearching());
     m_Find.Reset();
     EXPECT_EQ(0, m_Find.GetResultCount());
-    ::SetEvent(holder.LetGo);
-    ::WaitForSingleObject(thread, 60000);
-    ::CloseHandle(thread);
+    holder.Release();
     EXPECT_TRUE(holder.Told) << "the calls above waited for the lock's holder";
     // The searches let go add nothing once the lock is free.
     m_Find.WaitForSearch();
     PumpIdle();
     EXPECT_EQ(0, m_Find.GetResultCount());
     EXPECT_LE(before, 200000);
-    ::CloseHandle(holder.Taken);
-    ::CloseHandle(holder.LetGo);
+}
+
+// A new analysis resets the pane while its search still runs: the search let go never tells the bar it ended, and
+// the bar must be able to search again all the same.
+TEST_F(CFindInFoundTest, AResetMidSearchLeavesTheBarAbleToSearchAgain)
+{
+    CFindStore store(KnownItems());
+    explore_test::CStoreLockHolder holder(&store.Store);
+    ASSERT_TRUE(holder.WaitUntilTaken());
+    // The search waits at the store's lock: it is still running when the pane is reset.
+    CFindCriteria all;
+    ASSERT_TRUE(m_Find.StartSearch(&store.Store, all));
+    EXPECT_FALSE(Enabled(IDOK));
+    m_Find.Reset();
+    holder.Release();
+    m_Find.WaitForSearch();
+    PumpIdle();
+    EXPECT_TRUE(holder.Told);
+    EXPECT_TRUE(Enabled(IDOK)) << "the bar can search again after the reset";
+    // And a search from the bar finds what it finds.
+    Click(FindControl(m_Bar, IDOK));
+    EXPECT_EQ((std::vector<UINT>{WM_FIND}), Posted());
+    ASSERT_TRUE(m_Find.OnFind(&store.Store));
+    m_Find.WaitForSearch();
+    PumpIdle();
+    EXPECT_EQ(7, m_Find.GetResultCount());
+    EXPECT_TRUE(Enabled(IDOK));
+    EXPECT_TRUE(MessageBoxes.empty());
 }
 }
 
@@ -615,8 +621,6 @@ TEST(CFindInFoundRussian, TheBarInRussian)
 }
 }
 
-#include "tests/ui/views/ExploreTestUtil.h"
-
 namespace
 {
 // The find pane inside the explore view: WM_FIND searches the volume shown, the view's timer brings the results
@@ -658,5 +662,28 @@ TEST_F(CFindInTheExploreView, FindFillsTheResultsListAndANewAnalysisEmptiesIt)
     EXPECT_EQ(0, find.GetResultCount());
     ::SendMessageW(View->m_hWnd, WM_FIND_RESET, 0, 0);
     EXPECT_EQ(CVolumeExploreView::PaneFolder, View->CurrentPane);
+}
+// A search let go (a new analysis, a new search) may still be reading the store when the results list lets go of the
+// volume: the search holds a use of it until its thread ends.
+TEST_F(CFindInTheExploreView, ASearchLetGoHoldsItsVolumeUntilItsThreadEnds)
+{
+    CFindInFound& find = View->Find;
+    find.Results.SetFolder(nullptr, nullptr);
+    LONG uses = System->UseCount;
+    {
+        // Held on this thread (whose own calls take it again), the lock keeps the search at its first look into
+        // the store.
+        CFoundItemsLock hold(System->FoundItems);
+        ASSERT_TRUE(find.OnFind(System));
+        ASSERT_TRUE(find.IsSearching());
+        EXPECT_EQ(uses + 2, System->UseCount) << "the results list's use and the search's";
+        // What a new analysis does: the search is let go and the list forgets the volume. The thread, stopped at
+        // the lock or not yet at its first look, keeps its use until it ends.
+        find.Reset();
+        find.Results.SetFolder(nullptr, nullptr);
+        EXPECT_GE(System->UseCount, uses);
+    }
+    find.WaitForSearch();
+    EXPECT_EQ(uses, System->UseCount);
 }
 }

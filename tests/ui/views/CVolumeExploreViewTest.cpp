@@ -742,6 +742,31 @@ TEST_F(CVolumeExploreViewTest, TheRecoverDialogIsToldTheDriveTheSelectedFilesCom
     Test->Computer->CurrentVolume = System;
 }
 
+// Recover on a folder of the tree asks the dialog at once: the drive its files come from is the node's, and the
+// files are collected by the job that starts after the dialog, not walked here first (a big folder's walk would
+// hold the window, and waits for every analysis thread that holds the store).
+TEST_F(CVolumeExploreViewTest, RecoverOnATreeFolderAsksTheDialogWithoutWalkingTheFolder)
+{
+    RegisterAllDialogs();
+    ASSERT_TRUE(ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem/docs") != nullptr);
+    ASSERT_TRUE(harness::GiveFocus(TreeWindow()));
+    PumpIdle();
+    ASSERT_EQ(TreeWindow(), View->GetFocusedControl());
+    CStoreLockHolder holder(System->FoundItems);
+    Fakes.Recover = [&](HWND, CFoundItem*, CVolume* source) {
+        Calls.push_back("Recover");
+        RecoverSource = source;
+        ::SetEvent(holder.LetGo);
+        return (INT_PTR)IDCANCEL;
+    };
+    ASSERT_TRUE(holder.WaitUntilTaken());
+    ::SendMessageW(View->m_hWnd, WM_COMMAND, ID_RECOVER, 0);
+    holder.Release();
+    EXPECT_TRUE(holder.Told) << "Recover waited for the store's lock before its dialog";
+    EXPECT_EQ(std::vector<std::string>{"Recover"}, Calls);
+    EXPECT_EQ(System, RecoverSource);
+}
+
 // A thread standing for a job that is still stopping: it ends once the view's thread answers a message it sends
 // (so a view that waits must answer sent messages meanwhile), or, with a release event, once that is set.
 struct CStoppingJob
@@ -975,5 +1000,71 @@ TEST_F(CExploreFindTest, TheFileCommandsAndEnterActOnThePickedResultsOfTheSearch
     EXPECT_EQ(Results(), View->GetFocusedControl());
     EXPECT_EQ(std::set<CFoundItem*>{Card2}, Collected(&from));
     EXPECT_EQ(Image, from);
+}
+// Select All from the results picks every result (the rows the file commands read), never the hidden folder list;
+// and a folder found with its files is collected with each file once, so the job writes and counts each once.
+TEST_F(CExploreFindTest, SelectAllPicksTheResultsAndAFolderFoundWithItsFilesGivesEachFileOnce)
+{
+    ASSERT_TRUE(ShowFolder(L"Test disk 0/C: (SYSTEM)/Filesystem") != nullptr);
+    UINT listSelected = (UINT)::SendMessageW(ListWindow(), LVM_GETSELECTEDCOUNT, 0, 0);
+    ASSERT_EQ(1u, listSelected);
+    Select(View->Tree.FindVolumeNode(Image));
+    HWND bar = Find().Bar();
+    ::CheckDlgButton(bar, IDC_FIND_DELETED_ONLY, BST_UNCHECKED);
+    ::CheckDlgButton(bar, IDC_FIND_IGNORE_FOLDERS, BST_UNCHECKED);
+    // "*c*": the folder and its files, not the image's root.
+    ASSERT_EQ((std::vector<std::wstring>{L"DCIM", L"card1.jpg", L"card2.jpg"}), Search(L"*c*"));
+    ASSERT_TRUE(harness::GiveFocus(Results()));
+    PumpIdle();
+    Command(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(3u, (UINT)::SendMessageW(Results(), LVM_GETSELECTEDCOUNT, 0, 0));
+    EXPECT_EQ(listSelected, (UINT)::SendMessageW(ListWindow(), LVM_GETSELECTEDCOUNT, 0, 0))
+        << "the hidden folder list keeps its selection";
+    EXPECT_EQ((std::set<CFoundItem*>{Dcim, Card1, Card2}), Collected());
+    Command(ID_RECOVER);
+    ASSERT_TRUE(PumpUntil([&] { return ProgressVolume != nullptr; }, "the recovery's progress"));
+    EXPECT_EQ(Image, ProgressVolume);
+    CFoundItemArray& files = Test->Computer->Recovery.Files;
+    std::set<CFoundItem*> unique;
+    for (int i = 0; i < files.GetCount(); ++i)
+        unique.insert(files.GetAt(i));
+    EXPECT_EQ(3, files.GetCount()) << "the folder and each of its files once";
+    EXPECT_EQ((std::set<CFoundItem*>{Dcim, Card1, Card2}), unique);
+}
+
+// The commands' states are worked out at every idle: with a result picked, they ask the results for the count of
+// picked rows only, never for the control's search of the first picked row (through every row before it).
+int g_SelectedLookups = 0;
+HWND g_LookedAt = nullptr;
+LRESULT CALLBACK CountSelectedLookups(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* sent = (const CWPSTRUCT*)lParam;
+    if (code == HC_ACTION && sent && sent->hwnd == g_LookedAt && sent->message == LVM_GETNEXTITEM &&
+        (sent->lParam & LVNI_SELECTED))
+        ++g_SelectedLookups;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(CExploreFindTest, TheCommandsStatesNeverSearchTheResultsForAPickedRow)
+{
+    Select(View->Tree.FindVolumeNode(Image));
+    ASSERT_EQ((std::vector<std::wstring>{L"card1.jpg", L"card2.jpg"}), Search(L"card?.jpg"));
+    ASSERT_TRUE(harness::GiveFocus(Results()));
+    SelectRows(Results(), {1});
+    PumpIdle();
+    g_LookedAt = Results();
+    g_SelectedLookups = 0;
+    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, CountSelectedLookups, nullptr, ::GetCurrentThreadId());
+    ASSERT_TRUE(hook != nullptr);
+    bool recover = View->IsCommandEnabled(ID_RECOVER);
+    bool information = View->IsCommandEnabled(ID_INFORMATION);
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(recover);
+    EXPECT_TRUE(information);
+    EXPECT_EQ(0, g_SelectedLookups);
+    // The command itself still acts on the picked result.
+    Command(ID_INFORMATION);
+    EXPECT_EQ(Find().Results.GetItemAt(1), InfoItem);
+    EXPECT_EQ(Image, InfoVolume);
 }
 }

@@ -86,6 +86,47 @@ std::string Narrow(const std::wstring& text);
 
 namespace explore_test
 {
+// Holds a store's lock on a thread of its own (as an analysis adding finds does) from its making until LetGo is set,
+// or half a minute at most: Told says which.
+struct CStoreLockHolder
+{
+    CFoundItems* Store = nullptr;
+    HANDLE Taken = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE LetGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE Thread = nullptr;
+    bool Told = false;
+
+    explicit CStoreLockHolder(CFoundItems* store) : Store(store)
+    {
+        Thread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~CStoreLockHolder()
+    {
+        ::SetEvent(LetGo);
+        ::WaitForSingleObject(Thread, harness::kWatchdogMs);
+        ::CloseHandle(Thread);
+        ::CloseHandle(Taken);
+        ::CloseHandle(LetGo);
+    }
+    CStoreLockHolder(const CStoreLockHolder&) = delete;
+    CStoreLockHolder& operator=(const CStoreLockHolder&) = delete;
+    bool WaitUntilTaken() { return ::WaitForSingleObject(Taken, harness::kWatchdogMs) == WAIT_OBJECT_0; }
+    // Lets go and waits for the thread's end.
+    void Release()
+    {
+        ::SetEvent(LetGo);
+        ::WaitForSingleObject(Thread, harness::kWatchdogMs);
+    }
+    static DWORD WINAPI Run(LPVOID param)
+    {
+        CStoreLockHolder* self = (CStoreLockHolder*)param;
+        CFoundItemsLock hold(self->Store);
+        ::SetEvent(self->Taken);
+        self->Told = ::WaitForSingleObject(self->LetGo, 30000) == WAIT_OBJECT_0;
+        return 0;
+    }
+};
+
 // A view hosted in a window over a computer of its own: a disk with drive C: (analysed, selected) and its
 // partition found at 1 MiB, a drive E: of no known disk, and an image.
 //   C:\  docs\ (a.txt, sub\ (deep.bin)), photos\ (IMG_0001.JPG deleted), trash\ (deleted, holds old.txt),
