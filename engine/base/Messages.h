@@ -19,7 +19,7 @@
 #define WM_PROGRESS_TOGGLED 33069     /* WM_APP+0x12D */
 #define WM_FILES_KEY 33070            /* WM_APP+0x12E wParam: VK_RETURN or VK_BACK, lParam: sender */
 #define WM_START_RECOVERY 33073       /* WM_APP+0x131 */
-#define WM_TREE_CHECK_CLICKED 33080   /* WM_APP+0x138 lParam: tree item */
+#define WM_TREE_CHECK_CLICKED 33080   /* WM_APP+0x138 wParam: the click's number (0: none), lParam: tree item */
 #define WM_UPDATE_TITLE 33081         /* WM_APP+0x139 */
 #define WM_FILES_FOCUS 33082          /* WM_APP+0x13A wParam: list or tree window */
 #define WM_FIND 33083                 /* WM_APP+0x13B */
