@@ -126,6 +126,12 @@ void CChrome::ShowMenu(HWND sheet, HWND button)
         languages->UnregisterMenu(kMenuSection, menu);
 }
 
+void CChrome::OnTextsTranslated()
+{
+    if (MenuButton)
+        ::SetWindowTextW(MenuButton, GetLangString(kTextMenuButton));
+}
+
 void CChrome::OnPageInitialized(HWND sheet, BYTE& centred)
 {
     if (!centred)

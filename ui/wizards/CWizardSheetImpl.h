@@ -43,6 +43,8 @@ struct CChrome
     void Layout(HWND sheet);
     // The "Menu..." pop-up at the button, its command sent to the sheet.
     void ShowMenu(HWND sheet, HWND button);
+    // After the sheet's texts were translated: the menu button's text, which the sheet made, not its section.
+    void OnTextsTranslated();
     // The sheet's title and its one centring, on every page's first initialisation.
     void OnPageInitialized(HWND sheet, BYTE& centred);
 };
@@ -96,6 +98,7 @@ public:
         MESSAGE_HANDLER(WM_PAGE_INITIALIZED, OnPageInitialized)
         MESSAGE_HANDLER(WM_SHEET_LAYOUT, OnSheetLayout)
         MESSAGE_HANDLER(WM_UPDATE_TITLE, OnUpdateTitle)
+        MESSAGE_HANDLER(WM_TEXTS_TRANSLATED, OnTextsTranslated)
         COMMAND_ID_HANDLER(ID_WIZARD_SETTINGS, OnSettings)
         COMMAND_ID_HANDLER(ID_WIZARD_MENU, OnWizardMenu)
         MESSAGE_HANDLER(WM_CLOSE, OnClose)
@@ -126,6 +129,11 @@ private:
     {
         if (g_pApp)
             g_pApp->UpdateTitle();
+        return 0;
+    }
+    LRESULT OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Chrome.OnTextsTranslated();
         return 0;
     }
     LRESULT OnSettings(WORD, WORD, HWND, BOOL&)
