@@ -320,6 +320,8 @@ TEST_F(CNineStepWizardTest, TheBarOfAnNtfsPassAfterAFatPassShowsItsPercent)
         CHeldDrive held;
         wizardpage::MoveToPage(Sheet(), CWizardMode_Main::PageDrive);
         ASSERT_TRUE(WaitForPage(CWizardMode_Main::PageDrive, "the drive page"));
+        // The page is reset for the drive to come: the FAT drive analysed before has no say in its bar.
+        EXPECT_FALSE(marquee()) << "the reset asked the drive analysed before";
         g_pComputer->SelectedVolume = ntfs;
         ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(winlib::kSheetNextButton); }, "Next for the NTFS image"));
         for (int page = CWizardMode_Main::PageDrive; page < CWizardMode_Main::PageFileSystem; ++page)
