@@ -1,6 +1,9 @@
 // The pass display's pieces shared by the frame and the wizards' analysis pages.
 #include "ui/controls/PassDisplay.h"
 #include "engine/base/CLanguages.h"
+#include "engine/device/CFileSystem.h"
+#include "engine/device/CVolume.h"
+#include <commctrl.h>
 #include <string>
 
 namespace passdisplay
@@ -21,6 +24,43 @@ bool Percent(int64_t position, int64_t end, int* percent)
     if (percent)
         *percent = (int)(uint32_t)(uint64_t)(position / hundredth);
     return true;
+}
+
+bool IsFat(CVolume* volume)
+{
+    if (!volume)
+        return false;
+    CFileSystemHold fileSystem(volume->AcquireFileSystem());
+    return fileSystem.Get() && CFileSystem::FamilyOf(fileSystem->Type) == FS_FAMILY_FAT;
+}
+
+void SetMarquee(HWND bar, bool on, UINT intervalMs)
+{
+    if (!bar)
+        return;
+    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
+    bool has = (style & PBS_MARQUEE) != 0;
+    if (on == has)
+        return;
+    if (on)
+    {
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, intervalMs);
+    }
+    else
+    {
+        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
+    }
+}
+
+void ShowFileSystemPass(HWND bar, CVolume* volume, int64_t position, int64_t end)
+{
+    bool fat = IsFat(volume);
+    SetMarquee(bar, fat);
+    int percent = 0;
+    if (!fat && Percent(position, end, &percent))
+        ::SendMessageW(bar, PBM_SETPOS, percent, 0);
 }
 
 void AppendLogLine(HWND log, const wchar_t* line)

@@ -9,6 +9,7 @@
 #include "engine/found/CFoundItems.h"
 #include "engine/recovery/IRecoveryQuestions.h"
 #include "engine/scan/CSignatureList.h"
+#include "ui/controls/ShownName.h"
 #include "ui/dialogs/DialogText.h"
 #include "ui/dialogs/FoundItemCopy.h"
 #include "winlib/CWinDataExchange.h"
@@ -140,7 +141,7 @@ void CProbableFileSizeDlg::ShowValues()
         m_DescriptionFormat = shown;
     m_Labels[0].SetText(Printf(m_DescriptionFormat.c_str(), type).c_str());
     m_Labels[1].SetText(Number(m_Item.StartOffset).c_str());
-    m_Labels[2].SetText(m_Item.Name ? m_Item.Name : L"");
+    m_Labels[2].SetText(ShownName(m_Item.Name).c_str());
     m_Labels[3].SetText(type);
     m_Labels[4].SetText(Lang(m_Item.Flags & FIF_DELETED ? 176 : 177).c_str());
     m_Labels[5].SetText(SizeText(RuleDefaultSize).c_str());

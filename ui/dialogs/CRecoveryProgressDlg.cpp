@@ -6,6 +6,7 @@
 #include "engine/device/CVolume.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/recovery/CTryOpenRecovery.h"
+#include "ui/controls/ShownName.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
 #include "ui/dialogs/DialogText.h"
 #include "winlib/CThreadEndNotice.h"
@@ -177,7 +178,7 @@ void CRecoveryProgressDlg::UpdateProgress()
             wchar_t name[FOUND_ITEM_NAME_MAX + 1];
             if (volume->FoundItems->CopyItem(item, &copy, name, FOUND_ITEM_NAME_MAX + 1))
             {
-                currentFile = g_pfnProgressFileText(copy.Name ? copy.Name : L"", copy.Size);
+                currentFile = g_pfnProgressFileText(ShownName(copy.Name).c_str(), copy.Size);
                 LONG progress = m_Job->Progress;
                 percent = progress < 0 ? 0 : (progress > 100 ? 100 : (int)progress);
             }

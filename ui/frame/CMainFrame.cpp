@@ -5,7 +5,6 @@
 #include "app/CApp.h"
 #include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
-#include "engine/device/CFileSystem.h"
 #include "engine/device/CVolume.h"
 #include "resources/MainFrameResources.h"
 
@@ -352,23 +351,17 @@ void CMainFrame::UpdateProgress()
     }
 }
 
-// Marquee while a FAT walk runs (it has no end to measure against), the bar's position for the scan.
-static bool IsFatVolume(CVolume* volume)
+// Marquee while a FAT walk runs (it has no end to measure against), the bar's position for every other pass. Each
+// pass decides for itself: a FAT walk stopped before its scan must not leave the marquee to the next volume's pass.
+static void ShowMarquee(CProgressBarCtrl& bar, bool& shown, bool on)
 {
-    if (!volume)
-        return false;
-    CFileSystemHold fileSystem(volume->AcquireFileSystem());
-    return fileSystem.Get() && fileSystem->GetFamily(2) == FS_FAMILY_FAT;
+    passdisplay::SetMarquee(bar.m_hWnd, on, 10);
+    shown = on;
 }
 
 LRESULT CMainFrame::OnFsAnalysisStarted(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    if (IsFatVolume((CVolume*)wParam) && Progress.m_hWnd)
-    {
-        Progress.SetWindowLongPtr(GWL_STYLE, Progress.GetStyle() | PBS_MARQUEE);
-        Progress.SetMarquee(TRUE, 10);
-        m_Marquee = true;
-    }
+    ShowMarquee(Progress, m_Marquee, passdisplay::IsFat((CVolume*)wParam));
     View.PostMessage(uMsg, wParam, lParam);
     ShowProgress(1);
     return 0;
@@ -378,12 +371,7 @@ LRESULT CMainFrame::OnSectorScanStarted(UINT uMsg, WPARAM wParam, LPARAM lParam,
 {
     View.PostMessage(uMsg, wParam, lParam);
     ShowProgress(1);
-    if (m_Marquee && Progress.m_hWnd)
-    {
-        Progress.SetMarquee(FALSE);
-        Progress.SetWindowLongPtr(GWL_STYLE, Progress.GetStyle() & ~(LONG_PTR)PBS_MARQUEE);
-        m_Marquee = false;
-    }
+    ShowMarquee(Progress, m_Marquee, false);
     Progress.SetRange32(0, 100);
     return 0;
 }
@@ -392,6 +380,7 @@ LRESULT CMainFrame::OnFsAnalysisDone(UINT uMsg, WPARAM wParam, LPARAM lParam, BO
 {
     View.PostMessage(uMsg, wParam, lParam);
     ShowProgress(0);
+    ShowMarquee(Progress, m_Marquee, false);
     return 0;
 }
 

@@ -14,9 +14,22 @@ LRESULT CFilesTreeView::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
     return 0;
 }
 
-LRESULT CFilesTreeView::OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL& bHandled)
+LRESULT CFilesTreeView::OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
 {
     ::PostMessageW(NotifyWindow, WM_FILES_KEY, VK_RETURN, (LPARAM)m_hWnd);
+    // A drive double-clicked is a drive chosen, as its menu's Select chooses it: the view selects it and tells its
+    // host. The computer is no drive, and a folder opens or closes as the control does it.
+    TVHITTESTINFO hit = {};
+    hit.pt.x = (short)LOWORD(lParam);
+    hit.pt.y = (short)HIWORD(lParam);
+    HTREEITEM node = (HTREEITEM)::SendMessageW(m_hWnd, TVM_HITTEST, 0, (LPARAM)&hit);
+    const CFoundItem* item = node && (hit.flags & TVHT_ONITEM) ? GetNodeItem(node) : nullptr;
+    if (item && (item->Flags & FIF_VOLUME) && ((const CVolume*)item)->Kind != VOL_COMPUTER)
+    {
+        if (node != GetSelectedItem())
+            SelectItem(node);
+        ::PostMessageW(NotifyWindow, WM_COMMAND, ID_SELECT_DRIVE, 0);
+    }
     bHandled = FALSE;
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "engine/base/EngineHost.h"
 #include "engine/base/StringIds.h"
 #include "engine/computer/CLocalComputer.h"
-#include "engine/device/CFileSystem.h"
 #include "engine/device/CVolume.h"
 #include "engine/scan/CSectorScan.h"
 #include "ui/controls/PassDisplay.h"
@@ -87,7 +86,7 @@ void CWizardMode_Analysing::Reset()
     ::SetWindowTextW(m_Log, L"");
     ::SendMessageW(m_Log, EM_SETSEL, 0, -1);
     ::SendMessageW(m_Log, EM_REPLACESEL, FALSE, (LPARAM)L"");
-    wizardpage::SetMarquee(m_FileSystemBar, false);
+    passdisplay::SetMarquee(m_FileSystemBar, false);
     ::SendMessageW(m_FileSystemBar, PBM_SETPOS, 0, 0);
     ::SendMessageW(m_SectorBar, PBM_SETPOS, 0, 0);
     SetDlgItemText(IDC_WIZ_FOUND, L"0");
@@ -402,7 +401,7 @@ void CWizardMode_Analysing::Tick()
 
 void CWizardMode_Analysing::ShowFullBar(HWND bar)
 {
-    wizardpage::SetMarquee(bar, false);
+    passdisplay::SetMarquee(bar, false);
     ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     ::SendMessageW(bar, PBM_SETPOS, 100, 0);
 }
@@ -473,16 +472,7 @@ void CWizardMode_Analysing::UpdateProgress()
     if (m_Pass == PassFileSystem && !m_FileSystemDone)
     {
         ProgressShown = 1;
-        bool fat = false;
-        {
-            CFileSystemHold fileSystem(volume->AcquireFileSystem());
-            fat = fileSystem.Get() && CFileSystem::FamilyOf(fileSystem->Type) == FS_FAMILY_FAT;
-        }
-        // The FAT walk does not know its length beforehand.
-        if (fat)
-            wizardpage::SetMarquee(m_FileSystemBar, true);
-        else if (passdisplay::Percent(position, end, &percent))
-            ::SendMessageW(m_FileSystemBar, PBM_SETPOS, percent, 0);
+        passdisplay::ShowFileSystemPass(m_FileSystemBar, volume, position, end);
     }
     else if (m_Pass == PassSectorScan)
     {

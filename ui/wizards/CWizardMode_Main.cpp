@@ -11,26 +11,16 @@ const UINT kTitleFirstStep = 144;
 
 CWizardMode_Main::CWizardMode_Main()
 {
-    Step0.SetHeader(kTitleWelcome, true);
-    Step1.SetHeader(kTitleFirstStep + 0, true);
-    Step2.SetHeader(kTitleFirstStep + 1, true);
-    Step3.SetHeader(kTitleFirstStep + 2, true);
-    Step4.SetHeader(kTitleFirstStep + 3, true);
-    Step5.SetHeader(kTitleFirstStep + 4, true);
-    Step6.SetHeader(kTitleFirstStep + 5, true);
-    Step7.SetHeader(kTitleFirstStep + 6, true);
-    Step8.SetHeader(kTitleFirstStep + 7, true);
-    Finish.SetHeader(kTitleFirstStep + 8, true);
-    AddPage(Step0);
-    AddPage(Step1);
-    AddPage(Step2);
-    AddPage(Step3);
-    AddPage(Step4);
-    AddPage(Step5);
-    AddPage(Step6);
-    AddPage(Step7);
-    AddPage(Step8);
-    AddPage(Finish);
+    AddStep(Step0, kTitleWelcome, true);
+    AddStep(Step1, kTitleFirstStep + 0, true);
+    AddStep(Step2, kTitleFirstStep + 1, true);
+    AddStep(Step3, kTitleFirstStep + 2, true);
+    AddStep(Step4, kTitleFirstStep + 3, true);
+    AddStep(Step5, kTitleFirstStep + 4, true);
+    AddStep(Step6, kTitleFirstStep + 5, true);
+    AddStep(Step7, kTitleFirstStep + 6, true);
+    AddStep(Step8, kTitleFirstStep + 7, true);
+    AddStep(Finish, kTitleFirstStep + 8, true);
 }
 
 void CWizardMode_Main::StopRunningPass()

@@ -5,16 +5,11 @@
 
 CWizardMode_Main2::CWizardMode_Main2()
 {
-    SelectDisk.SetHeader(IDS_WIZARD4_STEP1, false);
-    ScanParam.SetHeader(IDS_WIZARD4_STEP2, true);
-    Analysing.SetHeader(IDS_WIZARD4_STEP3, true);
-    ExploreFoundFiles.SetHeader(IDS_WIZARD4_STEP4, true);
-    Finish.SetHeader(IDS_WIZARD4_FINISH, true);
-    AddPage(SelectDisk);
-    AddPage(ScanParam);
-    AddPage(Analysing);
-    AddPage(ExploreFoundFiles);
-    AddPage(Finish);
+    AddStep(SelectDisk, IDS_WIZARD4_STEP1, false);
+    AddStep(ScanParam, IDS_WIZARD4_STEP2, true);
+    AddStep(Analysing, IDS_WIZARD4_STEP3, true);
+    AddStep(ExploreFoundFiles, IDS_WIZARD4_STEP4, true);
+    AddStep(Finish, IDS_WIZARD4_FINISH, true);
 }
 
 void CWizardMode_Main2::StopRunningPass()

@@ -31,9 +31,8 @@ void CWizardMode_Step0::ShowLink(CHyperLink& link, int id, const wchar_t* addres
     link.SetHyperLink(url[0] ? url : address);
 }
 
-LRESULT CWizardMode_Step0::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
+void CWizardMode_Step0::ShowVersion()
 {
-    NotifyPageInitialized();
     // A version text that is missing or of another form leaves the line as the template has it.
     try
     {
@@ -44,11 +43,25 @@ LRESULT CWizardMode_Step0::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
     catch (...)
     {
     }
+}
+
+LRESULT CWizardMode_Step0::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    NotifyPageInitialized();
+    ShowVersion();
     dialogtext::Register(L"Wizard.Step0", m_hWnd);
     ShowLink(SupportLink, IDC_SUPPORT_LINK, CApp::SupportPage());
     ShowLink(HomeLink, IDC_HOME_LINK, CApp::ProductPage());
     bHandled = FALSE;
     return 1;
+}
+
+// The version line is made here, not read from the page's section: it is made again in the new language.
+LRESULT CWizardMode_Step0::OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    ShowVersion();
+    bHandled = FALSE;
+    return 0;
 }
 
 BOOL CWizardMode_Step0::OnSetActive()

@@ -42,6 +42,7 @@ public:
 
     BEGIN_MSG_MAP(CWizardMode_Step0)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        MESSAGE_HANDLER(WM_TEXTS_TRANSLATED, OnTextsTranslated)
         CHAIN_MSG_MAP(CWizardPageImpl<CWizardMode_Step0>)
     END_MSG_MAP()
 
@@ -49,5 +50,7 @@ public:
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&);
+    void ShowVersion();
     void ShowLink(CHyperLink& link, int id, const wchar_t* address);
 };

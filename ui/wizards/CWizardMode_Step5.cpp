@@ -2,22 +2,12 @@
 #include "ui/wizards/CWizardMode_Step5.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
-#include "engine/device/CFileSystem.h"
 #include "resources/resource.h"
 
 namespace
 {
 const UINT kTextStartAgain = 223;  // "You are not allowed to change options after recovery is started..."
 const UINT kTextConfirmation = 157;
-}
-
-bool CWizardMode_Step5::IsFat()
-{
-    CVolume* volume = Volume();
-    if (!volume)
-        return false;
-    CFileSystemHold fileSystem(volume->AcquireFileSystem());
-    return fileSystem.Get() && CFileSystem::FamilyOf(fileSystem->Type) == FS_FAMILY_FAT;
 }
 
 LRESULT CWizardMode_Step5::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -40,11 +30,9 @@ void CWizardMode_Step5::OnReset()
     ::SendMessageW(m_Bar, PBM_SETSTEP, 1, 0);
     LONG_PTR style = ::GetWindowLongPtrW(m_Bar, GWL_STYLE);
     ::SetWindowLongPtrW(m_Bar, GWL_STYLE, style | PBS_SMOOTH);
-    // The FAT walk does not know its length beforehand: the bar only says it is busy.
-    bool fat = IsFat();
-    wizardpage::SetMarquee(m_Bar, fat);
-    if (fat)
-        ::SendMessageW(m_Bar, PBM_SETSTEP, 20, 0);
+    // The drive page resets the page before it hands over the next drive: whether that one's walk has a known
+    // end is for its pass to show, not the drive analysed before.
+    passdisplay::SetMarquee(m_Bar, false);
 }
 
 HANDLE CWizardMode_Step5::LaunchPass(CVolume* volume)
@@ -72,18 +60,14 @@ void CWizardMode_Step5::UpdateCounters()
     if (status == VOL_STATUS_READY && BarActive)
     {
         BarActive = 0;
-        wizardpage::SetMarquee(m_Bar, false);
+        passdisplay::SetMarquee(m_Bar, false);
         ::SendMessageW(m_Bar, PBM_SETRANGE32, 0, 100);
         ::SendMessageW(m_Bar, PBM_SETPOS, 100, 0);
     }
     else if (status == RunningStatus)
     {
-        int value = 0;
-        if (passdisplay::Percent(position, end, &value))
-            ::SendMessageW(m_Bar, PBM_SETPOS, value, 0);
+        passdisplay::ShowFileSystemPass(m_Bar, volume, position, end);
         BarActive = 1;
-        if (IsFat())
-            wizardpage::SetMarquee(m_Bar, true);
     }
 }
 

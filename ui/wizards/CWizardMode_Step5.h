@@ -36,5 +36,4 @@ private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowNames(WORD, WORD, HWND, BOOL&);
-    bool IsFat();
 };

@@ -62,7 +62,8 @@ void PlaceViewInFrame(CVolumeExploreView& view, HWND frame)
 
 LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
 {
-    if (lParam || !view.m_hWnd)
+    // The view's own word to its host that a drive was chosen: handed back, the view would only say it again.
+    if (lParam || !view.m_hWnd || LOWORD(wParam) == ID_SELECT_DRIVE)
     {
         bHandled = FALSE;
         return 0;
@@ -78,25 +79,5 @@ bool BrowseTargetFolder(HWND page, int editId)
         return false;
     ::SetDlgItemTextW(page, editId, settings->TargetFolder);
     return true;
-}
-
-void SetMarquee(HWND bar, bool on)
-{
-    if (!bar)
-        return;
-    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
-    bool has = (style & PBS_MARQUEE) != 0;
-    if (on == has)
-        return;
-    if (on)
-    {
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
-        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
-    }
-    else
-    {
-        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
-    }
 }
 }

@@ -31,13 +31,11 @@ bool HostView(CVolumeExploreView& view, HWND frame);
 // Puts the view inside the frame's border: (1, 1) to (width - 2, height - 2) of the frame's client area.
 void PlaceViewInFrame(CVolumeExploreView& view, HWND frame);
 // Hands a page's menu or posted command (one with no control window) to its hosted view; the page's own
-// controls' commands are left to the page (bHandled FALSE).
+// controls' commands and the view's own ID_SELECT_DRIVE are left to the page (bHandled FALSE).
 LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 // Browse for the target folder: the chosen folder goes into the settings and the page's edit control; false
 // when nothing was chosen or the folder would not fit the settings' field (a cut path is another folder).
 bool BrowseTargetFolder(HWND page, int editId);
-// Turns a progress bar's marquee on or off (a pass whose end is not known yet moves the bar without a value).
-void SetMarquee(HWND bar, bool on);
 }
 
 template <class T>

@@ -126,6 +126,14 @@ void CChrome::ShowMenu(HWND sheet, HWND button)
         languages->UnregisterMenu(kMenuSection, menu);
 }
 
+void CChrome::OnTextsTranslated(HWND sheet)
+{
+    if (MenuButton)
+        ::SetWindowTextW(MenuButton, GetLangString(kTextMenuButton));
+    for (size_t i = 0; i < HeaderTitles.size(); ++i)
+        ::SendMessageW(sheet, PSM_SETHEADERTITLEW, (WPARAM)i, (LPARAM)GetLangString(HeaderTitles[i]));
+}
+
 void CChrome::OnPageInitialized(HWND sheet, BYTE& centred)
 {
     if (!centred)

@@ -18,6 +18,7 @@
 #include "winlib/CHyperLink.h"
 #include "winlib/CResizablePropertySheetImpl.h"
 #include <functional>
+#include <vector>
 
 namespace wizardsheet
 {
@@ -32,6 +33,8 @@ struct CChrome
     CWizardMode_LeftBar LeftBar;
     HMENU MainMenu = nullptr;
     HBITMAP Header = nullptr;
+    // The pages' header titles (string ids) in page order: made again when the language changes.
+    std::vector<UINT> HeaderTitles;
 
     ~CChrome();
     // Header picture, icon and help flag into the sheet's header; the wizard's log lines without dates.
@@ -43,6 +46,9 @@ struct CChrome
     void Layout(HWND sheet);
     // The "Menu..." pop-up at the button, its command sent to the sheet.
     void ShowMenu(HWND sheet, HWND button);
+    // After the sheet's texts were translated: the menu button's text and the pages' header titles, which the
+    // sheet made, not its section.
+    void OnTextsTranslated(HWND sheet);
     // The sheet's title and its one centring, on every page's first initialisation.
     void OnPageInitialized(HWND sheet, BYTE& centred);
 };
@@ -73,6 +79,15 @@ public:
         Chrome.Prepare(this->m_psh);
     }
 
+    // A page with its header title (a string id) and Help button, after those added before it.
+    template <class Page>
+    void AddStep(Page& page, UINT titleId, bool hasHelp)
+    {
+        page.SetHeader(titleId, hasHelp);
+        Chrome.HeaderTitles.push_back(titleId);
+        this->AddPage(page);
+    }
+
     // The current page's index (-1 before the sheet exists).
     int CurrentIndex() const { return this->m_hWnd ? wizardpage::CurrentIndex(this->m_hWnd) : -1; }
 
@@ -96,6 +111,7 @@ public:
         MESSAGE_HANDLER(WM_PAGE_INITIALIZED, OnPageInitialized)
         MESSAGE_HANDLER(WM_SHEET_LAYOUT, OnSheetLayout)
         MESSAGE_HANDLER(WM_UPDATE_TITLE, OnUpdateTitle)
+        MESSAGE_HANDLER(WM_TEXTS_TRANSLATED, OnTextsTranslated)
         COMMAND_ID_HANDLER(ID_WIZARD_SETTINGS, OnSettings)
         COMMAND_ID_HANDLER(ID_WIZARD_MENU, OnWizardMenu)
         MESSAGE_HANDLER(WM_CLOSE, OnClose)
@@ -126,6 +142,11 @@ private:
     {
         if (g_pApp)
             g_pApp->UpdateTitle();
+        return 0;
+    }
+    LRESULT OnTextsTranslated(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Chrome.OnTextsTranslated(this->m_hWnd);
         return 0;
     }
     LRESULT OnSettings(WORD, WORD, HWND, BOOL&)

@@ -96,6 +96,24 @@ TEST_F(CProbableFileSizeDlgTest, OpensWithTheFindTheNextFindsAndNextOfTheSameTyp
     EXPECT_EQ(0, m_Dialog->CustomSize);
 }
 
+// The find's name is shown as every window shows names: its control characters and direction overrides replaced.
+TEST_F(CProbableFileSizeDlgTest, TheNameIsShownInItsSafeForm)
+{
+    static wchar_t crafted[] = L"photo\x202Egpj.exe\x01";
+    CFoundItem* item = m_Disk.AddFind(1048576, kFormat);
+    ASSERT_TRUE(item != nullptr);
+    wchar_t* name = item->Name;
+    item->Name = crafted;
+    std::wstring shown;
+    Run(item, [&](HWND d) {
+        shown = Label(d, IDC_PS_NAME);
+        EXPECT_TRUE(SaveScreenshot(d));
+        Click(FindControl(d, IDCANCEL));
+    });
+    item->Name = name;
+    EXPECT_EQ(L"photo\xFFFDgpj.exe\xFFFD", shown) << Utf8(shown);
+}
+
 TEST_F(CProbableFileSizeDlgTest, AFindWithoutFormatOrLaterFindsShowsZeroKilobytes)
 {
     CFoundItem* item = m_Disk.AddFind(4096, 0);

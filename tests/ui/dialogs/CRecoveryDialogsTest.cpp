@@ -616,6 +616,38 @@ TEST_F(CRecoveryProgressTest, AFaultInTheTimerIsLoggedOnceAndTheDialogGoesOn)
     EXPECT_EQ(1, m_Job.Recovered);
 }
 
+// A name read from the disk is shown as every window shows names: no control character or direction override of it
+// reaches the screen (U+202E would make "photo<RLO>gpj.exe" read "photoexe.jpg").
+TEST_F(CRecoveryProgressTest, TheCurrentFileIsShownInItsSafeForm)
+{
+    static wchar_t crafted[] = L"photo\x202Egpj.exe\x01";
+    AddFile(L"BIG.BIN");
+    CFoundItem* item = m_Job.Files.GetAt(0);
+    ASSERT_TRUE(item != nullptr);
+    wchar_t* name = item->Name;
+    g_HeldJob = &m_Job;
+    g_pfnRecoveryWriteFile = HeldWrite;
+    std::wstring shown;
+    INT_PTR result = RunModal([&] { return CRecoveryProgressDlg::RunRecovery(m_View.m_hWnd, m_Job); }, [&](HWND d) {
+        // The job holds the file in hand while the dialog reads its record afresh on every tick.
+        HWND current = FindControl(d, IDC_CURRENT_FILE);
+        ASSERT_TRUE(PumpUntil([&] { return !Text(current).empty(); }, "the current file"));
+        item->Name = crafted;
+        EXPECT_TRUE(PumpUntil([&] { return Text(current).find(L"gpj.exe") != std::wstring::npos; }, "the new name"));
+        shown = Text(current);
+        EXPECT_TRUE(SaveScreenshot(d));
+        item->Name = name;
+        g_HeldJob = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(FindControl(d, IDOK)) != FALSE; }, "the end"));
+        Click(FindControl(d, IDOK));
+    });
+    item->Name = name;
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(std::wstring::npos, shown.find(L'\x202E')) << Utf8(shown);
+    EXPECT_EQ(std::wstring::npos, shown.find(L'\x01')) << Utf8(shown);
+    EXPECT_NE(std::wstring::npos, shown.find(L"photo\xFFFDgpj.exe\xFFFD")) << Utf8(shown);
+}
+
 TEST_F(CRecoveryProgressTest, AFinishedJobShowsAllFilesDoneAndOffersTheRecoveredFiles)
 {
     AddFile(L"README.TXT");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "TestUtil.h"
+#include "engine/base/CLanguages.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/computer/CLocalComputer.h"
@@ -131,6 +132,24 @@ public:
 private:
     CSettings* m_Saved;
 };
+
+// Runs check with the language of that name in force and every open window translated to it (their own texts
+// follow the translation notices, which the queue runs first); the language in force before comes back after, the
+// windows translated again. A language whose file is not beside the program fails the test.
+inline void WithLanguage(const wchar_t* name, const std::function<void()>& check)
+{
+    CLanguages* languages = HostLanguages();
+    int before = languages->Index;
+    languages->SetLanguageByName(name);
+    bool inForce = languages->Index >= 0 && languages->Index < (int)languages->Names.size() &&
+                   languages->Names[languages->Index] == name;
+    EXPECT_TRUE(inForce) << "Languages\\" << Utf8(name) << ".lng beside the program";
+    harness::PumpIdle();
+    if (inForce)
+        check();
+    languages->SetLanguage(before);
+    harness::PumpIdle();
+}
 
 // A fresh folder under the machine's /tmp (drive Z: of the prefix, so never on drive C:, which tests take for a
 // drive being recovered), removed with what it holds at the end. Wine numbers the processes of each prefix on its

@@ -5,6 +5,7 @@
 #include "tests/ui/frame/FrameTestUtil.h"
 #include "app/CApp.h"
 #include "engine/computer/CLocalComputer.h"
+#include "TestUtil.h"
 #include <algorithm>
 #include <vector>
 
@@ -208,6 +209,44 @@ TEST_F(CMainFrameEdgeTest, UncheckingUnderACheckedParentUnchecksItAndCountsTheCh
     EXPECT_EQ(3, CheckImage(root));
     EXPECT_EQ(2, Frame->GetCheckedCount(drive)) << "1 - 1 + 2";
     EXPECT_EQ(3, CheckImage(drive));
+}
+
+// The progress bar is a marquee for a FAT walk only: a walk stopped before its scan leaves no marquee to the next
+// drive's pass, which shows its percent.
+TEST_F(CMainFrameEdgeTest, TheProgressBarIsAMarqueeOnlyWhileAFatWalkRuns)
+{
+    CreateFrame();
+    auto open = [&](const wchar_t* fixture) {
+        std::wstring path = FixturePath(fixture);
+        EXPECT_TRUE(FileExists(path)) << "fixture missing";
+        CVolume* volume = Test->AddImage(path.c_str());
+        EXPECT_TRUE(volume->OpenDrive());
+        volume->QueryImage();
+        volume->Analyse_Boot();
+        return volume;
+    };
+    CVolume* fat = open(L"fat_images/fat16_4k.img");
+    CVolume* ntfs = open(L"ntfs_images/ntfs_c4096.img");
+    auto marquee = [&] { return (Frame->Progress.GetStyle() & PBS_MARQUEE) != 0; };
+    const struct
+    {
+        UINT Message;
+        CVolume* Volume;
+        bool Marquee;
+    } steps[] = {
+        {WM_FS_ANALYSIS_STARTED, fat, true},
+        {WM_FS_ANALYSIS_DONE, nullptr, false},  // stopped before its scan
+        {WM_FS_ANALYSIS_STARTED, ntfs, false},
+        {WM_FS_ANALYSIS_DONE, nullptr, false},
+        {WM_FS_ANALYSIS_STARTED, fat, true},
+        {WM_FS_ANALYSIS_STARTED, ntfs, false},  // no notice of the first pass's end
+    };
+    for (const auto& step : steps)
+    {
+        ::SendMessageW(Frame->m_hWnd, step.Message, (WPARAM)step.Volume, 0);
+        EXPECT_EQ(step.Marquee, marquee()) << step.Message << " " << (step.Volume == fat ? "FAT" : "NTFS");
+    }
+    PumpIdle();
 }
 
 TEST_F(CMainFrameEdgeTest, StopAnalyzingStopsTheCurrentDrivesPassAndTheScanAfterIt)

@@ -529,6 +529,50 @@ TEST_F(CVolumeExploreViewTest, EnterAndDoubleClicksMoveIntoFoldersAndOpenFiles)
     EXPECT_EQ(ComputerNode(), (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0));
 }
 
+// A double click on a drive of any kind chooses it as the drive menu's Select does; the computer, a folder and Enter
+// on a drive choose nothing.
+TEST_F(CVolumeExploreViewTest, ADoubleClickOnADriveChoosesItAndNothingElseDoes)
+{
+    const struct
+    {
+        const char* What;
+        CVolume* Volume;     // the drive's node, or
+        const wchar_t* Path; // the node at this path
+        bool Chosen;
+    } cases[] = {
+        {"disk", Disk, nullptr, true},
+        {"drive", System, nullptr, true},
+        {"drive of no disk", Data, nullptr, true},
+        {"image", Image, nullptr, true},
+        {"found partition", Found, nullptr, true},
+        {"folder", nullptr, L"Test disk 0/C: (SYSTEM)/Filesystem/docs", false},
+        {"computer", nullptr, L"", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        // A double click also opens or closes the node, so each case looks its node up afresh.
+        Select(ComputerNode());
+        HTREEITEM node = c.Volume ? View->Tree.FindVolumeNode(c.Volume) : Node(c.Path);
+        ASSERT_TRUE(node != nullptr);
+        Test->Computer->SelectedVolume = nullptr;
+        Host->Notices.clear();
+        ASSERT_TRUE(DoubleClickNode(TreeWindow(), node));
+        PumpIdle();
+        EXPECT_EQ(c.Chosen ? 1 : 0, Host->Count(WM_COMMAND, ID_SELECT_DRIVE));
+        if (c.Chosen)
+        {
+            EXPECT_EQ(c.Volume, Test->Computer->SelectedVolume);
+            EXPECT_EQ(View->Tree.FindVolumeNode(c.Volume),
+                      (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+        }
+    }
+    Select(View->Tree.FindVolumeNode(Image));
+    Host->Notices.clear();
+    PressKey(TreeWindow(), VK_RETURN);
+    EXPECT_EQ(0, Host->Count(WM_COMMAND, ID_SELECT_DRIVE)) << "Enter on a drive";
+}
+
 TEST_F(CVolumeExploreViewTest, GoingToAFoundFileOpensItsFolderAndSelectsItsRow)
 {
     View->GoToFoundFile(Deep, System);

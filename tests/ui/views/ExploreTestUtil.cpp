@@ -257,6 +257,17 @@ HTREEITEM NodeByPath(HWND tree, HTREEITEM from, const std::wstring& path)
     return node;
 }
 
+bool DoubleClickNode(HWND tree, HTREEITEM node)
+{
+    ::SendMessageW(tree, TVM_ENSUREVISIBLE, 0, (LPARAM)node);
+    RECT rc = {};
+    memcpy(&rc, &node, sizeof(node));
+    if (!node || !::SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc))
+        return false;
+    ::PostMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rc.left + 4, (rc.top + rc.bottom) / 2));
+    return true;
+}
+
 int RowCount(HWND list)
 {
     return (int)::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);

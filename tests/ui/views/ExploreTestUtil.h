@@ -68,6 +68,8 @@ std::vector<std::wstring> ChildTexts(HWND tree, HTREEITEM node);
 HTREEITEM ChildByText(HWND tree, HTREEITEM node, const std::wstring& text);
 // "a/b/c": the node reached from the first top-level node down by texts, expanding on the way; null if none.
 HTREEITEM NodeByPath(HWND tree, HTREEITEM from, const std::wstring& path);
+// A double click posted on the node's text, made visible first; false when the node shows nowhere.
+bool DoubleClickNode(HWND tree, HTREEITEM node);
 
 // What the list control shows.
 int RowCount(HWND list);

@@ -307,6 +307,50 @@ TEST_F(CWizardFlowTest, NextRunsBothPassesThenShowsTheFindsAndBackReturnsWithout
     EXPECT_EQ(L"Media Vantrell", Text(Sheet()));
 }
 
+// The menu button, which the sheet makes itself, follows a change of language as the pages' texts do.
+TEST_F(CWizardFlowTest, TheMenuButtonFollowsTheLanguage)
+{
+    OpenWizard();
+    HWND menu = m_Sheet->Chrome.MenuButton;
+    ASSERT_TRUE(menu != nullptr);
+    WithLanguage(L"Russian", [&] {
+        EXPECT_EQ(L"Меню...", Text(menu));
+        EXPECT_TRUE(SaveScreenshot(Sheet(), "russian"));
+    });
+    EXPECT_EQ(L"Menu...", Text(menu));
+}
+
+// A drive double-clicked on the drive page is chosen and the wizard moves on, as Next does. On the view-and-recover
+// page a double click on the analysed drive chooses nothing new and stays.
+TEST_F(CWizardFlowTest, ADoubleClickOnADriveMovesOnAsNextDoes)
+{
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    OpenWizard();
+    CFilesTreeView& tree = m_Sheet->SelectDisk.View.Tree;
+    HTREEITEM node = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (node = tree.FindVolumeNode(image)) != nullptr; }, "the drive's node"));
+    ASSERT_TRUE(DoubleClickNode(tree.m_hWnd, node));
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageScanParam));
+    EXPECT_EQ(image, g_pComputer->CurrentVolume);
+
+    Press(kNext);
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main2::PageExploreFoundFiles));
+    PumpIdle();
+    CFilesTreeView& found = m_Sheet->ExploreFoundFiles.View.Tree;
+    ASSERT_TRUE(DoubleClickNode(found.m_hWnd, found.FindVolumeNode(image)));
+    // The page must not hand the view's notice back to it: they would pass it between them for ever.
+    bool queued = true;
+    for (int round = 0; round < 50 && queued; ++round)
+    {
+        harness::PumpPending();
+        MSG msg;
+        queued = ::PeekMessageW(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) && msg.wParam == ID_SELECT_DRIVE;
+    }
+    EXPECT_FALSE(queued) << "the drive's choice goes back and forth";
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageExploreFoundFiles, m_Sheet->CurrentIndex());
+}
+
 TEST_F(CWizardFlowTest, StopEndsTheScanOnThePageAndNoticesOutsideAPassMoveNothing)
 {
     CVolume* image = AddImage(L"fat_images/fat32_32k.img");

@@ -202,6 +202,24 @@ TEST_F(CNineStepWizardTest, TheWelcomePageOffersNextOnlyWithTheVersionAndTheTwoL
     EXPECT_TRUE(SaveScreenshot(Sheet()));
 }
 
+// The texts the sheet and the welcome page make themselves follow a change of language as their sections do.
+TEST_F(CNineStepWizardTest, TheMenuButtonAndTheVersionLineFollowTheLanguage)
+{
+    CreateSheet();
+    ASSERT_EQ(CWizardMode_Main::PageWelcome, Page());
+    HWND menu = Wizard->Chrome.MenuButton;
+    ASSERT_TRUE(menu != nullptr);
+    WithLanguage(L"Russian", [&] {
+        EXPECT_EQ(L"Меню...", Text(menu));
+        std::wstring version = ControlText(0, CWizardMode_Step0::IDC_VERSION);
+        EXPECT_NE(std::wstring::npos, version.find(L", сборка ")) << Utf8(version);
+        EXPECT_TRUE(SaveScreenshot(Sheet(), "russian"));
+    });
+    EXPECT_EQ(L"Menu...", Text(menu));
+    std::wstring version = ControlText(0, CWizardMode_Step0::IDC_VERSION);
+    EXPECT_NE(std::wstring::npos, version.find(L" Build ")) << Utf8(version);
+}
+
 // The whole walk in either scan mode: the stored mode differs, the sector scan always covers the whole image.
 TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions)
 {
@@ -284,6 +302,48 @@ TEST_F(CNineStepWizardTest, ThePageFlowInEachScanModeWithNextBackAndTheQuestions
         TearDown();
         SetUp();
     }
+}
+
+// The file-system bar is a marquee for a FAT walk only: after a FAT drive's pass, the next drive's NTFS pass shows
+// its percent from its start (the page is reset before that drive is handed over).
+TEST_F(CNineStepWizardTest, TheBarOfAnNtfsPassAfterAFatPassShowsItsPercent)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CVolume* ntfs = MakeImage(L"ntfs_images/ntfs_c4096.img");
+    ASSERT_TRUE(ntfs != nullptr) << "fixture missing";
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptions());
+    ASSERT_TRUE(WalkToFileSystemPass());
+    ASSERT_TRUE(WaitForPage(CWizardMode_Main::PageViewFileSystem, "the FAT pass's end"));
+    HWND bar = FindControl(PageWindow(CWizardMode_Main::PageFileSystem), scanstep::IDC_PROGRESS);
+    auto marquee = [&] { return (::GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE) != 0; };
+    {
+        CHeldDrive held;
+        wizardpage::MoveToPage(Sheet(), CWizardMode_Main::PageDrive);
+        ASSERT_TRUE(WaitForPage(CWizardMode_Main::PageDrive, "the drive page"));
+        // The page is reset for the drive to come: the FAT drive analysed before has no say in its bar.
+        EXPECT_FALSE(marquee()) << "the reset asked the drive analysed before";
+        g_pComputer->SelectedVolume = ntfs;
+        ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(winlib::kSheetNextButton); }, "Next for the NTFS image"));
+        for (int page = CWizardMode_Main::PageDrive; page < CWizardMode_Main::PageFileSystem; ++page)
+            Next();
+        ASSERT_TRUE(PumpUntil([&] { return Page() == CWizardMode_Main::PageFileSystem &&
+                                           ntfs->Status == VOL_STATUS_FS_ANALYSIS; }, "the NTFS pass in its middle"));
+        EXPECT_EQ(ntfs, g_pComputer->CurrentVolume);
+        PumpIdle();
+        EXPECT_FALSE(marquee()) << "the FAT drive's marquee on the NTFS pass";
+        EXPECT_TRUE(SaveScreenshot(Sheet(), "ntfs_pass"));
+        held.Release();
+        ASSERT_TRUE(WaitForPage(CWizardMode_Main::PageViewFileSystem, "the NTFS pass's end"));
+    }
+    EXPECT_FALSE(marquee());
+    g_pComputer->StopAnalysis(ntfs, 1);
+    PumpUntil([&] { return !IsThreadRunning(ntfs->WorkThread) && !ntfs->IsSectorScanBusy(); }, "the NTFS pass ended");
+    ::DestroyWindow(Wizard->m_hWnd);
+    PumpIdle();
+    Wizard.reset();
+    ForgetVolume(ntfs);
+    delete ntfs;
 }
 
 TEST_F(CNineStepWizardTest, BackFromTheFileSystemPassAsksAndYesStartsItAgainFromTheDrivePage)

@@ -80,18 +80,39 @@ void CNineStepTest::TearDown()
     if (!FileExists(path))
         return ::testing::AssertionFailure() << "no image at " << Utf8(path);
     Image = new CVolume();
-    Image->Kind = VOL_IMAGE;
-    Image->DriveType = 7;
-    Image->Id = g_pComputer->NextId();
-    Image->Flags |= FIF_VOLUME;
-    Image->Name = (wchar_t*)Image;
-    wcsncpy(Image->DevicePath, path.c_str(), VOL_PATH_LENGTH - 1);
-    if (!Image->OpenDrive())
+    if (!ReadyImage(Image, path))
         return ::testing::AssertionFailure() << "the image does not open";
-    Image->QueryImage();
-    Image->Analyse_Boot();
-    Image->Status = VOL_STATUS_READY;
     return ::testing::AssertionSuccess();
+}
+
+bool CNineStepTest::ReadyImage(CVolume* volume, const std::wstring& path)
+{
+    volume->Kind = VOL_IMAGE;
+    volume->DriveType = 7;
+    volume->Id = g_pComputer->NextId();
+    volume->Flags |= FIF_VOLUME;
+    volume->Name = (wchar_t*)volume;
+    wcsncpy(volume->DevicePath, path.c_str(), VOL_PATH_LENGTH - 1);
+    if (!volume->OpenDrive())
+        return false;
+    volume->QueryImage();
+    volume->Analyse_Boot();
+    volume->Status = VOL_STATUS_READY;
+    return true;
+}
+
+CVolume* CNineStepTest::MakeImage(const wchar_t* fixture)
+{
+    std::wstring path = FixturePath(fixture);
+    if (!FileExists(path))
+        return nullptr;
+    CVolume* volume = new CVolume();
+    if (!ReadyImage(volume, path))
+    {
+        delete volume;
+        return nullptr;
+    }
+    return volume;
 }
 
 ::testing::AssertionResult CNineStepTest::OpenLetter(char letter)

@@ -19,6 +19,9 @@ protected:
     ::testing::AssertionResult OpenImage(const wchar_t* fixture);
     // The same for an image at a Windows path.
     ::testing::AssertionResult OpenImageAt(const std::wstring& path);
+    // A fixture image volume besides Image, for a test that changes drives; the test ends its passes and deletes it
+    // after the sheet has gone (null when it does not open).
+    static CVolume* MakeImage(const wchar_t* fixture);
     // A drive letter of the prefix (mapped to an image) as the volume list makes it.
     ::testing::AssertionResult OpenLetter(char letter);
     void CreateSheet();
@@ -40,6 +43,9 @@ protected:
     std::unique_ptr<dialogtest::CTempFolder> Target;
 
 private:
+    // An image volume made ready for its passes as the volume list would list it; false when it does not open.
+    static bool ReadyImage(CVolume* volume, const std::wstring& path);
+
     CSettings* m_Settings = nullptr;
     HWND m_SavedMain = nullptr;
     HWND m_SavedLog = nullptr;
