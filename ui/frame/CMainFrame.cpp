@@ -21,7 +21,7 @@ const DWORD kPaneStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDR
 
 CMainFrame::CMainFrame(CLocalComputer* computer)
     : View(computer), m_Computer(computer), m_Menu(nullptr), m_ProgressShown(true), m_FindShown(false),
-      m_Marquee(false), m_LastCheckClick(0)
+      m_LastCheckClick(0)
 {
     m_ViewHook.Frame = this;
 }
@@ -353,15 +353,9 @@ void CMainFrame::UpdateProgress()
 
 // Marquee while a FAT walk runs (it has no end to measure against), the bar's position for every other pass. Each
 // pass decides for itself: a FAT walk stopped before its scan must not leave the marquee to the next volume's pass.
-static void ShowMarquee(CProgressBarCtrl& bar, bool& shown, bool on)
-{
-    passdisplay::SetMarquee(bar.m_hWnd, on, 10);
-    shown = on;
-}
-
 LRESULT CMainFrame::OnFsAnalysisStarted(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    ShowMarquee(Progress, m_Marquee, passdisplay::IsFat((CVolume*)wParam));
+    passdisplay::SetMarquee(Progress.m_hWnd, passdisplay::IsFat((CVolume*)wParam), 10);
     View.PostMessage(uMsg, wParam, lParam);
     ShowProgress(1);
     return 0;
@@ -371,7 +365,7 @@ LRESULT CMainFrame::OnSectorScanStarted(UINT uMsg, WPARAM wParam, LPARAM lParam,
 {
     View.PostMessage(uMsg, wParam, lParam);
     ShowProgress(1);
-    ShowMarquee(Progress, m_Marquee, false);
+    passdisplay::SetMarquee(Progress.m_hWnd, false, 10);
     Progress.SetRange32(0, 100);
     return 0;
 }
@@ -380,7 +374,7 @@ LRESULT CMainFrame::OnFsAnalysisDone(UINT uMsg, WPARAM wParam, LPARAM lParam, BO
 {
     View.PostMessage(uMsg, wParam, lParam);
     ShowProgress(0);
-    ShowMarquee(Progress, m_Marquee, false);
+    passdisplay::SetMarquee(Progress.m_hWnd, false, 10);
     return 0;
 }
 

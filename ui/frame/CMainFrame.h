@@ -286,7 +286,6 @@ private:
     HMENU m_Menu;                     // resource 128 as loaded with the window; the command bar shows it
     bool m_ProgressShown;
     bool m_FindShown;
-    bool m_Marquee;
     std::map<HTREEITEM, CCheckCount> m_CheckCounts;
     // By the number each one's message carries (never 0: a message without one came from another sender).
     std::map<UINT, CCheckClick> m_CheckClicks;
