@@ -295,37 +295,41 @@ TEST_F(CVolumeImageDialogTest, UnreadableSectorsAreCountedAndSaidAndTheImageStay
     EXPECT_TRUE(source.substr(110 * 512) == image.substr(110 * 512));
 }
 
-TEST_F(CVolumeImageDialogTest, AnImageOfNothingButUnreadableSectorsIsNotFinished)
+TEST_F(CVolumeImageDialogTest, AnImageOfNothingReadIsNotFinishedAndSaysSo)
 {
-    g_pfnImageReadSectors = ReadWithBadSectors;
-    g_BadFrom = 0;
-    g_BadTo = 1 << 30;
-    QueueMessageBoxAnswer(IDOK);
-    CVolumeImage_CreateDlg dialog;
-    QueueDialogAnswer(m_Target);
-    ASSERT_EQ(1, dialog.StartImage(&m_Source, nullptr));
-    CModalSequence::Run([&] { return dialog.DoModal(nullptr); }, {});
-    EXPECT_EQ(0, dialog.Finished);
-    ASSERT_EQ(1u, MessageBoxes.size());
-    EXPECT_EQ(GetLangString(IDS_IMAGE_NOTHING_READ), MessageBoxes[0].Text);
-    EXPECT_FALSE(FileExists(m_Target)) << "zeros are no image of the drive";
-    EXPECT_FALSE(FileExists(m_Target + L".partial"));
-}
-
-TEST_F(CVolumeImageDialogTest, AnImageOfADriveOfUnknownSizeThatReadNothingSaysSo)
-{
-    // The drive never told its size: the writer reads nothing, and the dialog must not close without a word.
-    m_Source.TotalSectors = 0;
-    m_Source.Size = 0;
-    QueueMessageBoxAnswer(IDOK);
-    CVolumeImage_CreateDlg dialog;
-    QueueDialogAnswer(m_Target);
-    ASSERT_EQ(1, dialog.StartImage(&m_Source, nullptr));
-    CModalSequence::Run([&] { return dialog.DoModal(nullptr); }, {});
-    EXPECT_EQ(0, dialog.Finished);
-    ASSERT_EQ(1u, MessageBoxes.size());
-    EXPECT_EQ(GetLangString(IDS_IMAGE_NOTHING_READ), MessageBoxes[0].Text);
-    EXPECT_FALSE(FileExists(m_Target));
-    EXPECT_FALSE(FileExists(m_Target + L".partial"));
+    // Every sector unreadable, or a drive that never told its size: either way the writer read nothing of the
+    // drive, and the dialog must say so instead of closing without a word.
+    struct Case
+    {
+        const char* What;
+        bool AllBad;
+    };
+    const Case cases[] = {{"every sector unreadable", true}, {"size never learnt", false}};
+    const int64_t sectors = m_Source.TotalSectors, size = m_Source.Size;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        MessageBoxes.clear();
+        m_Source.TotalSectors = c.AllBad ? sectors : 0;
+        m_Source.Size = c.AllBad ? size : 0;
+        if (c.AllBad)
+        {
+            g_pfnImageReadSectors = ReadWithBadSectors;
+            g_BadFrom = 0;
+            g_BadTo = 1 << 30;
+        }
+        QueueMessageBoxAnswer(IDOK);
+        CVolumeImage_CreateDlg dialog;
+        QueueDialogAnswer(m_Target);
+        ASSERT_EQ(1, dialog.StartImage(&m_Source, nullptr));
+        CModalSequence::Run([&] { return dialog.DoModal(nullptr); }, {});
+        EXPECT_EQ(0, dialog.Finished);
+        ASSERT_EQ(1u, MessageBoxes.size());
+        EXPECT_EQ(GetLangString(IDS_IMAGE_NOTHING_READ), MessageBoxes[0].Text);
+        EXPECT_FALSE(FileExists(m_Target)) << "zeros or an empty file are no image of the drive";
+        EXPECT_FALSE(FileExists(m_Target + L".partial"));
+        g_pfnImageReadSectors = [](CVolume* v, void* b, int64_t f, int64_t n) { return v->ReadSectors(b, f, n); };
+        g_BadFrom = g_BadTo = -1;
+    }
 }
 }
