@@ -70,7 +70,8 @@ public:
     // Reads count bytes at offset of a found item where this file system places its data (E_FAIL:
     // the item is not one it places; the base places none). Sectors the disk would not give are
     // zeros and make the result HRESULT_FROM_WIN32(ERROR_READ_FAULT); with unreadable given, every
-    // readable byte is still read and those sectors are listed there (volume sectors).
+    // readable byte is still read and those sectors are listed there (volume sectors). Data that no
+    // place is known for (a gap in what the file system records of it) is HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT).
     virtual HRESULT FileRead(CFoundItem* item, void* buffer, int64_t offset, uint32_t count,
                              CUnreadableSectors* unreadable = 0);
 

@@ -782,8 +782,21 @@ HRESULT CFileSystem_NTFS::FileRead(CFoundItem* item, void* buffer, int64_t offse
         int64_t got = record->ReadData(offset, expected, out, &bad);
         if (unreadable)
             unreadable->Add(bad);
-        if (got < expected || !bad.IsEmpty())
+        if (!bad.IsEmpty())
             return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        if (got < expected)
+        {
+            // Bytes that no run places name no sector. Where a run places data further on (an extent between
+            // whose record is damaged or lost), only this gap fails and what follows is still saved; where none
+            // does, the record tells nothing more of the file, and all that is left of it is unknown.
+            int64_t lastVcn = -1;
+            for (size_t i = 0; i < record->Runs.size(); i++)
+                if (record->Runs[i].LastVcn > lastVcn)
+                    lastVcn = record->Runs[i].LastVcn;
+            int64_t nextByte = offset + (int64_t)count;
+            return lastVcn >= 0 && lastVcn >= nextByte / (int64_t)ClusterSize ? HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT)
+                                                                            : HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        }
     }
     return S_OK;
 }

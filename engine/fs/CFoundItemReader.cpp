@@ -82,9 +82,9 @@ int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadab
         {
             if (unreadable && bad.GoneError)
                 unreadable->GoneError = bad.GoneError;
-            // No sector of the data named (a reader that was asked to name them): it could not
-            // read the item itself.
-            ItemFault = unreadable && bad.IsEmpty();
+            // A read fault that names no sector of the data (a reader that was asked to name them): it
+            // could not read the item itself. A gap in the data is another code, and only that chunk fails.
+            ItemFault = unreadable && bad.IsEmpty() && hr == HRESULT_FROM_WIN32(ERROR_READ_FAULT);
             return 0;
         }
     }

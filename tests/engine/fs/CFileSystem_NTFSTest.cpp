@@ -10,6 +10,7 @@
 #include "engine/fs/CFileSystem_NTFS.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/found/CFoundItems.h"
+#include "engine/device/CUnreadableSectors.h"
 #include "engine/device/CVolume.h"
 #include "fs/CFileSystem_NTFS_TestImage.h"
 #include "fs/CFileSystem_NTFS_TestSupport.h"
@@ -379,6 +380,81 @@ TEST(CFileSystem_NTFSScan, RecordsFoundAgainMergeAndNewOnesAreAdded)
     t.Fs->ParseAtOffset((int64_t)s.v.Image.size() - 1024);
     t.Fs->ParseAtOffset((int64_t)s.v.Image.size() + 4096);
     t.Fs->ParseAtOffset(-512);
+}
+
+// A file whose data no run places for a stretch: where a later extent still places data (the extension record
+// between was lost), only the stretch fails and the rest is read; where nothing further is placed, the item
+// itself is lost, and the read says so as it does for an unreadable record.
+TEST(CFileSystem_NTFSWalk, DataThatNoRunPlacesFailsOnlyWhereALaterRunStillPlacesData)
+{
+    Sample s;
+    s.v.SetCluster(300, 0x11);
+    s.v.SetCluster(302, 0x33);
+    s.v.SetCluster(310, 0x55);
+    std::vector<uint8_t> list;
+    auto entry = [&list](uint32_t type, uint64_t vcn, uint64_t record) {
+        std::vector<uint8_t> e(32, 0);
+        Put32(e, 0, type);
+        Put16(e, 4, 32);
+        e[7] = 26;
+        Put64(e, 8, vcn);
+        Put64(e, 16, record | (1ULL << 48));
+        list.insert(list.end(), e.begin(), e.end());
+    };
+    entry(0x10, 0, 40);
+    entry(0x80, 0, 40);
+    entry(0x80, 1, 41);   // record 41 is left empty: that extent is lost
+    entry(0x80, 2, 42);
+    std::vector<uint8_t> firstRuns, lastRuns;
+    AppendRun(firstRuns, 1, 300);
+    AppendRun(lastRuns, 1, 302);
+    RecordBuilder gap(1024, 40, 1);
+    gap.StandardInformation(1, 2, 3).Resident(0x20, list).FileName(5, L"gap.bin", 1)
+        .NonResident(0x80, firstRuns, 3 * 4096);
+    s.v.SetRecord(40, gap.Finish());
+    RecordBuilder ext(1024, 42, 1);
+    ext.NonResident(0x80, lastRuns, 0, 2);
+    std::vector<uint8_t> extBytes = ext.Finish();
+    Put64(extBytes, 0x20, 40 | (1ULL << 48));
+    s.v.SetRecord(42, extBytes);
+    // The same file with its run list cut after the first cluster and no extent further on.
+    std::vector<uint8_t> cutRuns;
+    AppendRun(cutRuns, 1, 310);
+    RecordBuilder cut(1024, 43, 1);
+    cut.StandardInformation(1, 2, 3).FileName(5, L"cut.bin", 1).NonResident(0x80, cutRuns, 3 * 4096);
+    s.v.SetRecord(43, cut.Finish());
+
+    NtfsTestVolume t(s.v.Image);
+    ASSERT_TRUE(t.Open());
+    t.Load();
+    std::map<std::wstring, const CFoundItem*> items = t.ByPath();
+    ASSERT_TRUE(items.count(L"gap.bin") && items.count(L"cut.bin"));
+    CFoundItem* gapItem = const_cast<CFoundItem*>(items[L"gap.bin"]);
+    CFoundItem* cutItem = const_cast<CFoundItem*>(items[L"cut.bin"]);
+    std::vector<uint8_t> out(4096);
+    EXPECT_EQ(S_OK, t.Volume.FileSystem->FileRead(gapItem, &out[0], 0, 4096));
+    EXPECT_EQ(std::vector<uint8_t>(4096, 0x11), out);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT), t.Volume.FileSystem->FileRead(gapItem, &out[0], 4096, 4096));
+    EXPECT_EQ(S_OK, t.Volume.FileSystem->FileRead(gapItem, &out[0], 8192, 4096));
+    EXPECT_EQ(std::vector<uint8_t>(4096, 0x33), out);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_READ_FAULT), t.Volume.FileSystem->FileRead(cutItem, &out[0], 4096, 4096));
+
+    // Through the item reader: the gap is a failed chunk of the data, the cut file's rest a fault of the item.
+    struct Case
+    {
+        CFoundItem* Item;
+        bool ItemFault;
+    } cases[] = {{gapItem, false}, {cutItem, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ItemFault ? "cut" : "gap");
+        CFoundItemReader reader;
+        reader.Attach(&t.Volume, c.Item);
+        CUnreadableSectors unreadable;
+        ASSERT_EQ(4096, reader.Read(&out[0], 4096, &unreadable));
+        EXPECT_EQ(0, reader.Read(&out[0], 4096, &unreadable));
+        EXPECT_EQ(c.ItemFault, reader.ItemFault);
+    }
 }
 
 TEST(CFileSystem_NTFSWalk, AnUnreadableClusterOfAFileIsAFailedReadNotZeros)
