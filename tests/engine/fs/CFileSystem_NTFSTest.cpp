@@ -292,15 +292,7 @@ TEST(CFileSystem_NTFSWalk, AttributeListJoinsTheMftsSecondPart)
     AppendRun(first, 8, VolumeBuilder::kMftLcn);
     AppendRun(second, 8, 100);
     std::vector<uint8_t> list;
-    auto entry = [&list](uint32_t type, uint64_t vcn, uint64_t record) {
-        std::vector<uint8_t> e(32, 0);
-        Put32(e, 0, type);
-        Put16(e, 4, 32);
-        e[7] = 26;
-        Put64(e, 8, vcn);
-        Put64(e, 16, record | (1ULL << 48));
-        list.insert(list.end(), e.begin(), e.end());
-    };
+    auto entry = [&list](uint32_t type, uint64_t vcn, uint64_t record) { AppendListEntry(list, type, vcn, record); };
     entry(0x10, 0, 0);
     entry(0x80, 0, 0);
     entry(0x80, 8, 15);
@@ -392,15 +384,7 @@ TEST(CFileSystem_NTFSWalk, DataThatNoRunPlacesFailsOnlyWhereALaterRunStillPlaces
     s.v.SetCluster(302, 0x33);
     s.v.SetCluster(310, 0x55);
     std::vector<uint8_t> list;
-    auto entry = [&list](uint32_t type, uint64_t vcn, uint64_t record) {
-        std::vector<uint8_t> e(32, 0);
-        Put32(e, 0, type);
-        Put16(e, 4, 32);
-        e[7] = 26;
-        Put64(e, 8, vcn);
-        Put64(e, 16, record | (1ULL << 48));
-        list.insert(list.end(), e.begin(), e.end());
-    };
+    auto entry = [&list](uint32_t type, uint64_t vcn, uint64_t record) { AppendListEntry(list, type, vcn, record); };
     entry(0x10, 0, 40);
     entry(0x80, 0, 40);
     entry(0x80, 1, 41);   // record 41 is left empty: that extent is lost

@@ -193,6 +193,19 @@ inline void AppendRun(std::vector<uint8_t>& list, int64_t length, int64_t delta,
         list.push_back(offsetBytes[i]);
 }
 
+// One entry of an attribute list: the attribute's type, its first cluster within the value, and the record
+// (sequence number 1) that holds that part of it.
+inline void AppendListEntry(std::vector<uint8_t>& list, uint32_t type, uint64_t vcn, uint64_t record)
+{
+    std::vector<uint8_t> e(32, 0);
+    Put32(e, 0, type);
+    Put16(e, 4, 32);
+    e[7] = 26;
+    Put64(e, 8, vcn);
+    Put64(e, 16, record | (1ULL << 48));
+    list.insert(list.end(), e.begin(), e.end());
+}
+
 // A small NTFS volume in memory: boot sector, MFT (16 clusters of 4 KiB at cluster 4), mirror at
 // cluster 2, and the root folder. Records are put with SetRecord; file data with SetCluster.
 class VolumeBuilder
