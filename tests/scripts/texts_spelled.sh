@@ -1,6 +1,7 @@
 #!/bin/bash
 # Every word a user reads in the program's English texts (the resource scripts: strings, menus, dialogs) and
-# in its Russian ones (tools/lng/Russian.ini, which Languages/Russian.lng is made from) is in Hunspell's
+# in its Russian ones (tools/lng/Russian.ini, which Languages/Russian.lng is made from), and in the setup
+# program's texts of both languages (installer/Messages.nsh), is in Hunspell's
 # dictionary for the language, or in the short list below of names and terms of the trade that it lacks.
 # Usage: texts_spelled.sh BUILD SRC
 set -euo pipefail
@@ -31,6 +32,18 @@ ini = os.path.join(src, "tools", "lng", "Russian.ini")
 for n, line in enumerate(open(ini, encoding="utf-8"), 1):
     if "=" in line and not line.startswith(";"):
         words(line.split("=", 1)[1], r"[А-Яа-яЁё]+", "Russian.ini:%d" % n, russian)
+# The setup's texts: its variables, escapes and registry keys are no words.
+nsh = os.path.join(src, "installer", "Messages.nsh")
+for n, line in enumerate(open(nsh, encoding="utf-8-sig"), 1):
+    m = re.match(r'LangString\s+\w+\s+\$\{LANG_(ENGLISH|RUSSIAN)\}\s+"(.*)"\s*$', line)
+    if not m:
+        continue
+    t = re.sub(r"HKEY_\w+\\\S*", " ", m.group(2))
+    t = re.sub(r"\$\{\w+\}|\$\\.|\$\w+", " ", t)
+    if m.group(1) == "ENGLISH":
+        words(t, r"[A-Za-z][A-Za-z']*[A-Za-z]", "Messages.nsh:%d" % n, english)
+    else:
+        words(t, r"[А-Яа-яЁё]+", "Messages.nsh:%d" % n, russian)
 for name, found in (("en", english), ("ru", russian)):
     with open(os.path.join(work, name + ".words"), "w", encoding="utf-8") as f:
         f.write("".join(w + "\n" for w in sorted(found)))
