@@ -340,6 +340,8 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
     uint32_t reads = 0;   // after the first
     // The last sector this split delivered (-1: none yet), the best one to probe a "gone" error with.
     int64_t lastDelivered = -1;
+    // The device answered during this split (a read delivered, or a probe read).
+    bool answered = false;
     while (!pending.empty())
     {
         CPending range = pending.front();
@@ -403,15 +405,25 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             lastDelivered = range.First + done - 1;
             NoteDelivered(range.First, (uint32_t)done * VOL_SECTOR_SIZE);
         }
+        if (lastDelivered >= 0)
+            answered = true;
         // A "gone" error alone proves nothing (see IsGoneError): the device is gone only when a
-        // sector that was read before does not read either. The probe is one read of the budget;
+        // sector that was read before does not read either. Any other error is probed so too
+        // while nothing of the split has read: a drive whose link went away may answer with a
+        // general failure (Wine does, for a file system that is gone), and would otherwise cost
+        // every chunk left the whole budget of split reads. The probe is one read of the budget;
         // with none left, or once the caller has stopped, the error is taken at its word.
         const CReadFault fault = t_readFault;
         bool gone = fault.Gone;
-        if (gone && reads < g_SplitReadBudget.MaxReads && !(keepGoing && !*keepGoing))
+        // (Only where a sector of the volume is known to have read: a disk that has given nothing yet has
+        // nothing to prove it is there with, and a bad first sector must not cost it its first chunk.)
+        const int64_t everRead = AtomicRead64(&m_lastReadSector);
+        bool unproved = !gone && fault.Error != 0 && !answered && done == 0 && everRead >= 0 &&
+                        (Size <= 0 || everRead <= lastInside);
+        if ((gone || unproved) && reads < g_SplitReadBudget.MaxReads && !(keepGoing && !*keepGoing))
         {
-            int64_t known = lastDelivered >= 0 ? lastDelivered : AtomicRead64(&m_lastReadSector);
-            if (known < 0 || known > lastInside)
+            int64_t known = lastDelivered >= 0 ? lastDelivered : everRead;
+            if (!unproved && (known < 0 || known > lastInside))
             {
                 // Nothing of the volume has read yet. Its first sector is the one to try, unless
                 // it is the very sector under suspicion: then the one after the failed range.
@@ -422,6 +434,7 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             CQuietReads quiet;
             reads++;
             gone = !ProbeAnswers(read, known);
+            answered = answered || !gone;
             t_readFault = fault;
         }
         if (gone)

@@ -482,14 +482,15 @@ TEST(CVolumeSplitReadTest, OnlyTheUnreadableSectorsAreLost)
         std::vector<BadRun> Expected;   // as reported
         int MostReads;                  // device reads the split may take
     };
+    // A failed first read costs one probe more, of a sector read before, that the drive still answers.
     const Case cases[] = {
         {"no bad sector", {}, {}, 1},
-        {"one in the middle", {{100, 1}}, {{100, 1}}, 1 + 2 * 8},
-        {"the first", {{0, 1}}, {{0, 1}}, 1 + 2 * 8},
-        {"the last", {{255, 1}}, {{255, 1}}, 1 + 2 * 8},
-        {"a run across the middle", {{125, 7}}, {{125, 7}}, 1 + 6 * 8},
-        {"two far apart", {{3, 1}, {200, 2}}, {{3, 1}, {200, 2}}, 1 + 4 * 8 + 2},
-        {"every sector", {{0, 256}}, {{0, 256}}, 511},
+        {"one in the middle", {{100, 1}}, {{100, 1}}, 1 + 2 * 8 + 1},
+        {"the first", {{0, 1}}, {{0, 1}}, 1 + 2 * 8 + 1},
+        {"the last", {{255, 1}}, {{255, 1}}, 1 + 2 * 8 + 1},
+        {"a run across the middle", {{125, 7}}, {{125, 7}}, 1 + 6 * 8 + 1},
+        {"two far apart", {{3, 1}, {200, 2}}, {{3, 1}, {200, 2}}, 1 + 4 * 8 + 2 + 1},
+        {"every sector", {{0, 256}}, {{0, 256}}, 511 + 1},
         {"outside the read", {{300, 4}}, {}, 1},
     };
     DiskVolume disk(320);
@@ -583,12 +584,14 @@ TEST(CVolumeSplitReadTest, ABudgetBoundsTheReadsOfADyingDisk)
         g_steppedNow = 0;
         g_pfnSplitReadClock = SteppedClock;
         FaultyReads faults;
-        faults.Fail(0, 20480);
+        // The last sector, read just before, still answers: the disk is there, only slow to fail.
+        faults.Fail(0, 20479);
         CUnreadableSectors unreadable;
         EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
         EXPECT_TRUE(unreadable.GaveUp);
-        // The start and two looks at the clock before the third pass the thirty seconds.
-        EXPECT_EQ(1 + 2, faults.Reads);
+        // The start, the probe that the disk still answers, and two looks at the clock before the
+        // third pass the thirty seconds.
+        EXPECT_EQ(1 + 1 + 2, faults.Reads);
     }
     {
         SCOPED_TRACE("the caller stops");

@@ -223,7 +223,9 @@ TEST(RecoveryReadFaultTest, ADriveImageIsTheDiskWithZerosForEachBadSectorAndCoun
 TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfterAFewChunks)
 {
     ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
-    const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY};
+    // What a pulled-out drive answers on Windows, what Wine makes of it for a file system that went away
+    // (a general failure, which a bad sector may answer too), and a bad sector's EIO under Wine.
+    const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE, ERROR_NOT_READY};
     for (DWORD error : errors)
     {
         SCOPED_TRACE(error);

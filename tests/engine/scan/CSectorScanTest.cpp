@@ -269,10 +269,11 @@ TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
 }
 
 // A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
-// every read: the probe of a sector fails too, so the drive is gone.
+// every read: the probe of a sector fails too, so the drive is gone. One that answers a general failure
+// (what Wine makes of a file system that went away) is taken for gone so too once a sector had read.
 TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
 {
-    const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY};
+    const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY, ERROR_GEN_FAILURE};
     for (DWORD error : errors)
     {
         SCOPED_TRACE(error);
@@ -280,6 +281,9 @@ TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
         uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
         ScanBench bench(8 * 20480);
         g_pfnScanReadSectors = volumeReads;
+        // The drive gave its first sector before it went.
+        uint8_t first[512];
+        ASSERT_EQ(512u, bench.Volume.ReadSectors(first, 0, 1));
         FaultyReads faults;
         faults.GoneAfter = 0;
         faults.GoneError = error;
