@@ -53,6 +53,7 @@ CApp::CApp()
     : Languages(L"Languages", 2048),
       MainWindow(nullptr),
       Splash(nullptr),
+      SplashCloseAfterMs(::Splash::DefaultCloseAfterMs),
       LogWindow(nullptr),
       MainMenu(nullptr),
       ScanRunning(0),
@@ -158,6 +159,7 @@ int CApp::Run(int mode)
         Splash->Bitmap = (HBITMAP)::LoadImageW(g_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDB_SPLASH),
                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
         Splash->CloseOnClick = 1;
+        Splash->CloseAfterMs = SplashCloseAfterMs;
         Splash->Start();
     }
     Languages.SetLanguage(Settings.LanguageIndex);

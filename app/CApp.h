@@ -22,6 +22,8 @@ public:
     wchar_t RegistryKey[1024];
     wchar_t Title[1024];
     ::Splash* Splash;
+    // How long the splash picture stays (its own time; a test that watches for it from a busy start raises it).
+    DWORD SplashCloseAfterMs;
     HWND LogWindow;
     HMENU MainMenu;
     volatile LONG ScanRunning;

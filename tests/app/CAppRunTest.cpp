@@ -52,6 +52,9 @@ TEST(CAppRun, TheSplashShowsOnItsOwnThreadOnlyWhenTheSettingAsksForIt)
         g_pApp->Splash = nullptr;
         g_pApp->MainWindow = nullptr;
         g_pApp->Settings.ShowSplash = showSplash;
+        // The picture stays until the watch has seen it: on a loaded machine the start may keep the window
+        // thread from its first look for longer than the picture's own two and a half seconds.
+        g_pApp->SplashCloseAfterMs = 120000;
         g_pApp->Settings.ConfirmShutdown = 0;
         g_pApp->Settings.LanguageIndex = -1;
         ::SetTimer(nullptr, 0, 50, WatchTheStart);
@@ -83,5 +86,6 @@ TEST(CAppRun, TheSplashShowsOnItsOwnThreadOnlyWhenTheSettingAsksForIt)
     }
     g_pSignatures = savedList;
     g_pApp->Splash = savedSplash;
+    g_pApp->SplashCloseAfterMs = ::Splash::DefaultCloseAfterMs;
     g_pApp->MainWindow = savedMain;
 }
