@@ -129,6 +129,8 @@ HANDLE CTryOpenRecovery::StartAndOpen(CVolume* volume)
     Files.Add(file);
     EnterCriticalSection(&m_filesLock);
     m_openRefusal.clear();
+    m_markedPath.clear();
+    m_markError = 0;
     LeaveCriticalSection(&m_filesLock);
     return StartJob(volume, true, HostSettings()->TempFolder, CSettings::TEXT_CHARS);
 }
