@@ -369,9 +369,10 @@ TEST(ImageJobTest, AStopDuringTheLastChunksReReadsSetsTheImageAsideAsPartial)
     EXPECT_FALSE(FileExists(path));
     std::wstring partial = path + L".partial";
     EXPECT_EQ(partial, std::wstring(job.PartialPath));
+    // The chunks copied, in place; the last one's sectors were never tried, and the file ends before them.
     std::string kept = ReadWholeFile(partial);
-    ASSERT_EQ((size_t)10000 * 512, kept.size());
-    EXPECT_TRUE(kept.substr(0, 8192 * 512) == PatternBytes(0, 8192 * 512)) << "the chunks copied, in place";
+    EXPECT_TRUE(kept == PatternBytes(0, 8192 * 512));
+    EXPECT_EQ(10000 - 8192, job.UntriedSectors);
     delete volume;
 }
 

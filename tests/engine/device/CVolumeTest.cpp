@@ -400,7 +400,8 @@ TEST(CVolumeTest, LogicalQueryWithPartitionLengthButNoVolumeInformation)
 TEST(CVolumeTest, LogicalQueryWithoutAnySizeIsNotReady)
 {
     ScopedComputer computer;
-    TempDisk disk(std::vector<uint8_t>(512 * 16, 0));
+    // Nothing behind the letter either: a file of no bytes.
+    TempDisk disk{std::vector<uint8_t>()};
     FakeDevice fake;  // every control fails
     CVolume* letter = new CVolume();
     letter->Kind = VOL_LOGICAL;

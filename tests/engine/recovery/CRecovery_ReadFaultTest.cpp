@@ -219,16 +219,20 @@ TEST(RecoveryReadFaultTest, ADriveImageIsTheDiskWithZerosForEachBadSectorAndCoun
 }
 
 // A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
-// every read from some point on: the probe of a sector that read before fails too, so it is gone.
-TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfterAFewChunks)
+// every read from some point on: the probes of a sector that read before fail too for the drive's
+// whole silence, so it is gone, and the job ends at the first chunk that found it so.
+TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAtTheChunkThatFoundItGone)
 {
     ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
     // What a pulled-out drive answers on Windows, what Wine makes of it for a file system that went away
     // (a general failure, which a bad sector may answer too), and a bad sector's EIO under Wine.
     const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE, ERROR_NOT_READY};
+    // The reads of the chunk that meets the gone drive: the read and the probes of its silence.
+    const LONG probes = (LONG)(g_DriveSilence.GoneAfterMs / g_DriveSilence.PauseMs) + 1;
     for (DWORD error : errors)
     {
         SCOPED_TRACE(error);
+        ScopedReadClock clock;
         {
             SCOPED_TRACE("recovery");
             CScanRunning running;
@@ -237,20 +241,19 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfter
             image.Walk();
             g_pTestHost->ScanRunning = 0;
             std::vector<CFoundItem*> files = LiveFiles(image);
-            ASSERT_GT(files.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS + 2);
+            ASSERT_GT(files.size(), 3u);
             CRecovery job;
             size_t lines = g_pLog->GetCount();
             LONG reads = RecoverWhileTheDriveGoes(job, image.Volume, files, 0, error);
             EXPECT_EQ((LONG)error, job.DriveGone);
             EXPECT_EQ(RECOVERY_STOP_SOURCE_UNREADABLE, job.GetCounts().Reason);
-            // The files tried are those of the chunks it took to be sure; none of them is written.
+            // The file in hand is the only one tried, and it is not written.
             std::vector<CRecoveryResult> results = job.GetResults();
-            EXPECT_LE(results.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS);
-            for (const CRecoveryResult& r : results)
-                EXPECT_EQ(RECOVERY_FAILED, r.Outcome);
+            ASSERT_EQ(1u, results.size());
+            EXPECT_EQ(RECOVERY_FAILED, results[0].Outcome);
             EXPECT_EQ(0, job.Recovered);
-            // A read or two a chunk and the probe of each, never the split of a whole chunk.
-            EXPECT_LE(reads, 2 * 4 * CDriveGoneWatch::GONE_CHUNKS);
+            // One read of its first chunk and the probes, never the split of a whole chunk.
+            EXPECT_EQ(1 + probes, reads);
             EXPECT_EQ(1u, LinesSince(lines));
         }
         {
@@ -261,7 +264,7 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfter
             wcsncpy(volume.DevicePath, ImageFile(L".img").c_str(), VOL_PATH_LENGTH - 1);
             volume.Size = (int64_t)source.size();
             volume.TotalSectors = (int64_t)source.size() / 512;
-            ASSERT_GT(volume.TotalSectors, (CDriveGoneWatch::GONE_CHUNKS + 1) * IMAGE_CHUNK_SECTORS);
+            ASSERT_GT(volume.TotalSectors, 2 * IMAGE_CHUNK_SECTORS);
             TempFolder target;
             CImageJob job;
             job.Volume = &volume;
@@ -277,11 +280,16 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfter
             CloseHandle(thread);
             volume.Close();
             EXPECT_EQ((LONG)error, job.Error) << "the dialog is told why";
-            // Each chunk after the first: its read and the probe of the last sector that came.
-            EXPECT_EQ(1 + 2 * CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
-            EXPECT_EQ(CDriveGoneWatch::GONE_CHUNKS * IMAGE_CHUNK_SECTORS, job.BadSectors);
+            // The first chunk, then the second's read and the probes of its silence.
+            EXPECT_EQ(1 + 1 + probes, faults.Reads);
+            // Nothing was found unreadable: the sectors after the first chunk were never tried.
+            EXPECT_EQ(0, job.BadSectors);
+            EXPECT_EQ(volume.TotalSectors - IMAGE_CHUNK_SECTORS, job.UntriedSectors);
             EXPECT_EQ(0, job.Complete);
             EXPECT_EQ(1u, LinesSince(lines));
+            // The sectors copied, set aside, and nothing after them.
+            std::string kept = ReadWholeFile(job.PartialPath);
+            EXPECT_TRUE(kept == source.substr(0, (size_t)IMAGE_CHUNK_SECTORS * 512));
         }
     }
 }
@@ -313,6 +321,7 @@ TEST(RecoveryReadFaultTest, ADriveGoneDuringTheLastFileIsToldAsGone)
     last.Name = const_cast<wchar_t*>(L"last.bin");
     CRecovery job;
     size_t lines = g_pLog->GetCount();
+    ScopedReadClock clock;
     // The first file's chunk and the last file's first chunk read; then the drive is pulled out.
     RecoverWhileTheDriveGoes(job, image.Volume, {&first, &last}, 2, ERROR_NOT_READY);
     EXPECT_EQ((LONG)ERROR_NOT_READY, job.DriveGone);

@@ -268,15 +268,17 @@ TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
     EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
 }
 
-// A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
-// every read: the probe of a sector fails too, so the drive is gone. One that answers a general failure
-// (what Wine makes of a file system that went away) is taken for gone so too once a sector had read.
-TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
+// A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), or a
+// general failure (what Wine makes of a file system that went away) to every read once it gave its
+// first sector: the probes of that sector fail too for the drive's whole silence, so it is gone.
+TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAtTheBlockThatFoundItGone)
 {
     const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY, ERROR_GEN_FAILURE};
+    const LONG probes = (LONG)(g_DriveSilence.GoneAfterMs / g_DriveSilence.PauseMs) + 1;
     for (DWORD error : errors)
     {
         SCOPED_TRACE(error);
+        ScopedReadClock clock;
         // The volume's own reads, through the device seam.
         uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
         ScanBench bench(8 * 20480);
@@ -289,11 +291,10 @@ TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
         faults.GoneError = error;
         size_t lines = g_pLog->GetCount();
         EXPECT_EQ(1, bench.Scan->Run());
-        // One read a block and its probe, not the split of every block, and the scan ends there
-        // with a word why.
-        EXPECT_EQ(2 * CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
-        // The blocks before the one that made it sure count as scanned.
-        EXPECT_EQ((CDriveGoneWatch::GONE_CHUNKS - 1) * 20480, bench.Volume.CurrentPosition);
+        // The first block's read and the probes of the drive's silence, not the split of every
+        // block, and the scan ends there with a word why.
+        EXPECT_EQ(1 + probes, faults.Reads);
+        EXPECT_EQ(0, bench.Volume.CurrentPosition);
         size_t told = 0;
         for (size_t i = lines; i < g_pLog->GetCount(); i++)
             if (wcsstr(g_pLog->GetLine(i), L"no longer answers"))
