@@ -24,6 +24,7 @@ static uint32_t ReadVolumeSectors(CVolume* volume, void* buffer, int64_t first, 
 uint32_t (*g_pfnImageReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count) = ReadVolumeSectors;
 BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                   LPOVERLAPPED overlapped) = WriteFile;
+BOOL(WINAPI* g_pfnImageMoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags) = MoveFileExW;
 
 namespace
 {
@@ -205,7 +206,7 @@ bool MoveImage(const std::wstring& from, const std::wstring& to, DWORD* error)
 {
     for (int attempt = 0; attempt < kMoveTries; attempt++)
     {
-        if (MoveFileExW(ToExtendedPath(from).c_str(), ToExtendedPath(to).c_str(), 0))
+        if (g_pfnImageMoveFileExW(ToExtendedPath(from).c_str(), ToExtendedPath(to).c_str(), 0))
             return true;
         *error = GetLastError();
         if (*error != ERROR_SHARING_VIOLATION && *error != ERROR_ACCESS_DENIED && *error != ERROR_LOCK_VIOLATION)
@@ -279,9 +280,6 @@ void SetPartialImageAside(CImageJob* job, const std::wstring& path, int64_t read
     LogVolumeLine(IDS_LOG_IMAGE_KEPT_IN_PLACE,
                   L"Image_Create: the image is not complete and could not be renamed (%s); it stays as '%s'",
                   reason.c_str(), path.c_str());
-    LogVolumeError(IDS_LOG_IMAGE_KEPT_IN_PLACE,
-                   L"Image_Create: the image is not complete and could not be renamed (%s); it stays as '%s'",
-                   reason.c_str(), path.c_str());
 }
 
 } // namespace

@@ -18,6 +18,8 @@ class CLocalComputer;
 extern uint32_t (*g_pfnImageReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count);
 extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                          LPOVERLAPPED overlapped);
+// The rename that sets a partial image aside; tests make it fail as a file a scanner holds does.
+extern BOOL(WINAPI* g_pfnImageMoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // One image job. The dialog holds it and reads Running, TotalSectors, Position and StartTime on
 // its timer; the writer thread writes them. The 64-bit counters are written whole by the writer

@@ -435,26 +435,6 @@ void ExpectDiskBytesAroundTheBadOnes(const std::vector<uint8_t>& disk, const std
     }
 }
 
-// Restores the split read's bounds and clock at the end of a scope.
-class ScopedSplitBudget
-{
-public:
-    ScopedSplitBudget(uint32_t reads, DWORD ms) : m_saved(g_SplitReadBudget), m_clock(g_pfnSplitReadClock)
-    {
-        g_SplitReadBudget.MaxReads = reads;
-        g_SplitReadBudget.MaxMs = ms;
-    }
-    ~ScopedSplitBudget()
-    {
-        g_SplitReadBudget = m_saved;
-        g_pfnSplitReadClock = m_clock;
-    }
-
-private:
-    CSplitReadBudget m_saved;
-    DWORD(WINAPI* m_clock)();
-};
-
 // A clock that moves ten seconds at every look.
 DWORD g_steppedNow = 0;
 DWORD WINAPI SteppedClock()
@@ -463,14 +443,6 @@ DWORD WINAPI SteppedClock()
     return g_steppedNow;
 }
 
-size_t LogLinesWith(size_t from, const wchar_t* text)
-{
-    size_t n = 0;
-    for (size_t i = from; i < g_pLog->GetCount(); i++)
-        if (wcsstr(g_pLog->GetLine(i), text))
-            n++;
-    return n;
-}
 
 } // namespace
 
@@ -718,6 +690,8 @@ TEST(CVolumeSplitReadTest, AScratchWithWeakSectorsBesideItCostsOnlyItsOwnSectors
 {
     DiskVolume disk(3 * 4096);
     ScopedRetries retries(0);
+    // Enough to find each edge of the scratch in a few halvings.
+    ScopedSplitBudget budget(128, 30000);
     const DWORD errors[] = {ERROR_NOT_READY, ERROR_GEN_FAILURE, ERROR_DEVICE_NOT_CONNECTED};
     for (DWORD error : errors)
     {

@@ -8,6 +8,7 @@
 
 #include "TestUtil.h"
 #include "TestHost.h"
+#include "engine/base/CLog.h"
 
 TempDisk::TempDisk(const std::vector<uint8_t>& bytes, const wchar_t* name)
 {
@@ -220,6 +221,20 @@ void FaultyReads::Weak(int64_t deviceSector, int64_t count)
     LeaveCriticalSection(&m_lock);
 }
 
+void FaultyReads::Scratch(int64_t first, int64_t count, int64_t weakBefore)
+{
+    if (count > 0)
+        Fail(first, count);
+    if (weakBefore > 0)
+        Weak(first - weakBefore, weakBefore);
+}
+
+void FaultyReads::Outage(int64_t sector, DWORD ms)
+{
+    OutageSector = sector;
+    OutageMs = ms;
+}
+
 void FaultyReads::Clear()
 {
     EnterCriticalSection(&m_lock);
@@ -301,6 +316,35 @@ bool FaultyReads::Meets(uint64_t position, DWORD bytes, DWORD* before, DWORD* er
     *before = (DWORD)((uint64_t)hit * 512 > position ? (uint64_t)hit * 512 - position : 0);
     *error = hitError ? hitError : BadError;
     return true;
+}
+
+int64_t SecondMeeting::Sector = -1;
+int SecondMeeting::Met = 0;
+void (*SecondMeeting::Call)(void*) = 0;
+void* SecondMeeting::Context = 0;
+
+void SecondMeeting::Set(int64_t sector, void (*call)(void*), void* context)
+{
+    Sector = sector;
+    Met = 0;
+    Call = call;
+    Context = context;
+}
+
+uint32_t SecondMeeting::Read(CVolume* volume, void* buffer, int64_t first, int64_t count)
+{
+    if (Sector >= first && Sector < first + count && ++Met == 2 && Call)
+        Call(Context);
+    return volume->ReadSectors(buffer, first, count);
+}
+
+size_t LogLinesWith(size_t first, const wchar_t* text)
+{
+    size_t n = 0;
+    for (size_t i = first; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), text))
+            n++;
+    return n;
 }
 
 FakeDevice* FakeDevice::Current = 0;

@@ -52,6 +52,26 @@ private:
     LONG m_old;
 };
 
+// Sets the split read's bounds for a scope; they and the reads' clock come back at its end.
+class ScopedSplitBudget
+{
+public:
+    ScopedSplitBudget(uint32_t reads, DWORD ms) : m_saved(g_SplitReadBudget), m_clock(g_pfnSplitReadClock)
+    {
+        g_SplitReadBudget.MaxReads = reads;
+        g_SplitReadBudget.MaxMs = ms;
+    }
+    ~ScopedSplitBudget()
+    {
+        g_SplitReadBudget = m_saved;
+        g_pfnSplitReadClock = m_clock;
+    }
+
+private:
+    CSplitReadBudget m_saved;
+    DWORD(WINAPI* m_clock)();
+};
+
 // The reads' clock and pause for a scope: a clock that stands still but for the pauses between
 // probes and what a test adds (a slow failing read's time), so a drive's silence passes at once.
 class ScopedReadClock
@@ -92,6 +112,10 @@ public:
     // Sectors that fail; error 0: with BadError.
     void Fail(int64_t deviceSector, int64_t count = 1, DWORD error = 0);
     void Weak(int64_t deviceSector, int64_t count = 1);
+    // A scratch of count bad sectors from first, with weak ones just before it.
+    void Scratch(int64_t first, int64_t count, int64_t weakBefore);
+    // Every read fails with OutageError for ms on the reads' clock from the first read of sector on.
+    void Outage(int64_t sector, DWORD ms);
     void Clear();
     bool Short;              // a read over a bad sector comes back short instead of failing
     DWORD ShortBy;           // bytes a short read stops before the bad sector (0: at its start)
@@ -132,6 +156,21 @@ private:
     DWORD m_outageStart;
     HANDLE(WINAPI* m_savedOpen)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 };
+
+// A sector read (SectorReadFunction) through the volume's own reads that calls Call at the second read
+// that meets Sector: a test stops its job there, while a failed read of it is split.
+struct SecondMeeting
+{
+    static int64_t Sector;
+    static int Met;
+    static void (*Call)(void* context);
+    static void* Context;
+    static void Set(int64_t sector, void (*call)(void*), void* context);
+    static uint32_t Read(CVolume* volume, void* buffer, int64_t first, int64_t count);
+};
+
+// Lines of the log from line first on that hold the text.
+size_t LogLinesWith(size_t first, const wchar_t* text);
 
 // Canned answers for g_pfnDeviceIoControl, by control code; every call is recorded.
 class FakeDevice

@@ -61,11 +61,7 @@ void UseFaultMode(FaultyReads& faults, int mode)
 // Log lines since a line that hold the text (the drive's "no longer answers" by default).
 size_t LinesSince(size_t lines, const wchar_t* text = L"no longer answers")
 {
-    size_t told = 0;
-    for (size_t i = lines; i < g_pLog->GetCount(); i++)
-        if (wcsstr(g_pLog->GetLine(i), text))
-            told++;
-    return told;
+    return LogLinesWith(lines, text);
 }
 
 // Runs a recover job of the items into a new target folder while the drive, after goneAfter
@@ -86,6 +82,21 @@ LONG RecoverWhileTheDriveGoes(CRecovery& job, CVolume* volume, const std::vector
     return faults.Reads;
 }
 
+// The FAT16 image walked, as a recovery finds it after the analysis (whose running flag is clear again).
+struct CWalkedImage
+{
+    CWalkedImage()
+    {
+        Opened = Image.Open(ImageFile(L".img"));
+        if (Opened)
+            Image.Walk();
+        g_pTestHost->ScanRunning = 0;
+    }
+    CScanRunning Running;
+    CFatImage Image;
+    bool Opened;
+};
+
 // Every live file of the walked image, in the walk's order.
 std::vector<CFoundItem*> LiveFiles(CFatImage& image)
 {
@@ -100,12 +111,9 @@ std::vector<CFoundItem*> LiveFiles(CFatImage& image)
 
 TEST(RecoveryReadFaultTest, EveryReadableByteOfAFileIsCopiedAndTheBadSectorsAreZeros)
 {
-    ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
-    CScanRunning running;
-    CFatImage image;
-    ASSERT_TRUE(image.Open(ImageFile(L".img")));
-    image.Walk();
-    g_pTestHost->ScanRunning = 0;   // the recovery comes after the analysis
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
 
     struct Case
     {
@@ -235,11 +243,9 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAtThe
         ScopedReadClock clock;
         {
             SCOPED_TRACE("recovery");
-            CScanRunning running;
-            CFatImage image;
-            ASSERT_TRUE(image.Open(ImageFile(L".img")));
-            image.Walk();
-            g_pTestHost->ScanRunning = 0;
+            CWalkedImage walked;
+            ASSERT_TRUE(walked.Opened);
+            CFatImage& image = walked.Image;
             std::vector<CFoundItem*> files = LiveFiles(image);
             ASSERT_GT(files.size(), 3u);
             CRecovery job;
@@ -298,12 +304,9 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAtThe
 // says it stopped because the drive is gone, as it does when files are left.
 TEST(RecoveryReadFaultTest, ADriveGoneDuringTheLastFileIsToldAsGone)
 {
-    ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
-    CScanRunning running;
-    CFatImage image;
-    ASSERT_TRUE(image.Open(ImageFile(L".img")));
-    image.Walk();
-    g_pTestHost->ScanRunning = 0;
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
     std::string contents;
     CFoundItem* live = FindItem(image, L"BIG.BIN", &contents);
     ASSERT_TRUE(live != 0);
@@ -369,4 +372,133 @@ TEST(RecoveryReadFaultTest, AnNtfsFileWhoseRecordCannotBeReadIsNotTakenFromTheRu
     EXPECT_EQ(0, WriteSeams::Calls);
     EXPECT_EQ(0, WriteSeams::BytesWritten);
     WriteSeams::Restore();
+}
+
+// Through the volume's own reads, as a failing card answers them ("not ready" for every bad sector):
+// a short outage costs a file nothing, and a scratch with weak sectors before it costs it only the
+// scratch's own sectors.
+TEST(RecoveryReadFaultTest, ADyingDriveGivesUpEveryByteOfAFileItCanStillRead)
+{
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
+    std::string contents;
+    CFoundItem* item = FindItem(image, L"BIG.BIN", &contents);
+    ASSERT_TRUE(item != 0);
+    const int64_t start = item->StartOffset / 512;
+    struct Case
+    {
+        const char* What;
+        int64_t BadFrom, BadCount;   // sectors of the file
+        int64_t Weak;
+        int64_t OutageAt;            // sector of the file (-1: none)
+    };
+    const Case cases[] = {
+        {"an outage of 0.6 s", 0, 0, 0, 100},
+        {"a scratch with weak sectors before it", 200, 300, 8, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ScopedReadClock clock;
+        FaultyReads faults;
+        faults.BadError = ERROR_NOT_READY;
+        faults.Scratch(start + c.BadFrom, c.BadCount, c.Weak);
+        faults.Outage(c.OutageAt >= 0 ? start + c.OutageAt : -1, 600);
+        std::string want = contents;
+        if (c.BadCount)
+            memset(&want[(size_t)(c.BadFrom * 512)], 0, (size_t)(c.BadCount * 512));
+        TempFolder target;
+        CRecovery job;
+        job.Volume = image.Volume;
+        job.RecoverFile(item, target.Path().c_str());
+        std::vector<CRecoveryResult> results = job.GetResults();
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(c.BadCount ? RECOVERY_PARTIAL : RECOVERY_DONE, results[0].Outcome);
+        EXPECT_EQ(c.BadCount, results[0].BadSectors);
+        EXPECT_TRUE(want == ReadWholeFile(results[0].Path)) << "every byte but the scratch's is the file's";
+        EXPECT_EQ(0, job.DriveGone);
+    }
+}
+
+// An Abort inside a scratch whose every read takes its time to fail ends the job at once, even in a file
+// of many pieces (each piece was a read with a budget of its own, and none heard the Abort).
+TEST(RecoveryReadFaultTest, AnAbortInsideAScratchOfSlowReadsEndsTheJobAtOnce)
+{
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
+    std::string contents;
+    CFoundItem* item = FindItem(image, L"frag/Fragmented file.bin", &contents);
+    ASSERT_TRUE(item != 0);
+    std::vector<CFatExtent> extents;
+    ASSERT_TRUE(image.Fs->GetFileExtents(item, extents));
+    ASSERT_GT(extents.size(), 2u);
+    TempFolder target;
+    wcscpy(g_pTestHost->Settings.TargetFolder, target.Path().c_str());
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    for (const CFatExtent& e : extents)
+        faults.Fail(e.DiskOffset / 512, (e.Bytes + 511) / 512);
+    CRecovery job;
+    job.Files.Add(item);
+    HANDLE thread = job.Start(image.Volume);
+    ASSERT_NE(INVALID_HANDLE_VALUE, thread);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    ASSERT_GE(faults.Faulted, 3);
+    job.Cancel();
+    LONG atAbort = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(job.Thread, 60000)) << "the job went on reading";
+    job.Wait();
+    // The read in hand when the Abort came, and nothing after it.
+    EXPECT_LE(faults.Reads - atAbort, 1);
+    EXPECT_EQ(RECOVERY_STOP_ABORTED, job.GetCounts().Reason);
+}
+
+namespace
+{
+
+void AbortRecovery(void* job)
+{
+    ((CRecovery*)job)->Cancel();
+}
+
+} // namespace
+
+// A file cut short by an Abort inside its chunk ends at its last byte read: the part of the chunk never
+// tried is not written as zeros after it.
+TEST(RecoveryReadFaultTest, AFileCutShortByAnAbortEndsAtItsLastByteRead)
+{
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
+    std::string contents;
+    CFoundItem* item = FindItem(image, L"BIG.BIN", &contents);
+    ASSERT_TRUE(item != 0);
+    ScopedReadClock clock;
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    const int64_t badInFile = 500;
+    faults.Fail(item->StartOffset / 512 + badInFile);
+    TempFolder target;
+    CRecovery job;
+    job.Volume = image.Volume;
+    SecondMeeting::Set(item->StartOffset / 512 + badInFile, AbortRecovery, &job);
+    uint32_t (*saved)(CVolume*, void*, int64_t, int64_t) = g_pfnFoundItemReadSectors;
+    g_pfnFoundItemReadSectors = SecondMeeting::Read;
+    job.RecoverFile(item, target.Path().c_str());
+    g_pfnFoundItemReadSectors = saved;
+    std::vector<CRecoveryResult> results = job.GetResults();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(RECOVERY_PARTIAL, results[0].Outcome);
+    // The file's one chunk failed whole; its first half read, its second half was left by the Abort.
+    const int64_t sectors = (item->Size + 511) / 512;
+    const int64_t kept = sectors / 2 * 512;
+    std::string got = ReadWholeFile(results[0].Path);
+    EXPECT_EQ((size_t)kept, got.size());
+    EXPECT_EQ(kept, results[0].Written);
+    EXPECT_TRUE(got == contents.substr(0, (size_t)kept)) << "what the disk gave, and no zeros after it";
+    EXPECT_EQ(0, results[0].BadSectors);
 }
