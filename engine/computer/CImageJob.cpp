@@ -135,13 +135,14 @@ bool CopyRange(CImageCopy& copy, int64_t first, int64_t count, std::vector<CUnre
         int64_t chunk = end - p < IMAGE_CHUNK_SECTORS ? end - p : IMAGE_CHUNK_SECTORS;
         CUnreadableSectors unreadable;
         ReadChunk(job, copy.Volume, &copy.Buffer[0], p, chunk, unreadable);
-        if (!WriteChunk(copy, p, chunk))
+        const int64_t untried = unreadable.UntriedCount();
+        // A chunk no read was tried for (a stop, a drive gone) has nothing to write: it ends the copy below.
+        if (untried < chunk && !WriteChunk(copy, p, chunk))
         {
             LogVolumeError(192, L"Image_Create: Can't write sector: 0x%I64x", p);
             copy.Failed = true;
             return false;
         }
-        const int64_t untried = unreadable.UntriedCount();
         copy.Tried += chunk - untried;
         copy.Bad += unreadable.TriedCount();
         copy.Readable += chunk - unreadable.SectorCount();

@@ -559,7 +559,11 @@ int CVolume::AwaitAnswer(SectorReadFunction read, int64_t failFirst, int64_t fai
     for (int probes = 0;; probes++)
     {
         if (StopAsked(scope, keepGoing))
+        {
+            // Nothing is known of the drive: the next failure starts its own silence.
+            InterlockedExchange(&m_silent, 0);
             return DRIVE_STOPPED;
+        }
         DWORD elapsed = g_pfnSplitReadClock() - since;
         DWORD waitMs = elapsed < goneAfter ? goneAfter - elapsed : 0;
         if (waitMs < g_DriveSilence.MinProbeWaitMs)
@@ -597,12 +601,14 @@ struct CPending
     bool Again;   // failed while the drive was out, and read again once as it was
 };
 
-// Sets the thread's flag for reads that hang while a split read runs, and restores it.
+// The thread's flag for reads that hang while a split read runs (set once its first read, which is made
+// whatever the flag says, is behind), restored at the end.
 class CSplitStopFlag
 {
 public:
-    explicit CSplitStopFlag(volatile LONG* keepGoing) : m_saved(t_splitKeepGoing) { t_splitKeepGoing = keepGoing; }
+    CSplitStopFlag() : m_saved(t_splitKeepGoing) { t_splitKeepGoing = 0; }
     ~CSplitStopFlag() { t_splitKeepGoing = m_saved; }
+    void Set(volatile LONG* keepGoing) { t_splitKeepGoing = keepGoing; }
 
 private:
     volatile LONG* m_saved;
@@ -637,7 +643,7 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
         return 0;
     SectorReadFunction read = options && options->Read ? options->Read : ReadOwnSectors;
     volatile LONG* keepGoing = options ? options->KeepGoing : 0;
-    CSplitStopFlag stopFlag(keepGoing);
+    CSplitStopFlag stopFlag;
     // The job's chunk, whose budget and stop flag every reader shares, or a budget of this read's own.
     CReadScope own(0, false);
     CReadScope* job = CReadScope::Current();
@@ -700,6 +706,7 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             // The first read is an ordinary one, logged as such when it fails.
             part = read(this, at, range.First, range.Count);
             firstRead = false;
+            stopFlag.Set(keepGoing);
         }
         else
         {

@@ -422,16 +422,21 @@ bool operator==(const BadRun& a, const BadRun& b)
 void ExpectDiskBytesAroundTheBadOnes(const std::vector<uint8_t>& disk, const std::vector<uint8_t>& buffer, int64_t first,
                                      const CUnreadableSectors& unreadable, const char* what)
 {
-    for (size_t i = 0; i < buffer.size(); i++)
+    static const uint8_t zeros[512] = {0};
+    for (size_t at = 0; at < buffer.size(); at += 512)
     {
-        int64_t sector = first + (int64_t)(i / 512);
-        uint8_t want = unreadable.Overlaps(sector, 1) ? 0 : disk[(size_t)(first * 512) + i];
-        if (buffer[i] != want)
-        {
-            ADD_FAILURE() << what << ": byte " << i << " (sector " << sector << ") is " << (int)buffer[i] << ", not "
-                          << (int)want;
-            return;
-        }
+        int64_t sector = first + (int64_t)(at / 512);
+        size_t n = buffer.size() - at < 512 ? buffer.size() - at : 512;
+        const uint8_t* want = unreadable.Overlaps(sector, 1) ? zeros : &disk[(size_t)(first * 512) + at];
+        if (memcmp(&buffer[at], want, n) == 0)
+            continue;
+        for (size_t i = 0; i < n; i++)
+            if (buffer[at + i] != want[i])
+            {
+                ADD_FAILURE() << what << ": byte " << at + i << " (sector " << sector << ") is " << (int)buffer[at + i]
+                              << ", not " << (int)want[i];
+                return;
+            }
     }
 }
 
