@@ -706,3 +706,34 @@ TEST(ImageJobTest, APartialImageIsNeverDeletedWhateverItsNameMeets)
         delete volume;
     }
 }
+
+// A stop inside a scratch whose every read takes its time to fail ends the copy at once: the read in hand
+// when it came, and no read after it.
+TEST(ImageJobTest, AStopInsideAScratchOfSlowReadsEndsTheCopyAtOnce)
+{
+    ScopedRetries retries(0);
+    PatternFile disk(4 * IMAGE_CHUNK_SECTORS);
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    faults.Fail(IMAGE_CHUNK_SECTORS, 2 * IMAGE_CHUNK_SECTORS);
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = &disk.Volume;
+    wcscpy(job.Path, (disk.Temp.Path() + L"slow.dsk").c_str());
+    HANDLE thread = StartImageJob(&job);
+    ASSERT_NE(INVALID_HANDLE_VALUE, thread);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    ASSERT_GE(faults.Faulted, 3);
+    InterlockedExchange(&job.Running, 0);
+    LONG atStop = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000)) << "the copy went on reading";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    sink.Collect();
+    EXPECT_LE(faults.Reads - atStop, 1);
+    EXPECT_EQ(0, job.Complete);
+    EXPECT_GT(job.UntriedSectors, 0);
+}

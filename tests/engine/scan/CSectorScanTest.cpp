@@ -831,3 +831,56 @@ TEST(CSectorScan, AJumpPastALongScratchFindsWhatLiesAfterItSoonAndComesBackToThe
     EXPECT_EQ(Offsets(marks), hits);
     EXPECT_EQ(24 * block, bench.Volume.CurrentPosition) << "every block was read or tried";
 }
+
+namespace
+{
+
+struct CScanOnAThread
+{
+    CSectorScan* Scan;
+    int Completed;
+};
+
+DWORD WINAPI RunScan(LPVOID parameter)
+{
+    CScanOnAThread* run = (CScanOnAThread*)parameter;
+    run->Completed = run->Scan->Run();
+    return 0;
+}
+
+} // namespace
+
+// A stop inside a scratch whose every read takes its time to fail ends the scan's reading at once: the
+// read in hand when it came, and no read after it.
+TEST(CSectorScan, AStopInsideAScratchOfSlowReadsEndsTheReadingAtOnce)
+{
+    ScopedRetries retries(0);
+    uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+    MarkedFile file(2 * 20480, {5});
+    ScanBench bench(2 * 20480);
+    g_pfnScanReadSectors = volumeReads;
+    bench.Volume.Close();
+    wcscpy(bench.Volume.DevicePath, file.Disk->Path().c_str());
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    faults.Fail(100, 2 * 20480 - 100);
+    // The scan follows the analysis, which read the boot sector.
+    uint8_t boot[512];
+    ASSERT_EQ(512u, bench.Volume.ReadSectors(boot, 0, 1));
+    CScanOnAThread run = {bench.Scan, -1};
+    HANDLE thread = CreateThread(0, 0, RunScan, &run, 0, 0);
+    ASSERT_TRUE(thread != 0);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    ASSERT_GE(faults.Faulted, 3);
+    bench.Scan->Stop();
+    LONG atStop = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_TRUE(bench.Scan->WaitIdle(60000)) << "the scan's reader went on reading";
+    EXPECT_LE(faults.Reads - atStop, 1);
+    EXPECT_EQ(0, run.Completed);
+    bench.Volume.Close();
+}
