@@ -346,6 +346,8 @@ private:
     // (the volume forgets the answer whenever it closes or opens its device).
     bool IsDeviceSynchronous();
     void ParseTableInWalk(struct CPartitionWalk& walk, int64_t tableSector, int64_t extendedBase, int depth);
+    // An image's size is its file's (the handle's, when it is open).
+    void TakeImageSize();
     void ApplyGeometry();
     bool IsPartitionListed(int64_t byteOffset);
     int PartitionDepth();

@@ -91,6 +91,18 @@ static void TakeBootLabel(const uint8_t* bytes, wchar_t* label)
     label[VOL_LABEL_LENGTH - 1] = 0;
 }
 
+void CVolume::TakeImageSize()
+{
+    if (Kind != VOL_IMAGE || !IsHandleValid(Device))
+        return;
+    LARGE_INTEGER fileSize;
+    fileSize.QuadPart = 0;
+    if (GetFileSizeEx(Device, &fileSize) && fileSize.QuadPart >= 0)
+        Size = fileSize.QuadPart;
+    if (Size != 0)
+        TotalSectors = Size / VOL_SECTOR_SIZE;
+}
+
 HRESULT CVolume::Analyse_Boot()
 {
     try
@@ -98,18 +110,11 @@ HRESULT CVolume::Analyse_Boot()
         // The size of an image comes from its file, before anything is read: the walk of its partition
         // table skips everything past the end, reads past the size are refused, and a drive whose boot
         // sector cannot be read is still imaged and scanned whole (but for that sector).
-        if (Kind == VOL_IMAGE)
-        {
-            LARGE_INTEGER fileSize;
-            fileSize.QuadPart = 0;
-            if (!IsHandleValid(Device))
-                OpenDrive();
-            if (IsHandleValid(Device) && GetFileSizeEx(Device, &fileSize) && fileSize.QuadPart >= 0)
-                Size = fileSize.QuadPart;
-            if (Size != 0)
-                TotalSectors = Size / VOL_SECTOR_SIZE;
-        }
-        if (ReadBoot() < VOL_SECTOR_SIZE)
+        TakeImageSize();
+        uint32_t bootBytes = ReadBoot();
+        // The read may have opened a device that was closed; the partition walk below needs the size too.
+        TakeImageSize();
+        if (bootBytes < VOL_SECTOR_SIZE)
         {
             if (TotalSectors == 0 && Size > 0)
                 TotalSectors = Size / VOL_SECTOR_SIZE;
