@@ -1,6 +1,8 @@
 // One chunk of a job's reads: its shared budget, its stop flag and the parts of buffers its reads left untried.
 #include "engine/device/CReadScope.h"
 
+#include <algorithm>
+
 #include "engine/device/CVolume.h"
 
 namespace
@@ -8,9 +10,9 @@ namespace
 
 thread_local CReadScope* t_scope = 0;
 
-// A cut chunk leaves a few untried pieces (the ranges pending when it stopped); more than this is
-// a read split into thousands of pieces, whose tail is then kept as it is.
-const size_t kMaxUntriedPieces = 4096;
+// A cut chunk leaves a few untried pieces (the ranges pending when it stopped, or one for each piece of
+// a file in single clusters); beyond this many, the rest of the chunk is kept as it is, zeros included.
+const size_t kMaxUntriedPieces = 16384;
 
 } // namespace
 
@@ -59,20 +61,18 @@ size_t CReadScope::UntriedTail(const void* buffer, size_t bytes) const
 {
     const uintptr_t start = (uintptr_t)buffer;
     uintptr_t end = start + bytes;
-    // Walk back from the end over untried pieces that reach it, however they lie in the list.
-    bool moved = true;
-    while (moved && end > start)
+    // The pieces inside the buffer, from the last one back: they are parts of one buffer that no two reads
+    // share, so they never overlap, and the tail ends at the first gap, which some read filled.
+    std::vector<CBytes> inside;
+    for (size_t i = 0; i < m_untried.size(); i++)
+        if (m_untried[i].At >= start && m_untried[i].At < end)
+            inside.push_back(m_untried[i]);
+    std::sort(inside.begin(), inside.end(), [](const CBytes& a, const CBytes& b) { return a.At > b.At; });
+    for (size_t i = 0; i < inside.size() && end > start; i++)
     {
-        moved = false;
-        for (size_t i = 0; i < m_untried.size(); i++)
-        {
-            const CBytes& piece = m_untried[i];
-            if (piece.At < end && piece.At + piece.Count >= end)
-            {
-                end = piece.At > start ? piece.At : start;
-                moved = true;
-            }
-        }
+        if (inside[i].At + inside[i].Count < end)
+            break;
+        end = inside[i].At;
     }
     return (size_t)(start + bytes - end);
 }
