@@ -1,7 +1,10 @@
 // Benchmark of a failing drive: the reads and seconds one bad sector costs a split read in the scan's and the
 // image writer's chunks, when a read over it fails and when it comes back short, ending inside the sector before
 // it (as a kernel that splits a request at page boundaries delivers it); then what a drive that is pulled out
-// costs a drive image. A read that meets a bad sector (or the gone drive) takes the given time before it fails.
+// costs a drive image (its silence passes for real); then how soon a drive image reaches the healthy sectors
+// after a 1 GiB scratch whose every read takes two seconds to fail (on the reads' clock, which the bench moves
+// instead of waiting), and how long the whole image takes with the scratch's sectors tried as well.
+// A read that meets a bad sector (or the gone drive) takes the given time before it fails.
 // Run: wine FailingDriveBench.exe [ms a failing read takes, default 20]
 #include <windows.h>
 #include <stdio.h>
@@ -134,6 +137,87 @@ void PulledOut(const wchar_t* path, const wchar_t* target, int mib)
     DeleteFileW(target);
 }
 
+// The reads' clock of the scratch: it moves two seconds at every failing read, and at every pause.
+volatile LONG g_scratchNow = 0;
+DWORD WINAPI ScratchClock()
+{
+    return (DWORD)g_scratchNow;
+}
+void WINAPI ScratchPause(DWORD ms)
+{
+    InterlockedExchangeAdd(&g_scratchNow, (LONG)ms);
+}
+
+// A drive of 2 GiB whose sectors from 256 MiB on are a 1 GiB scratch: every read that touches it fails after
+// two seconds (a real disk's own retries). What came first after the scratch, and when.
+const int64_t kScratchFirst = (int64_t)256 << 11, kScratchEnd = kScratchFirst + ((int64_t)1024 << 11);
+const int64_t kScratchDrive = (int64_t)2048 << 11;
+const DWORD kScratchFailMs = 2000;
+volatile LONG g_scratchReads = 0;
+volatile LONG g_scratchReadsToHealthy = -1;
+volatile LONG g_scratchMsToHealthy = -1;
+
+uint32_t ScratchRead(CVolume*, void* buffer, int64_t first, int64_t count)
+{
+    LONG n = InterlockedIncrement(&g_scratchReads);
+    memset(buffer, 0, (size_t)count * 512);
+    if (first < kScratchEnd && first + count > kScratchFirst)
+    {
+        ScratchPause(kScratchFailMs);
+        return 0;
+    }
+    if (first >= kScratchEnd && g_scratchReadsToHealthy < 0)
+    {
+        g_scratchReadsToHealthy = n;
+        g_scratchMsToHealthy = g_scratchNow;
+    }
+    return (uint32_t)count * 512;
+}
+
+// The image's writes go nowhere: the figures are the reads'.
+BOOL WINAPI DiscardWrite(HANDLE, LPCVOID, DWORD bytes, LPDWORD written, LPOVERLAPPED)
+{
+    *written = bytes;
+    return TRUE;
+}
+
+void ScratchOfSlowErrors(const wchar_t* source, const wchar_t* target)
+{
+    CVolume volume;
+    volume.Kind = VOL_IMAGE;
+    // Any file opens; the seam serves the sectors.
+    wcsncpy(volume.DevicePath, source, VOL_PATH_LENGTH - 1);
+    volume.Size = kScratchDrive * 512;
+    volume.TotalSectors = kScratchDrive;
+    DWORD(WINAPI * savedClock)() = g_pfnSplitReadClock;
+    void(WINAPI * savedPause)(DWORD) = g_pfnReadPause;
+    g_pfnSplitReadClock = ScratchClock;
+    g_pfnReadPause = ScratchPause;
+    g_pfnImageReadSectors = ScratchRead;
+    g_pfnImageWriteFile = DiscardWrite;
+    CImageJob job;
+    job.Volume = &volume;
+    wcsncpy(job.Path, target, IMAGE_PATH_CHARS - 1);
+    double start = BenchSeconds();
+    HANDLE thread = StartImageJob(&job);
+    if (thread != INVALID_HANDLE_VALUE)
+    {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    double seconds = BenchSeconds() - start;
+    g_pfnSplitReadClock = savedClock;
+    g_pfnReadPause = savedPause;
+    g_pfnImageWriteFile = WriteFile;
+    printf("FailingDriveBench: 1 GiB scratch of 2-s errors: first healthy sector after it at %.1f min (reads' clock), "
+           "after %ld reads; the whole image %.1f h with the scratch tried (%lld sectors unreadable, complete %ld), "
+           "%.3f s real\n",
+           g_scratchMsToHealthy / 60000.0, (long)g_scratchReadsToHealthy, g_scratchNow / 3600000.0,
+           (long long)job.BadSectors, (long)job.Complete, seconds);
+    volume.Close();
+    DeleteFileW(target);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -161,6 +245,7 @@ int wmain(int argc, wchar_t** argv)
     PulledOut(image.c_str(), copy.c_str(), 16);
     g_drive.FailMs = failMs;
     g_pfnVolumeReadFile = ReadFile;
+    ScratchOfSlowErrors(image.c_str(), copy.c_str());
     DeleteFileW(image.c_str());
     return 0;
 }

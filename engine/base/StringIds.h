@@ -78,6 +78,9 @@
 #define IDS_LOG_UNREADABLE_SECTORS 468 /* a run of sectors a split read could not read: volume, first, last */
 #define IDS_LOG_MORE_UNREADABLE 469    /* the volume's unreadable runs are no longer listed */
 #define IDS_LOG_SCAN_UNREADABLE 500    /* a run of sectors the sector scan could not read: volume, first, last */
+#define IDS_LOG_IMAGE_UNTRIED 501      /* sectors a drive image never tried: the image is partial */
+#define IDS_LOG_IMAGE_KEPT 502         /* a partial drive image set aside: sectors read, where */
+#define IDS_LOG_IMAGE_KEPT_IN_PLACE 503/* a partial drive image that could not be renamed: why, where */
 #define IDS_LOG_DRIVE_GONE 507         /* a job stops: its drive no longer answers (volume, system error) */
 
 // Error lines of the engine and the crash report.
@@ -119,6 +122,7 @@
 #define IDS_IMAGE_SPEED 621            /* "%s KB/s": grouped kilobytes a second */
 #define IDS_IMAGE_BAD_SECTORS 622      /* the image is finished but some sectors could not be read */
 #define IDS_IMAGE_NOTHING_READ 623     /* no sector could be read: the image is not opened */
+#define IDS_IMAGE_PARTIAL 628          /* the image is not complete: sectors never read, sectors read, where kept */
 // Size units of the probable file size dialog, with their leading blanks.
 #define IDS_UNIT_BYTES 624
 #define IDS_UNIT_KB 625

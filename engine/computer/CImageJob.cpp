@@ -11,6 +11,7 @@
 #include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CDriveGoneWatch.h"
+#include "engine/device/CReadScope.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
 #include "engine/recovery/RecoveryPath.h"
@@ -23,6 +24,7 @@ static uint32_t ReadVolumeSectors(CVolume* volume, void* buffer, int64_t first, 
 uint32_t (*g_pfnImageReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count) = ReadVolumeSectors;
 BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                   LPOVERLAPPED overlapped) = WriteFile;
+BOOL(WINAPI* g_pfnImageMoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags) = MoveFileExW;
 
 namespace
 {
@@ -43,14 +45,24 @@ void Fail(CImageJob* job, DWORD error)
     Notify(job, WM_IMAGE_ERROR, 0, (LPARAM)job->Error);
 }
 
+// Sectors a chunk that spent its read budget makes the copy jump at most: a scratch of any length is
+// left behind in a few chunks, and the healthy sectors jumped over past its end are few.
+const int64_t kMaxSkipSectors = 128 * IMAGE_CHUNK_SECTORS;
+// A set-aside that the system refuses for a moment (a scanner reading the new file) is tried again.
+const int kMoveTries = 5;
+const DWORD kMoveRetryMs = 200;
+// The longest name one part of a path may have.
+const size_t kMaxNameChars = 255;
+
 // Reads one chunk; a failed read is split down to the sectors that cannot be read, which stay
-// zero (a stop ends the splitting) and are listed in unreadable. Returns the bytes read.
+// zero and are listed in unreadable. The chunk's reads share one budget and hear the job's stop.
 uint32_t ReadChunk(CImageJob* job, CVolume* volume, uint8_t* buffer, int64_t first, int64_t count,
                    CUnreadableSectors& unreadable)
 {
-    CSplitReadOptions split = {g_pfnImageReadSectors, &job->Running, false};
+    CReadScope scope(&job->Running);
+    CSplitReadOptions split = {g_pfnImageReadSectors, 0, false};
     uint32_t got = volume->ReadSectorsSplit(buffer, first, count, &unreadable, &split);
-    if (got == 0)
+    if (got == 0 && unreadable.UntriedCount() < count)
         LogVolumeError(191, L"Image_Create: Can't read sector: 0x%I64x", first);
     return got;
 }
@@ -65,54 +77,217 @@ int64_t SectorsOf(CVolume* volume)
     return 0;
 }
 
+// One copy of a drive into its image file.
+struct CImageCopy
+{
+    CImageJob* Job;
+    CVolume* Volume;
+    HANDLE File;
+    std::vector<uint8_t> Buffer;
+    int64_t Tried;       // sectors a read was tried for
+    int64_t Bad;         // of them, those that could not be read (zeros in the file)
+    int64_t Readable;    // sectors in the file that came from the drive
+    int64_t End;         // one past the last sector read from the drive and written
+    DWORD Error;         // the system error that ends the copy (a write, a gone drive)
+    bool Failed;
+    bool Stopped;
+    CDriveGoneWatch Gone;
+};
+
+bool WriteChunk(CImageCopy& copy, int64_t first, int64_t count)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = first * VOL_SECTOR_SIZE;
+    DWORD bytes = (DWORD)count * VOL_SECTOR_SIZE;
+    DWORD written = 0;
+    // Chunks come out of order once the copy has jumped over a damaged area.
+    if (!SetFilePointerEx(copy.File, at, 0, FILE_BEGIN))
+    {
+        copy.Error = GetLastError();
+        return false;
+    }
+    BOOL ok = g_pfnImageWriteFile(copy.File, &copy.Buffer[0], bytes, &written, 0);
+    if (ok && written == bytes)
+        return true;
+    // A full disk or a failing target: the image is not whole, and must not be taken for one.
+    copy.Error = ok ? ERROR_WRITE_FAULT : GetLastError();
+    return false;
+}
+
+// Copies [first, first + count) chunk by chunk. With skipped given, a chunk that spent its read budget
+// (a damaged area) makes the copy jump ahead, twice as far each time until a chunk reads well again, and
+// the sectors jumped over are listed there, to be copied once everything else is: the healthy sectors
+// past a long scratch are copied within minutes, before a dying drive may give up. False once the copy
+// is to end (a stop, a write that failed, the drive gone).
+bool CopyRange(CImageCopy& copy, int64_t first, int64_t count, std::vector<CUnreadableRun>* skipped)
+{
+    CImageJob* job = copy.Job;
+    const int64_t end = first + count;
+    int64_t skip = 0;
+    for (int64_t p = first; p < end;)
+    {
+        InterlockedExchange64(&job->Position, copy.Tried);
+        if (job->Running != 1)
+        {
+            copy.Stopped = true;
+            return false;
+        }
+        int64_t chunk = end - p < IMAGE_CHUNK_SECTORS ? end - p : IMAGE_CHUNK_SECTORS;
+        CUnreadableSectors unreadable;
+        ReadChunk(job, copy.Volume, &copy.Buffer[0], p, chunk, unreadable);
+        const int64_t untried = unreadable.UntriedCount();
+        // A chunk no read was tried for (a stop, a drive gone) has nothing to write: it ends the copy below.
+        if (untried < chunk && !WriteChunk(copy, p, chunk))
+        {
+            LogVolumeError(192, L"Image_Create: Can't write sector: 0x%I64x", p);
+            copy.Failed = true;
+            return false;
+        }
+        copy.Tried += chunk - untried;
+        copy.Bad += unreadable.TriedCount();
+        copy.Readable += chunk - unreadable.SectorCount();
+        // The last sector of the chunk that came from the drive.
+        std::vector<CUnreadableRun> read = SectorsOutside(unreadable.Runs(), p, chunk);
+        if (!read.empty() && read.back().First + read.back().Count > copy.End)
+            copy.End = read.back().First + read.back().Count;
+        InterlockedExchange64(&job->BadSectors, copy.Bad);
+        Notify(job, WM_IMAGE_PROGRESS, 0, 0);
+        // A drive that was pulled out would otherwise cost every chunk left its silence.
+        if (copy.Gone.Note(unreadable))
+        {
+            copy.Gone.LogStop(copy.Volume);
+            copy.Error = copy.Gone.Error();
+            copy.Failed = true;
+            return false;
+        }
+        // Sectors left untried by a stop inside the chunk: the last chunk too leaves the image partial.
+        if (untried > 0)
+        {
+            copy.Stopped = true;
+            return false;
+        }
+        p += chunk;
+        if (!unreadable.GaveUp)
+        {
+            skip = 0;
+            continue;
+        }
+        if (!skipped || p >= end)
+            continue;
+        skip = skip ? (skip * 2 < kMaxSkipSectors ? skip * 2 : kMaxSkipSectors) : IMAGE_CHUNK_SECTORS;
+        CUnreadableRun jumped = {p, end - p < skip ? end - p : skip};
+        skipped->push_back(jumped);
+        p += jumped.Count;
+    }
+    return true;
+}
+
+// A name for the set-aside image: path with tag and ".partial" added, the file's own name cut as
+// far as needed for the whole name part to fit. Empty when nothing of the name would be left.
+std::wstring PartialName(const std::wstring& path, const wchar_t* tag)
+{
+    std::wstring suffix = std::wstring(tag) + IMAGE_PARTIAL_SUFFIX;
+    size_t slash = path.find_last_of(L"\\/");
+    size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    std::wstring folder = path.substr(0, nameStart);
+    std::wstring name = path.substr(nameStart);
+    size_t room = kMaxNameChars;
+    if (IMAGE_PATH_CHARS - 1 < folder.size() + kMaxNameChars)
+        room = IMAGE_PATH_CHARS - 1 > folder.size() ? IMAGE_PATH_CHARS - 1 - folder.size() : 0;
+    if (room <= suffix.size())
+        return std::wstring();
+    if (name.size() + suffix.size() > room)
+        name.resize(room - suffix.size());
+    return folder + name + suffix;
+}
+
+// Renames the image to partial; false with the system's reason in *error when it cannot be done.
+// A refusal of the moment (a scanner holding the new file) is waited out a little.
+bool MoveImage(const std::wstring& from, const std::wstring& to, DWORD* error)
+{
+    for (int attempt = 0; attempt < kMoveTries; attempt++)
+    {
+        if (g_pfnImageMoveFileExW(ToExtendedPath(from).c_str(), ToExtendedPath(to).c_str(), 0))
+            return true;
+        *error = GetLastError();
+        if (*error != ERROR_SHARING_VIOLATION && *error != ERROR_ACCESS_DENIED && *error != ERROR_LOCK_VIOLATION)
+            return false;
+        Sleep(kMoveRetryMs);
+    }
+    return false;
+}
+
 // A set-aside image never replaces an earlier one: a second try on a dying card may copy less than the first did,
 // so the name taken is the first free one of "<name>.partial", "<name> (2).partial", "<name> (3).partial", ...
-bool MovePartialAside(const std::wstring& path, std::wstring& partial)
+// (the name cut short when that part of the path would be too long), then one marked with the time.
+bool MovePartialAside(const std::wstring& path, std::wstring& partial, DWORD* error)
 {
-    for (int n = 1; n <= kMaxPartialNames; n++)
+    *error = ERROR_ALREADY_EXISTS;
+    for (int n = 1; n <= kMaxPartialNames + 1; n++)
     {
-        partial = path;
-        if (n > 1)
+        wchar_t tag[48];
+        tag[0] = 0;
+        if (n > kMaxPartialNames)
         {
-            wchar_t tag[24];
-            _snwprintf(tag, 23, L" (%d)", n);
-            tag[23] = 0;
-            partial += tag;
+            SYSTEMTIME now;
+            GetLocalTime(&now);
+            _snwprintf(tag, 47, L" (%04u-%02u-%02u %02u%02u%02u)", now.wYear, now.wMonth, now.wDay, now.wHour,
+                       now.wMinute, now.wSecond);
         }
-        partial += IMAGE_PARTIAL_SUFFIX;
-        if (partial.size() >= IMAGE_PATH_CHARS)
+        else if (n > 1)
+        {
+            _snwprintf(tag, 47, L" (%d)", n);
+        }
+        tag[47] = 0;
+        partial = PartialName(path, tag);
+        if (partial.empty())
+        {
+            *error = ERROR_FILENAME_EXCED_RANGE;
             return false;
-        if (MoveFileExW(ToExtendedPath(path).c_str(), ToExtendedPath(partial).c_str(), 0))
+        }
+        if (MoveImage(path, partial, error))
             return true;
-        DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+        if (*error != ERROR_ALREADY_EXISTS && *error != ERROR_FILE_EXISTS)
             return false;
     }
     return false;
 }
 
-// An image that is not whole must not be taken for the drive: the sectors it holds from the drive
-// (readable) are kept under a name that says it is partial, or the file goes when it holds none.
+// An image that is not whole must not be taken for the drive. The sectors it holds from the drive
+// (readable) are kept under a name that says it is partial, or, when no such name can be had, under
+// its own name, and the log says where; a file that holds nothing from the drive goes.
 void SetPartialImageAside(CImageJob* job, const std::wstring& path, int64_t readable)
 {
+    if (readable <= 0)
+    {
+        if (!DeleteFileW(ToExtendedPath(path).c_str()))
+            LogVolumeError(0, L"Image_Create: the empty image '%s' could not be deleted - %s", path.c_str(),
+                           CLog::SystemErrorText(GetLastError()).c_str());
+        return;
+    }
     std::wstring partial;
-    if (readable > 0 && MovePartialAside(path, partial))
+    DWORD error = 0;
+    if (MovePartialAside(path, partial, &error))
     {
         wcscpy(job->PartialPath, partial.c_str());
-        LogVolumeLine(0, L"Image_Create: the image is not whole; the %I64d sector(s) copied are kept as '%s'",
+        LogVolumeLine(IDS_LOG_IMAGE_KEPT,
+                      L"Image_Create: the image is not complete; the %I64d sector(s) read from the drive are kept as '%s'",
                       readable, partial.c_str());
         return;
     }
-    if (!DeleteFileW(ToExtendedPath(path).c_str()))
-        LogVolumeError(0, L"Image_Create: the partial image '%s' could not be deleted - %s", path.c_str(),
-                       CLog::SystemErrorText(GetLastError()).c_str());
+    // The copy of a dying drive may be the last one there will be: it is never deleted.
+    wcscpy(job->PartialPath, path.c_str());
+    std::wstring reason = CLog::SystemErrorText(error);
+    LogVolumeLine(IDS_LOG_IMAGE_KEPT_IN_PLACE,
+                  L"Image_Create: the image is not complete and could not be renamed (%s); it stays as '%s'",
+                  reason.c_str(), path.c_str());
 }
 
 } // namespace
 
 CImageJob::CImageJob()
     : Running(0), Window(0), Volume(0), TotalSectors(0), Position(0), StartTick(0), Owner(0), BadSectors(0), Error(0),
-      Complete(0)
+      Complete(0), UntriedSectors(0)
 {
     Path[0] = 0;
     PartialPath[0] = 0;
@@ -137,6 +312,7 @@ HANDLE StartImageJob(CImageJob* job)
     job->Error = 0;
     job->BadSectors = 0;
     job->Complete = 0;
+    job->UntriedSectors = 0;
     job->PartialPath[0] = 0;
     // Set before the thread runs, so a stop asked at once is not overwritten by the thread.
     InterlockedExchange(&job->Running, 1);
@@ -225,83 +401,61 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
 
     int64_t total = SectorsOf(volume);
     InterlockedExchange64(&job->TotalSectors, total);
-    DWORD writeError = 0;
-    bool failed = false;
-    bool stopped = false;
-    int64_t bad = 0;
-    int64_t readable = 0;   // sectors in the file that came from the drive
-    CDriveGoneWatch gone;
+    CImageCopy copy;
+    copy.Job = job;
+    copy.Volume = volume;
+    copy.File = file;
+    copy.Tried = copy.Bad = copy.Readable = copy.End = 0;
+    copy.Error = 0;
+    copy.Failed = copy.Stopped = false;
     try
     {
-        std::vector<uint8_t> buffer((size_t)IMAGE_CHUNK_SECTORS * VOL_SECTOR_SIZE);
-        for (uint64_t p = 0; p < (uint64_t)total; p += IMAGE_CHUNK_SECTORS)
-        {
-            InterlockedExchange64(&job->Position, (int64_t)p);
-            if (job->Running != 1)
-            {
-                stopped = true;
-                break;
-            }
-            int64_t chunk = (uint64_t)total - p < IMAGE_CHUNK_SECTORS ? (int64_t)((uint64_t)total - p) : IMAGE_CHUNK_SECTORS;
-            CUnreadableSectors unreadable;
-            uint32_t got = ReadChunk(job, volume, &buffer[0], (int64_t)p, chunk, unreadable);
-            int64_t badHere = unreadable.SectorCount();
-            bad += badHere;
-            InterlockedExchange64(&job->BadSectors, bad);
-            // A drive that was pulled out would otherwise cost every chunk left a failing read.
-            if (gone.Note(unreadable, got == 0))
-            {
-                gone.LogStop(volume);
-                writeError = gone.Error();
-                failed = true;
-                break;
-            }
-            DWORD bytes = (DWORD)chunk * VOL_SECTOR_SIZE;
-            DWORD written = 0;
-            BOOL ok = g_pfnImageWriteFile(file, &buffer[0], bytes, &written, 0);
-            if (!ok || written != bytes)
-            {
-                // A full disk or a failing target: the image is not whole, and must not be taken for one.
-                writeError = ok ? ERROR_WRITE_FAULT : GetLastError();
-                LogVolumeError(192, L"Image_Create: Can't write sector: 0x%I64x", (int64_t)p);
-                failed = true;
-                break;
-            }
-            readable += chunk - badHere;
-            Notify(job, WM_IMAGE_PROGRESS, 0, 0);
-            // A stop that came while a failed read was split left sectors untried, not unreadable:
-            // on the last chunk no later turn of the loop would see it.
-            if (unreadable.GaveUp && job->Running != 1)
-            {
-                stopped = true;
-                break;
-            }
-        }
+        copy.Buffer.assign((size_t)IMAGE_CHUNK_SECTORS * VOL_SECTOR_SIZE, 0);
+        std::vector<CUnreadableRun> skipped;
+        bool going = CopyRange(copy, 0, total, &skipped);
+        // Then the sectors jumped over, each chunk with its own budget once more.
+        for (size_t i = 0; going && i < skipped.size(); i++)
+            going = CopyRange(copy, skipped[i].First, skipped[i].Count, 0);
     }
     catch (...)
     {
         LogVolumeError(0, L"Image_Create except");
-        writeError = ERROR_NOT_ENOUGH_MEMORY;
-        failed = true;
+        copy.Error = ERROR_NOT_ENOUGH_MEMORY;
+        copy.Failed = true;
+    }
+    const int64_t neverTried = total - copy.Tried;
+    // Zeros in place of every sector are no image of the drive either, nor is an empty file of a
+    // drive whose size was never learnt; nor is one with sectors that were never tried.
+    bool whole = !copy.Failed && !copy.Stopped && neverTried == 0 && copy.Readable > 0;
+    if (!whole && copy.Readable > 0)
+    {
+        // What comes after the last sector read was never read: the file ends there.
+        LARGE_INTEGER end;
+        end.QuadPart = copy.End * VOL_SECTOR_SIZE;
+        if (!SetFilePointerEx(file, end, 0, FILE_BEGIN) || !SetEndOfFile(file))
+            LogVolumeError(0, L"Image_Create: the partial image could not be cut at its last sector read - %s",
+                           CLog::SystemErrorText(GetLastError()).c_str());
     }
     CloseHandle(file);
-    // Zeros in place of every sector are no image of the drive either, nor is an empty file of a
-    // drive whose size was never learnt.
-    bool nothingRead = readable == 0;
-    if (failed || stopped || nothingRead)
-        SetPartialImageAside(job, full, readable);
-    if (failed)
-    {
-        Fail(job, writeError);
-        return 0;
-    }
-    if (!stopped && !nothingRead)
-        InterlockedExchange(&job->Complete, 1);
+    InterlockedExchange64(&job->UntriedSectors, neverTried);
+    int64_t bad = copy.Bad;
     if (bad > 0)
     {
         LogVolumeError(0, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
         LogVolumeLine(IDS_LOG_IMAGE_BAD_SECTORS, L"Image_Create: %I64d unreadable sector(s) written as zeros", bad);
     }
+    if (neverTried > 0 && total > 0)
+        LogVolumeLine(IDS_LOG_IMAGE_UNTRIED, L"Image_Create: %I64d sector(s) were never read, so the image is not complete",
+                      neverTried);
+    if (!whole)
+        SetPartialImageAside(job, full, copy.Readable);
+    if (copy.Failed)
+    {
+        Fail(job, copy.Error);
+        return 0;
+    }
+    if (whole)
+        InterlockedExchange(&job->Complete, 1);
     InterlockedExchange(&job->Running, 0);
     Notify(job, WM_IMAGE_DONE, (WPARAM)(bad > 0xFFFFFFFFLL ? 0xFFFFFFFFu : (uint32_t)bad), 0);
     return 0;

@@ -18,6 +18,8 @@ class CLocalComputer;
 extern uint32_t (*g_pfnImageReadSectors)(CVolume* volume, void* buffer, int64_t first, int64_t count);
 extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                          LPOVERLAPPED overlapped);
+// The rename that sets a partial image aside; tests make it fail as a file a scanner holds does.
+extern BOOL(WINAPI* g_pfnImageMoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // One image job. The dialog holds it and reads Running, TotalSectors, Position and StartTime on
 // its timer; the writer thread writes them. The 64-bit counters are written whole by the writer
@@ -26,12 +28,17 @@ extern BOOL(WINAPI* g_pfnImageWriteFile)(HANDLE file, LPCVOID buffer, DWORD byte
 //   WM_IMAGE_PROGRESS (0, 0) after each chunk;
 //   WM_IMAGE_DONE (unreadable sectors, saturated to 32 bits; 0) after a full copy or a stop;
 //   WM_IMAGE_ERROR (0, system error code) when the volume cannot be opened, the file cannot be
-//   made, the file would lie on the drive being imaged, or a write fails. No WM_IMAGE_DONE then.
-// Only a whole image stays under Path (Complete 1). One that is not (a stop, a failed write, a
-// fault, or not one sector read) never passes for one: what it holds from the drive is kept as
-// Path + IMAGE_PARTIAL_SUFFIX (PartialPath; a name no image dialog offers), or Path + " (2)" +
-// IMAGE_PARTIAL_SUFFIX and so on when an earlier one is there, or, when it holds nothing from the
-// drive, the file is deleted.
+//   made, the file would lie on the drive being imaged, a write fails or the drive stops answering.
+//   No WM_IMAGE_DONE then.
+// Each chunk's reads share one budget (CReadScope). A chunk that spends it (a damaged area) makes the
+// writer jump ahead, twice as far each time, and the sectors jumped over are copied after the rest.
+// Only a whole image stays under Path (Complete 1): every sector was tried (read, or found
+// unreadable and written as zeros). One that is not (a stop, a failed write, a drive gone, a fault,
+// or not one sector read) never passes for one: it ends at its last sector read, and what it holds
+// from the drive is kept as Path + IMAGE_PARTIAL_SUFFIX (PartialPath; a name no image dialog
+// offers), or Path + " (2)" + IMAGE_PARTIAL_SUFFIX and so on when an earlier one is there (the name
+// cut short when it would be too long). It is never deleted: when it cannot be renamed at all it
+// stays under Path, and PartialPath is Path. A file that holds nothing from the drive is deleted.
 #define IMAGE_PARTIAL_SUFFIX L".partial"
 
 // The writer's figures, each read whole.
@@ -49,7 +56,7 @@ struct CImageJob
     HWND Window;
     CVolume* Volume;
     volatile int64_t TotalSectors;
-    volatile int64_t Position;        // first sector of the chunk being copied
+    volatile int64_t Position;        // sectors tried before the chunk being copied (its first sector, until a jump)
     wchar_t Path[IMAGE_PATH_CHARS];
     FILETIME StartTime;
     uint32_t StartTick;
@@ -58,6 +65,7 @@ struct CImageJob
     volatile LONG Error;              // system error code of a failed job, 0 otherwise
     volatile LONG Complete;           // 1 once Path holds an image of the whole drive
     wchar_t PartialPath[IMAGE_PATH_CHARS];   // where an image that is not whole was kept; "" none
+    volatile int64_t UntriedSectors;  // at the end: sectors no read was tried for (a stop, a drive gone)
 
     CImageJob();
     // What the user-interface thread shows: the 64-bit counters read whole (AtomicRead64).

@@ -1,21 +1,19 @@
-// Counts the chunks in a row that a gone drive could not give, and says when a job is to stop.
+// Keeps the verdict that a job's drive no longer answers, and says so in the log.
 #include "engine/device/CDriveGoneWatch.h"
 #include "engine/base/StringIds.h"
 
 #include "engine/base/CLog.h"
 #include "engine/device/CVolume.h"
 
-bool CDriveGoneWatch::Note(const CUnreadableSectors& unreadable, bool nothingRead)
+bool CDriveGoneWatch::Note(const CUnreadableSectors& unreadable)
 {
-    if (IsGone())
-        return true;
-    if (!nothingRead || !unreadable.GoneError)
-    {
-        m_inARow = 0;
-        return false;
-    }
-    m_error = unreadable.GoneError;
-    ++m_inARow;
+    return NoteError(unreadable.GoneError);
+}
+
+bool CDriveGoneWatch::NoteError(unsigned long goneError)
+{
+    if (!IsGone() && goneError)
+        m_error = goneError;
     return IsGone();
 }
 

@@ -6,36 +6,27 @@
 class CUnreadableSectors;
 class CVolume;
 
-// A job notes each chunk it read. A few chunks in a row of which nothing could be read because
-// the device is gone (CUnreadableSectors::GoneError) end the job: one such chunk may be a drive
-// that wakes up again, but a drive that keeps answering "not there" would otherwise cost every
-// chunk of the job a failing read.
+// A job notes each chunk it read. The split read decides by time whether the drive is gone (it
+// answered nothing, not even a sector that read well before, for the drive's whole silence:
+// CUnreadableSectors::GoneError); a chunk that found it so ends the job, whatever came before.
+// Failed reads alone never do: a spent budget only costs those sectors.
 class CDriveGoneWatch
 {
 public:
-    enum
-    {
-        GONE_CHUNKS = 3
-    };
+    CDriveGoneWatch() : m_error(0) {}
 
-    CDriveGoneWatch() : m_inARow(0), m_error(0) {}
-
-    // True once the drive is taken for gone (then it stays so until Reset). A chunk with any
-    // sector read, or one that failed for another reason, starts the count again.
-    bool Note(const CUnreadableSectors& unreadable, bool nothingRead);
-    bool IsGone() const { return m_inARow >= GONE_CHUNKS; }
-    // The system error of the last read that found the drive gone.
+    // True once the drive is taken for gone (then it stays so until Reset).
+    bool Note(const CUnreadableSectors& unreadable);
+    // The same for a chunk's verdict given as the error alone (0: the drive answered).
+    bool NoteError(unsigned long goneError);
+    bool IsGone() const { return m_error != 0; }
+    // The system error of the read that found the drive gone.
     unsigned long Error() const { return m_error; }
-    void Reset()
-    {
-        m_inARow = 0;
-        m_error = 0;
-    }
+    void Reset() { m_error = 0; }
 
     // Logs that the job stops because the volume no longer answers.
     void LogStop(CVolume* volume) const;
 
 private:
-    int m_inARow;
     unsigned long m_error;
 };

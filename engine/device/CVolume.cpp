@@ -162,6 +162,11 @@ CVolume::CVolume()
     m_mediumHeld = 0;
     m_unreadableLines = 0;
     m_lastReadSector = -1;
+    for (size_t i = 0; i < sizeof(m_goodSectors) / sizeof(m_goodSectors[0]); i++)
+        m_goodSectors[i] = -1;
+    m_answered = 0;
+    m_silent = 0;
+    m_silentSince = 0;
     m_modeKnownFor = INVALID_HANDLE_VALUE;
     m_synchronous = false;
 

@@ -14,6 +14,7 @@
 #include "engine/found/CFoundItem.h"
 
 class CFoundItems;
+class CReadScope;
 class CSectorScan;
 class CRangeList;
 
@@ -78,20 +79,37 @@ enum
 struct CSplitReadOptions
 {
     SectorReadFunction Read;       // the read that is split (null: CVolume::ReadSectors)
-    volatile LONG* KeepGoing;      // the split gives up (the rest counted unreadable) once this is 0
+    volatile LONG* KeepGoing;      // once this is 0 the split reads no more (the rest counted untried); its first read is made
     bool Quiet;                    // the caller logs the unreadable runs itself
 };
 
-// Bounds of one split read, so a dying disk cannot hold a caller for hours per block: at most
-// MaxReads reads after the first, and no new read once MaxMs have passed since the first began.
+// Bounds of one chunk's reads (a CReadScope, or one split read on a thread that has none), so a dying
+// disk cannot hold a job for hours per chunk: at most MaxReads counted reads and MaxMs spent in them.
+// A read counts unless it is the first of a split read and gives everything: healthy reads cost nothing.
 struct CSplitReadBudget
 {
     uint32_t MaxReads;
     DWORD MaxMs;
 };
 extern CSplitReadBudget g_SplitReadBudget;
-// The split read's clock (tests make time pass with it).
+// The clock of the reads, the budget and the drive's silence (tests make time pass with it).
 extern DWORD(WINAPI* g_pfnSplitReadClock)();
+
+// When a drive that has answered before answers nothing (no data, no bad-sector error, not even a
+// sector that read well before) for GoneAfterMs, it is gone. Meanwhile it is probed every PauseMs.
+// A probe after a read that hung gets what is left of that time, but at least MinProbeWaitMs.
+struct CDriveSilence
+{
+    DWORD GoneAfterMs;
+    DWORD PauseMs;
+    DWORD MinProbeWaitMs;
+};
+extern CDriveSilence g_DriveSilence;
+// The pause between probes (Sleep; tests move their clock instead of waiting).
+extern void(WINAPI* g_pfnReadPause)(DWORD ms);
+// The probe's fresh open of the source (CreateFileW; tests fail it as for a drive gone behind a cache).
+extern HANDLE(WINAPI* g_pfnProbeCreateFileW)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                             DWORD disposition, DWORD flags, HANDLE model);
 
 // A CVolume begins with its CFoundItem header (no virtual functions in this class), so a volume
 // is also a node of the drive tree and of a found-items store. Its Name field holds its address.
@@ -136,6 +154,9 @@ public:
     PARTITION_INFORMATION* GetPartitionInfo();
     // Exact length of the device in bytes (IOCTL_DISK_GET_LENGTH_INFO); false when not answered.
     bool GetLengthInfo(int64_t* length);
+    // The device's length without its boot sector: GetLengthInfo, else the size of the file behind the
+    // handle (a drive letter on an image file). Sets Size and TotalSectors; false when neither answers.
+    bool QueryDeviceLength();
     // Makes the physical drive with this logical drive's device number its parent.
     void JoinPhysicalDrive();
 
@@ -162,26 +183,40 @@ public:
     uint32_t ReadSectors(void* buffer, int64_t first, int64_t count);
 
     // Reads count sectors like ReadSectors, but when that fails or comes back short the part not
-    // read is read again in halves, down to single sectors, so that only the sectors the disk
+    // read is read again in pieces, down to single sectors, so that only the sectors the disk
     // really cannot give are lost. Those are zeros in the buffer and listed in unreadable (which
     // may be null); each run of them is logged once unless the options say Quiet. Every read it
-    // makes is one ReadSectors call, retries included, within g_SplitReadBudget. Only whole
-    // sectors count as read: a read that ends inside a sector leaves that sector to be read again
-    // (unless the volume itself ends there). A read that fails with an error that says the device
-    // is gone (IsGoneError, or a device that does not open) is followed by one probe: a read of a
-    // sector read before (the last this volume delivered, else its first), which counts in the
-    // budget. When the probe fails too, the device is gone and the split ends at once: the rest is
-    // unreadable and the error is unreadable's GoneError. When the probe reads, the error was a bad
-    // sector like any other and the split goes on. Returns the bytes of the range that came from
-    // the disk: count x 512 less 512 per unreadable sector (0 when none could be read, or for an
-    // ask ReadSectors refuses).
+    // makes is one ReadSectors call (through the options' read), retries included. The pieces next
+    // to what has read are read first (so the edge of a damaged area is found in a few reads), then
+    // the widest. Only whole sectors count as read: a read that ends inside a sector leaves that
+    // sector to be read again (unless the volume itself ends there).
+    //
+    // The reads share the budget and the stop flag of the thread's CReadScope (a job's chunk), or
+    // have a budget of their own. A spent budget lists the rest as unreadable (GaveUp); a stop lists
+    // it as untried, and so does a drive that is gone.
+    //
+    // A read that fails without an answer from the drive (no data and no bad-sector error, such as
+    // "not ready", which Wine makes of every EIO, or a read that hung and was cancelled) is followed
+    // by probes: reads of a sector that read before, far from the failure, through the source opened
+    // anew (a handle that was open before may be answered from a cache after the drive went). A probe
+    // that reads proves the drive there and the failure a bad sector; when probes read only after
+    // failing for a while, the drive was out for that while and the range is read again as it was.
+    // A drive that answers nothing for g_DriveSilence.GoneAfterMs (a drive that never answered: one
+    // that fails every probe at once) is gone: the rest is untried and unreadable's GoneError is
+    // the error. A device that does not open at all is gone at once.
+    // Returns the bytes of the range that came from the disk: count x 512 less 512 per unreadable
+    // sector (0 when none could be read, or for an ask ReadSectors refuses).
     uint32_t ReadSectorsSplit(void* buffer, int64_t first, int64_t count, CUnreadableSectors* unreadable,
                               const CSplitReadOptions* options = 0);
-    // True for a read error that may say the device is gone (unplugged, not ready, not connected,
-    // medium out) rather than that some sectors are bad. It proves nothing alone: under Wine a bad
-    // sector's EIO arrives as ERROR_NOT_READY, and a failing USB bridge or card reader answers a
-    // hard error with "not connected" and is back a moment later.
-    static bool IsGoneError(DWORD error);
+    // True for a read error that says the medium failed those sectors while the drive was there
+    // (a bad CRC, a sector not found, an I/O error of the device): an answer of the drive. Any
+    // other error (not ready, not connected, a general failure, a cancelled read) is no answer:
+    // under Wine a bad sector's EIO arrives as "not ready", the same as a drive that went away, and
+    // only a probe tells them apart.
+    static bool IsMediaError(DWORD error);
+    // How long a read made now on the calling thread is waited for before it is cancelled:
+    // g_VolumeReadWaitLimit, or what is left of the drive's silence for a probe's read.
+    static DWORD ReadWaitLimit();
     // Logs a run of unreadable sectors as taken for zeros, or (UNREADABLE_NOT_SEARCHED) as left
     // out of the sector scan; a volume logs at most a few hundred such lines.
     void LogUnreadableRun(int64_t first, int64_t count, int what = UNREADABLE_TAKEN_AS_ZEROS);
@@ -293,15 +328,26 @@ private:
     // One device control on Device (opened first when closed), under the read lock.
     BOOL Ioctl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, bool* opened);
     uint32_t ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed);
-    // Remembers the last sector of bytes delivered from sector first (nothing for less than one).
+    // Remembers that bytes delivered from sector first came (nothing for less than one sector): the
+    // drive answered, and those sectors can prove it is there later.
     void NoteDelivered(int64_t first, uint32_t bytes);
-    // The probe of a split read: true when the sector reads whole through read.
-    bool ProbeAnswers(SectorReadFunction read, int64_t sector);
+    // The drive answered (data, or an error only a drive that is there gives).
+    void NoteAnswer();
+    // What the probes make of a read that failed without an answer (DRIVE_* in CVolume_Read.cpp).
+    int AwaitAnswer(SectorReadFunction read, int64_t failFirst, int64_t failCount, DWORD readBegan,
+                    CReadScope* scope, volatile LONG* keepGoing, DWORD* error);
+    // One probe: sector read through the source opened anew; true when the drive answered.
+    bool ProbeAnswers(SectorReadFunction read, int64_t sector, DWORD waitMs, DWORD* error);
+    // The sectors to probe a failure of [failFirst, failFirst + failCount) with, best first; *known
+    // is false when none of them has read before (the drive gave nothing outside the failure yet).
+    int ProbeCandidates(int64_t failFirst, int64_t failCount, int64_t* out, int room, bool* known);
     // True when Device was opened without overlapped mode (an image opened by the computer): its
     // reads complete at once and need no OVERLAPPED block. Asked of the system once per handle
     // (the volume forgets the answer whenever it closes or opens its device).
     bool IsDeviceSynchronous();
     void ParseTableInWalk(struct CPartitionWalk& walk, int64_t tableSector, int64_t extendedBase, int depth);
+    // An image's size is its file's (the handle's, when it is open).
+    void TakeImageSize();
     void ApplyGeometry();
     bool IsPartitionListed(int64_t byteOffset);
     int PartitionDepth();
@@ -315,9 +361,13 @@ private:
     HANDLE m_mediumEvent;             // set while the medium is present
     volatile LONG m_mediumHeld;       // 1 while the medium is away (read without a system call)
     volatile LONG m_unreadableLines;  // runs of unreadable sectors logged so far
-    // The last sector a read of this volume delivered (-1: none yet); a split read that meets a
-    // "gone" error reads it again to tell a drive that is gone from a bad sector answered so.
+    // The last sector a read of this volume delivered (-1: none yet): the split read starts next to it.
     volatile int64_t m_lastReadSector;
+    // Sectors that read, one per sixteenth of the volume (-1: none yet): what a probe reads.
+    volatile int64_t m_goodSectors[16];
+    volatile LONG m_answered;         // 1 once the drive answered anything
+    volatile LONG m_silent;           // 1 while the drive answers nothing, since m_silentSince (split clock)
+    volatile LONG m_silentSince;
     HANDLE m_modeKnownFor;            // the handle m_synchronous was asked for (under the read lock)
     bool m_synchronous;
 };

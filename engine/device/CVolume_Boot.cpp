@@ -91,12 +91,35 @@ static void TakeBootLabel(const uint8_t* bytes, wchar_t* label)
     label[VOL_LABEL_LENGTH - 1] = 0;
 }
 
+void CVolume::TakeImageSize()
+{
+    if (Kind != VOL_IMAGE || !IsHandleValid(Device))
+        return;
+    LARGE_INTEGER fileSize;
+    fileSize.QuadPart = 0;
+    if (GetFileSizeEx(Device, &fileSize) && fileSize.QuadPart >= 0)
+        Size = fileSize.QuadPart;
+    if (Size != 0)
+        TotalSectors = Size / VOL_SECTOR_SIZE;
+}
+
 HRESULT CVolume::Analyse_Boot()
 {
     try
     {
-        if (ReadBoot() < VOL_SECTOR_SIZE)
+        // The size of an image comes from its file, before anything is read: the walk of its partition
+        // table skips everything past the end, reads past the size are refused, and a drive whose boot
+        // sector cannot be read is still imaged and scanned whole (but for that sector).
+        TakeImageSize();
+        uint32_t bootBytes = ReadBoot();
+        // The read may have opened a device that was closed; the partition walk below needs the size too.
+        TakeImageSize();
+        if (bootBytes < VOL_SECTOR_SIZE)
+        {
+            if (TotalSectors == 0 && Size > 0)
+                TotalSectors = Size / VOL_SECTOR_SIZE;
             return (HRESULT)0x80004005;
+        }
 
         CByteReader boot(BootSector, sizeof(BootSector));
         // The query thread runs this too, while a walk may replace the object.
@@ -108,18 +131,6 @@ HRESULT CVolume::Analyse_Boot()
         uint8_t spc = boot.U8(kSectorsPerCluster);
         if (type != 0 && spc != 0)
             SectorsPerCluster = spc;
-
-        // The size of an image must be known before its partition table is walked: the walk
-        // skips everything past the end, and reads past the size are refused.
-        if (Kind == VOL_IMAGE)
-        {
-            LARGE_INTEGER fileSize;
-            fileSize.QuadPart = 0;
-            if (IsHandleValid(Device) && GetFileSizeEx(Device, &fileSize) && fileSize.QuadPart >= 0)
-                Size = fileSize.QuadPart;
-            if (Size != 0)
-                TotalSectors = Size / VOL_SECTOR_SIZE;
-        }
 
         switch (type)
         {

@@ -223,6 +223,27 @@ bool CVolume::GetLengthInfo(int64_t* length)
     return true;
 }
 
+bool CVolume::QueryDeviceLength()
+{
+    int64_t length = 0;
+    if (!GetLengthInfo(&length))
+    {
+        LARGE_INTEGER fileSize;
+        fileSize.QuadPart = 0;
+        EnterCriticalSection(&m_readLock);
+        if (!IsHandleValid(Device))
+            OpenDrive();
+        if (IsHandleValid(Device) && GetFileSizeEx(Device, &fileSize))
+            length = fileSize.QuadPart;
+        LeaveCriticalSection(&m_readLock);
+    }
+    if (length <= 0)
+        return false;
+    Size = length;
+    TotalSectors = length / (BytesPerSector ? BytesPerSector : VOL_SECTOR_SIZE);
+    return true;
+}
+
 void CVolume::ApplyGeometry()
 {
     // A zero sector size in a broken answer would divide by zero below.
@@ -345,6 +366,10 @@ void CVolume::QueryLogical()
         if (partition->PartitionLength.QuadPart > 0)
             Size = partition->PartitionLength.QuadPart;
     }
+    // The size must not hang on the boot sector, which a dying card may no longer give: the device's
+    // own length, or (a drive letter on an image file, as Wine has them) the length of its file.
+    if (Size == 0)
+        QueryDeviceLength();
     Analyse_Boot();
 
     wchar_t label[VOL_LABEL_LENGTH + 1];

@@ -1,14 +1,17 @@
-// Sector reading of a volume: bounded overlapped reads, retries of short reads, and the split read that loses only unreadable sectors.
+// Sector reading of a volume: bounded overlapped reads, retries of short reads, and the split read that loses only
+// unreadable sectors and tells a bad sector from a drive that has stopped answering.
 #include "engine/device/CVolume.h"
 #include "engine/base/StringIds.h"
 
 #include <string.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "engine/base/Atomic64.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
+#include "engine/device/CReadScope.h"
 
 BOOL(WINAPI* g_pfnVolumeReadFile)(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read,
                                   LPOVERLAPPED overlapped) = ReadFile;
@@ -18,6 +21,12 @@ DWORD g_VolumeReadWaitLimit = 100000;
 // dozen scattered ones and stop a disk whose every read fails slowly.
 CSplitReadBudget g_SplitReadBudget = {1024, 30000};
 DWORD(WINAPI* g_pfnSplitReadClock)() = GetTickCount;
+// A USB bridge or card reader that resets after a hard error is back within a second or two; a drive
+// that was pulled out never is, and a job should learn so within a few seconds.
+CDriveSilence g_DriveSilence = {6000, 500, 1000};
+void(WINAPI* g_pfnReadPause)(DWORD ms) = Sleep;
+HANDLE(WINAPI* g_pfnProbeCreateFileW)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                      DWORD disposition, DWORD flags, HANDLE model) = CreateFileW;
 
 namespace
 {
@@ -33,21 +42,95 @@ public:
     ~CQuietReads() { t_quietReads--; }
 };
 
-// What the last ReadSectors of this thread met when it failed: the system error, and whether it
-// says the device is gone. The split read asks it after each of its reads, whatever function
-// (a caller's seam) made the read; it clears it first, so a read that never reached a volume
-// tells nothing.
+// What the last ReadSectors of this thread met when it failed: the system error, and whether the
+// device did not even open. The split read asks it after each of its reads, whatever function (a
+// caller's seam) made the read; it clears it first, so a read that never reached a volume tells
+// nothing (and is taken as a bad sector's answer).
 struct CReadFault
 {
     DWORD Error;
-    bool Gone;
+    bool NotOpen;
 };
 thread_local CReadFault t_readFault = {0, false};
 
-void NoteReadFault(DWORD error, bool gone)
+void NoteReadFault(DWORD error, bool notOpen)
 {
     t_readFault.Error = error;
-    t_readFault.Gone = gone;
+    t_readFault.NotOpen = notOpen;
+}
+
+// A wait limit in place of g_VolumeReadWaitLimit for the reads of a probe (0: none).
+thread_local DWORD t_waitLimit = 0;
+// The flag of the split read in progress on this thread, which a hung read hears as well as the job's.
+thread_local volatile LONG* t_splitKeepGoing = 0;
+
+// A pending read is waited for in slices this long, so that a stop is heard inside a read that hangs.
+const DWORD kStopSliceMs = 100;
+// A pause between probes is made of slices this long, for the same reason.
+const DWORD kPauseSliceMs = 100;
+// Sectors this close to a failure are its neighbours: a probe never reads them.
+const int64_t kNearSectors = 256;
+// Probe places tried in turn.
+const int kMaxProbeCandidates = 8;
+
+// What the probes made of a read that failed without an answer.
+enum
+{
+    DRIVE_THERE = 0,      // the first probe read: the failure was a bad sector
+    DRIVE_BACK = 1,       // the probes read only after a while: the drive was out, the range is read again
+    DRIVE_GONE = 2,       // nothing answered for the drive's whole silence
+    DRIVE_STOPPED = 3,    // the job was stopped meanwhile
+    DRIVE_UNPROVED = 4    // there is nothing outside the failure to ask: taken as a bad sector
+};
+
+bool StopAsked(CReadScope* scope, volatile LONG* keepGoing)
+{
+    if (keepGoing && *keepGoing == 0)
+        return true;
+    return scope && scope->IsStopped();
+}
+
+// True when the job on this thread, or the split read in progress, wants the reads to end.
+bool ReadStopAsked()
+{
+    return StopAsked(CReadScope::Current(), t_splitKeepGoing);
+}
+
+// Waits for a pending read at most limit ms; WAIT_TIMEOUT also when a stop was asked meanwhile.
+DWORD WaitForRead(HANDLE event, DWORD limit)
+{
+    DWORD start = GetTickCount();
+    for (;;)
+    {
+        DWORD spent = GetTickCount() - start;
+        DWORD left = spent >= limit ? 0 : limit - spent;
+        DWORD slice = left < kStopSliceMs ? left : kStopSliceMs;
+        DWORD wait = WaitForSingleObject(event, slice);
+        if (wait != WAIT_TIMEOUT || left <= slice || ReadStopAsked())
+            return wait;
+    }
+}
+
+// A pause of ms on the reads' clock, cut short by a stop.
+void PauseFor(DWORD ms, CReadScope* scope, volatile LONG* keepGoing)
+{
+    const DWORD start = g_pfnSplitReadClock();
+    // Bounded whatever the pause function does with the clock.
+    for (DWORD slices = ms / kPauseSliceMs + 2; slices > 0; slices--)
+    {
+        DWORD spent = g_pfnSplitReadClock() - start;
+        if (spent >= ms || StopAsked(scope, keepGoing))
+            return;
+        DWORD left = ms - spent;
+        g_pfnReadPause(left < kPauseSliceMs ? left : kPauseSliceMs);
+    }
+}
+
+// A second handle that the system refuses (sharing, rights) says nothing about the drive.
+bool IsRefusal(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_PIPE_BUSY;
 }
 
 // A volume logs this many runs of unreadable sectors; a disk with more says so once.
@@ -110,26 +193,35 @@ bool CVolume::IsDeviceSynchronous()
     return m_synchronous;
 }
 
-bool CVolume::IsGoneError(DWORD error)
+bool CVolume::IsMediaError(DWORD error)
 {
     switch (error)
     {
-    case ERROR_NOT_READY:             // removable medium taken out, drive spun down for good
-    case ERROR_DEVICE_NOT_CONNECTED:  // USB and card readers pulled out
-    case ERROR_DEVICE_REMOVED:
-    case 433:                         // ERROR_NO_SUCH_DEVICE (not in every SDK's headers)
-    case ERROR_DEV_NOT_EXIST:
-    case ERROR_BAD_UNIT:
-    case ERROR_NO_MEDIA_IN_DRIVE:
-    case ERROR_MEDIA_CHANGED:         // another medium: what follows is not the drive analysed
-    case ERROR_FILE_NOT_FOUND:        // the device path no longer opens
-    case ERROR_PATH_NOT_FOUND:
+    case ERROR_CRC:                      // the sector's data failed its check
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_NOT_DOS_DISK:
+    case ERROR_HANDLE_EOF:               // a read past the end of the source: it answered
+    case ERROR_IO_DEVICE:                // the device reported an I/O error for the request
+    case ERROR_DISK_OPERATION_FAILED:
+    case ERROR_DISK_RECALIBRATE_FAILED:
+    case ERROR_DISK_RESET_FAILED:
+    case ERROR_FILE_CORRUPT:
+    case ERROR_DISK_CORRUPT:
+    case 483:                            // ERROR_DEVICE_HARDWARE_ERROR (not in every SDK's headers)
         return true;
     default:
-        // A bad sector (ERROR_CRC, ERROR_SECTOR_NOT_FOUND, ERROR_IO_DEVICE, ERROR_GEN_FAILURE...)
-        // or a hung read that was cancelled: the sectors around it may still be read.
+        // Not ready, not connected, no medium, a general failure, a cancelled or timed-out read, a
+        // path that no longer opens: what a drive that went away answers, and under Wine a bad
+        // sector too.
         return false;
     }
+}
+
+DWORD CVolume::ReadWaitLimit()
+{
+    return t_waitLimit ? t_waitLimit : g_VolumeReadWaitLimit;
 }
 
 uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int attempt, bool* failed)
@@ -173,15 +265,15 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
         ok = g_pfnVolumeReadFile(Device, buffer, bytes, &got, &Overlapped);
         if (!ok && GetLastError() == ERROR_IO_PENDING)
         {
-            DWORD wait = WaitForSingleObject(Overlapped.hEvent, g_VolumeReadWaitLimit);
+            DWORD wait = WaitForRead(Overlapped.hEvent, ReadWaitLimit());
             if (wait == WAIT_OBJECT_0)
             {
                 ok = GetOverlappedResult(Device, &Overlapped, &got, TRUE);
             }
             else if (wait == WAIT_TIMEOUT)
             {
-                // A hung read: cancel it, then collect it, so neither the block nor the
-                // caller's buffer is used by the device after we return.
+                // A hung read (or one the job no longer waits for): cancel it, then collect it, so
+                // neither the block nor the caller's buffer is used by the device after we return.
                 CancelIo(Device);
                 ok = GetOverlappedResult(Device, &Overlapped, &got, TRUE);
             }
@@ -204,7 +296,9 @@ uint32_t CVolume::ReadOnce(void* buffer, uint32_t bytes, int64_t position, int a
     if (!ok)
     {
         DWORD error = GetLastError();
-        NoteReadFault(error, IsGoneError(error));
+        NoteReadFault(error, false);
+        if (IsMediaError(error))
+            NoteAnswer();
         memset(buffer, 0, bytes);
         if (!t_quietReads)
             LogVolumeError(172, L"Volume %s at position %I64d not read, retry %d", GetDisplayName(), position, attempt + 1);
@@ -242,7 +336,7 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
     // here (asking the system about the handle on every read doubles the cost of small reads).
     if ((Device == INVALID_HANDLE_VALUE || Device == 0) && !OpenDrive())
     {
-        // A device that does not open has nothing to read: to a split read it is gone.
+        // A device that does not open has nothing to read.
         DWORD error = GetLastError();
         NoteReadFault(error ? error : ERROR_NOT_READY, true);
         memset(buffer, 0, bytes);
@@ -293,21 +387,251 @@ uint32_t CVolume::ReadSectors(void* buffer, int64_t first, int64_t count)
 
 void CVolume::NoteDelivered(int64_t first, uint32_t bytes)
 {
-    if (bytes >= VOL_SECTOR_SIZE)
-        AtomicWrite64(&m_lastReadSector, first + bytes / VOL_SECTOR_SIZE - 1);
+    if (bytes < VOL_SECTOR_SIZE || first < 0)
+        return;
+    int64_t last = first + bytes / VOL_SECTOR_SIZE - 1;
+    AtomicWrite64(&m_lastReadSector, last);
+    // One sector of each sixteenth of the volume is kept, so a probe can read one far from any failure.
+    const int slots = (int)(sizeof(m_goodSectors) / sizeof(m_goodSectors[0]));
+    const int64_t sectors = Size > 0 ? (Size + VOL_SECTOR_SIZE - 1) / VOL_SECTOR_SIZE : 0;
+    const int64_t ends[2] = {first, last};
+    for (int i = 0; i < 2; i++)
+    {
+        int64_t slot = sectors > 0 ? (ends[i] < sectors ? ends[i] / ((sectors + slots - 1) / slots) : slots - 1)
+                                   : (ends[i] >> 12) % slots;
+        AtomicWrite64(&m_goodSectors[slot], ends[i]);
+    }
+    NoteAnswer();
 }
 
-bool CVolume::ProbeAnswers(SectorReadFunction read, int64_t sector)
+void CVolume::NoteAnswer()
 {
+    if (!m_answered)
+        InterlockedExchange(&m_answered, 1);
+    if (m_silent)
+        InterlockedExchange(&m_silent, 0);
+}
+
+int CVolume::ProbeCandidates(int64_t failFirst, int64_t failCount, int64_t* out, int room, bool* known)
+{
+    const int64_t failEnd = failFirst + failCount;
+    const int64_t lastInside = Size > 0 ? (Size - 1) / VOL_SECTOR_SIZE : 0;
+    // Sectors that read before, away from the failure and its neighbours, farthest first: a sector
+    // beside a damaged area may be going bad itself (it read once, and fails now).
+    struct CPlace
+    {
+        int64_t Sector;
+        int64_t Distance;
+    };
+    CPlace places[16];
+    int n = 0;
+    for (size_t i = 0; i < sizeof(m_goodSectors) / sizeof(m_goodSectors[0]); i++)
+    {
+        int64_t s = AtomicRead64(&m_goodSectors[i]);
+        if (s < 0 || (Size > 0 && s > lastInside))
+            continue;
+        int64_t distance = s < failFirst ? failFirst - s : s - (failEnd - 1);
+        if (s >= failFirst && s < failEnd)
+            continue;
+        if (distance <= kNearSectors)
+            continue;
+        bool seen = false;
+        for (int k = 0; k < n; k++)
+            seen = seen || places[k].Sector == s;
+        if (seen)
+            continue;
+        CPlace place = {s, distance};
+        places[n++] = place;
+    }
+    std::sort(places, places + n, [](const CPlace& a, const CPlace& b) { return a.Distance > b.Distance; });
+    int count = 0;
+    for (int i = 0; i < n && count < room; i++)
+        out[count++] = places[i].Sector;
+    *known = count > 0;
+    if (count > 0)
+        return count;
+    // Nothing away from the failure has read yet: the drive's last sector, its middle and its first,
+    // as long as they lie outside the failure (a sector inside it proves nothing when it fails).
+    const int64_t fixed[3] = {lastInside, lastInside / 2, 0};
+    for (int i = 0; i < 3 && count < room; i++)
+    {
+        int64_t s = fixed[i];
+        bool taken = false;
+        for (int k = 0; k < count; k++)
+            taken = taken || out[k] == s;
+        if (!taken && (s < failFirst || s >= failEnd))
+            out[count++] = s;
+    }
+    return count;
+}
+
+bool CVolume::ProbeAnswers(SectorReadFunction read, int64_t sector, DWORD waitMs, DWORD* error)
+{
+    *error = 0;
+    // The source opened anew: a handle opened before the drive went away may still be answered from
+    // the system's cache (Wine reads cached pages through it, with or without FILE_FLAG_NO_BUFFERING),
+    // while a new open of a source that is gone fails at once.
+    wchar_t path[VOL_PATH_LENGTH];
+    path[0] = 0;
+    EnterCriticalSection(&m_readLock);
+    const wchar_t* source = 0;
+    if (Kind == VOL_PHYSICAL || Kind == VOL_LOGICAL || Kind == VOL_IMAGE)
+        source = GetDevicePath();
+    else if ((Kind == VOL_PARTITION || Kind == VOL_FOUND_PARTITION) && GetParent())
+        source = GetParent()->GetDevicePath();
+    if (source)
+    {
+        wcsncpy(path, source, VOL_PATH_LENGTH - 1);
+        path[VOL_PATH_LENGTH - 1] = 0;
+    }
+    LeaveCriticalSection(&m_readLock);
+    HANDLE fresh = INVALID_HANDLE_VALUE;
+    if (path[0])
+    {
+        UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        fresh = g_pfnProbeCreateFileW(path, FILE_GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED, 0);
+        DWORD openError = GetLastError();
+        SetErrorMode(oldMode);
+        // A source that no longer opens is no answer; one that refuses a second handle tells nothing,
+        // and the handle in hand is asked instead.
+        if (fresh == INVALID_HANDLE_VALUE && !IsRefusal(openError))
+        {
+            *error = openError ? openError : ERROR_NOT_READY;
+            return false;
+        }
+    }
     uint8_t probe[VOL_SECTOR_SIZE];
+    uint32_t got = 0;
+    // Under the read lock for the whole read, so no other read of the volume uses the new handle.
+    EnterCriticalSection(&m_readLock);
+    HANDLE held = Device;
+    if (fresh != INVALID_HANDLE_VALUE)
+    {
+        Device = fresh;
+        m_modeKnownFor = INVALID_HANDLE_VALUE;
+    }
+    DWORD savedLimit = t_waitLimit;
+    t_waitLimit = waitMs;
     NoteReadFault(0, false);
-    return read(this, probe, sector, 1) >= VOL_SECTOR_SIZE;
+    {
+        CQuietReads quiet;
+        got = read(this, probe, sector, 1);
+    }
+    t_waitLimit = savedLimit;
+    if (fresh != INVALID_HANDLE_VALUE)
+    {
+        Device = held;
+        m_modeKnownFor = INVALID_HANDLE_VALUE;
+    }
+    LeaveCriticalSection(&m_readLock);
+    if (fresh != INVALID_HANDLE_VALUE)
+        CloseHandle(fresh);
+    if (got >= VOL_SECTOR_SIZE)
+    {
+        NoteDelivered(sector, VOL_SECTOR_SIZE);
+        return true;
+    }
+    *error = t_readFault.Error;
+    // A bad sector's error is an answer too (and so is a read that says nothing of the drive).
+    return t_readFault.Error == 0 || IsMediaError(t_readFault.Error);
+}
+
+int CVolume::AwaitAnswer(SectorReadFunction read, int64_t failFirst, int64_t failCount, DWORD readBegan,
+                         CReadScope* scope, volatile LONG* keepGoing, DWORD* error)
+{
+    int64_t candidates[kMaxProbeCandidates];
+    bool known = false;
+    const int n = ProbeCandidates(failFirst, failCount, candidates, kMaxProbeCandidates, &known);
+    if (n == 0)
+        return DRIVE_UNPROVED;
+    // A drive that has never answered has no silence to wait out: it fails every probe at once or it
+    // is there. One that answered before is given the drive's whole silence, counted from the start of
+    // the read that failed (a read that hung for long has used it up).
+    const bool answeredBefore = m_answered != 0;
+    if (!m_silent)
+    {
+        InterlockedExchange(&m_silentSince, (LONG)readBegan);
+        InterlockedExchange(&m_silent, 1);
+    }
+    const DWORD since = (DWORD)m_silentSince;
+    const DWORD goneAfter = g_DriveSilence.GoneAfterMs;
+    for (int probes = 0;; probes++)
+    {
+        if (StopAsked(scope, keepGoing))
+        {
+            // Nothing is known of the drive: the next failure starts its own silence.
+            InterlockedExchange(&m_silent, 0);
+            return DRIVE_STOPPED;
+        }
+        DWORD elapsed = g_pfnSplitReadClock() - since;
+        DWORD waitMs = elapsed < goneAfter ? goneAfter - elapsed : 0;
+        if (waitMs < g_DriveSilence.MinProbeWaitMs)
+            waitMs = g_DriveSilence.MinProbeWaitMs;
+        if (waitMs > g_VolumeReadWaitLimit)
+            waitMs = g_VolumeReadWaitLimit;
+        DWORD probeError = 0;
+        if (ProbeAnswers(read, candidates[probes % n], waitMs, &probeError))
+            return probes == 0 ? DRIVE_THERE : DRIVE_BACK;
+        if (!*error)
+            *error = probeError;
+        if (!answeredBefore && probes + 1 >= n)
+            return DRIVE_GONE;
+        elapsed = g_pfnSplitReadClock() - since;
+        if (elapsed >= goneAfter)
+            return DRIVE_GONE;
+        DWORD left = goneAfter - elapsed;
+        PauseFor(left < g_DriveSilence.PauseMs ? left : g_DriveSilence.PauseMs, scope, keepGoing);
+    }
 }
 
 static uint32_t ReadOwnSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
 {
     return volume->ReadSectors(buffer, first, count);
 }
+
+namespace
+{
+
+// A range of a split read still to read.
+struct CPending
+{
+    int64_t First;
+    int64_t Count;
+    bool Again;   // failed while the drive was out, and read again once as it was
+};
+
+// The thread's flag for reads that hang while a split read runs (set once its first read, which is made
+// whatever the flag says, is behind), restored at the end.
+class CSplitStopFlag
+{
+public:
+    CSplitStopFlag() : m_saved(t_splitKeepGoing) { t_splitKeepGoing = 0; }
+    ~CSplitStopFlag() { t_splitKeepGoing = m_saved; }
+    void Set(volatile LONG* keepGoing) { t_splitKeepGoing = keepGoing; }
+
+private:
+    volatile LONG* m_saved;
+};
+
+// The next range to read: one read again after an outage, else one beside sectors that have read
+// (the edge of a damaged area, found in a few halvings), else the widest (the front: the halves of
+// a failed range go to the back, so a spent budget leaves the narrowest ranges unread).
+size_t PickNext(const std::deque<CPending>& pending, const CUnreadableSectors& delivered)
+{
+    if (pending.front().Again)
+        return 0;
+    if (!delivered.IsEmpty())
+        for (size_t i = 0; i < pending.size(); i++)
+        {
+            const CPending& p = pending[i];
+            if ((p.First > 0 && delivered.Overlaps(p.First - 1, 1)) || delivered.Overlaps(p.First + p.Count, 1))
+                return i;
+        }
+    return 0;
+}
+
+} // namespace
 
 uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, CUnreadableSectors* unreadable,
                                    const CSplitReadOptions* options)
@@ -319,43 +643,49 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
         return 0;
     SectorReadFunction read = options && options->Read ? options->Read : ReadOwnSectors;
     volatile LONG* keepGoing = options ? options->KeepGoing : 0;
+    CSplitStopFlag stopFlag;
+    // The job's chunk, whose budget and stop flag every reader shares, or a budget of this read's own.
+    CReadScope own(0, false);
+    CReadScope* job = CReadScope::Current();
+    CReadScope* scope = job ? job : &own;
     uint8_t* out = (uint8_t*)buffer;
     const uint32_t bytes = (uint32_t)count * VOL_SECTOR_SIZE;
-    const DWORD start = g_pfnSplitReadClock();
 
-    struct CPending
-    {
-        int64_t First;
-        int64_t Count;
-    };
-    // Ranges still to read, widest first: the halves of a failed range go to the back, so a
-    // spent budget leaves the narrowest ranges unread, never a large readable one.
     std::deque<CPending> pending;
-    CPending whole = {first, count};
+    CPending whole = {first, count, false};
     pending.push_back(whole);
+    // Sectors this split delivered; the sector before it counts when the volume read it just before.
+    CUnreadableSectors delivered;
+    if (first > 0 && AtomicRead64(&m_lastReadSector) == first - 1)
+        delivered.Add(first - 1, 1);
     // Sectors past the volume's end hold nothing of it: they are listed, never read again or
     // logged. (A volume whose size is still 0 has its sector 0, as ReadSectors reads it.)
     const int64_t lastInside = Size > 0 ? (Size - 1) / VOL_SECTOR_SIZE : 0;
     bool firstRead = true;
-    uint32_t reads = 0;   // after the first
-    // The last sector this split delivered (-1: none yet), the best one to probe a "gone" error with.
-    int64_t lastDelivered = -1;
-    // The device answered during this split (a read delivered, or a probe read).
-    bool answered = false;
     while (!pending.empty())
     {
-        CPending range = pending.front();
-        pending.pop_front();
+        size_t pick = PickNext(pending, delivered);
+        CPending range = pending[pick];
+        pending.erase(pending.begin() + (std::ptrdiff_t)pick);
         uint8_t* at = out + (range.First - first) * VOL_SECTOR_SIZE;
         const uint32_t want = (uint32_t)range.Count * VOL_SECTOR_SIZE;
-        // The clock is looked at only once the first read is behind and reads are left.
-        bool giveUp = !firstRead && (reads >= g_SplitReadBudget.MaxReads ||
-                                     g_pfnSplitReadClock() - start >= g_SplitReadBudget.MaxMs || (keepGoing && !*keepGoing));
-        if (giveUp)
+        // No read once the drive is gone or the job stopped (untried), or the chunk's budget is spent
+        // (unreadable: given up). A split of its own reads its first piece whatever its flag says.
+        bool stopped = (job && job->IsStopped()) || (!firstRead && keepGoing && !*keepGoing);
+        if (scope->GoneError || stopped || scope->IsSpent())
         {
-            bad.GaveUp = true;
             memset(at, 0, want);
-            bad.Add(range.First, range.Count);
+            if (scope->GoneError || stopped)
+            {
+                bad.AddUntried(range.First, range.Count);
+                scope->NoteUntried(at, want);
+                scope->Stopped = scope->Stopped || (stopped && !scope->GoneError);
+            }
+            else
+            {
+                bad.Add(range.First, range.Count);
+                bad.GaveUp = scope->GaveUp = true;
+            }
             continue;
         }
         if (!firstRead && range.First + range.Count - 1 > lastInside)
@@ -367,31 +697,31 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
                 continue;
             range.Count = inside;
         }
-        uint32_t part = 0;
         NoteReadFault(0, false);
         const bool wasFirst = firstRead;
+        const DWORD began = g_pfnSplitReadClock();
+        uint32_t part = 0;
         if (firstRead)
         {
             // The first read is an ordinary one, logged as such when it fails.
             part = read(this, at, range.First, range.Count);
-            if (part >= want)
-            {
-                NoteDelivered(range.First, want);
-                return bytes;
-            }
             firstRead = false;
+            stopFlag.Set(keepGoing);
         }
         else
         {
             CQuietReads quiet;
-            reads++;
             part = read(this, at, range.First, range.Count);
-            if (part >= want)
-            {
-                lastDelivered = range.First + range.Count - 1;
-                NoteDelivered(range.First, want);
-                continue;
-            }
+        }
+        if (!(wasFirst && part >= want))
+            scope->CountRead(g_pfnSplitReadClock() - began);
+        if (part >= want)
+        {
+            NoteDelivered(range.First, want);
+            if (wasFirst)
+                return bytes;
+            delivered.Add(range.First, range.Count);
+            continue;
         }
         // Only whole sectors came: the rest of a sector the read ended in is not the disk's, unless
         // the volume itself ends inside that sector.
@@ -402,66 +732,64 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
         memset(at + done * VOL_SECTOR_SIZE, 0, (size_t)(want - done * VOL_SECTOR_SIZE));
         if (done > 0)
         {
-            lastDelivered = range.First + done - 1;
             NoteDelivered(range.First, (uint32_t)done * VOL_SECTOR_SIZE);
+            delivered.Add(range.First, done);
         }
-        if (lastDelivered >= 0)
-            answered = true;
-        // A "gone" error alone proves nothing (see IsGoneError): the device is gone only when a
-        // sector that was read before does not read either. Any other error is probed so too
-        // while nothing of the split has read: a drive whose link went away may answer with a
-        // general failure (Wine does, for a file system that is gone), and would otherwise cost
-        // every chunk left the whole budget of split reads. The probe is one read of the budget;
-        // with none left, or once the caller has stopped, the error is taken at its word.
         const CReadFault fault = t_readFault;
-        bool gone = fault.Gone;
-        // (Only where a sector of the volume is known to have read: a disk that has given nothing yet has
-        // nothing to prove it is there with, and a bad first sector must not cost it its first chunk.)
-        const int64_t everRead = AtomicRead64(&m_lastReadSector);
-        bool unproved = !gone && fault.Error != 0 && !answered && done == 0 && everRead >= 0 &&
-                        (Size <= 0 || everRead <= lastInside);
-        if ((gone || unproved) && reads < g_SplitReadBudget.MaxReads && !(keepGoing && !*keepGoing))
+        // A device that never answered and does not even open has nothing to read: gone, unlogged.
+        if (fault.NotOpen && !m_answered)
         {
-            int64_t known = lastDelivered >= 0 ? lastDelivered : everRead;
-            if (!unproved && (known < 0 || known > lastInside))
-            {
-                // Nothing of the volume has read yet. Its first sector is the one to try, unless
-                // it is the very sector under suspicion: then the one after the failed range.
-                known = 0;
-                if (range.First + done == 0 && range.Count < lastInside + 1)
-                    known = range.First + range.Count;
-            }
-            CQuietReads quiet;
-            reads++;
-            gone = !ProbeAnswers(read, known);
-            answered = answered || !gone;
-            t_readFault = fault;
-        }
-        if (gone)
-        {
-            // The device is gone: splitting would cost every sector a failing read for nothing.
-            bad.GoneError = t_readFault.Error;
-            bad.Add(range.First + done, range.Count - done);
+            bad.GoneError = scope->GoneError = fault.Error;
+            bad.AddUntried(range.First, range.Count);
+            scope->NoteUntried(at, want);
             for (size_t i = 0; i < pending.size(); i++)
             {
                 memset(out + (pending[i].First - first) * VOL_SECTOR_SIZE, 0, (size_t)pending[i].Count * VOL_SECTOR_SIZE);
-                bad.Add(pending[i].First, pending[i].Count);
+                bad.AddUntried(pending[i].First, pending[i].Count);
+                scope->NoteUntried(out + (pending[i].First - first) * VOL_SECTOR_SIZE,
+                                   (size_t)pending[i].Count * VOL_SECTOR_SIZE);
             }
-            pending.clear();
-            // Nothing of a device that does not even open is known, and it is not logged.
-            if (wasFirst && done == 0)
-                return 0;
-            break;
+            return 0;
+        }
+        if (done == 0 && fault.Error != 0 && !IsMediaError(fault.Error))
+        {
+            // No answer at all: a bad sector that answers as a gone drive does, a drive that is out for a
+            // moment, or one that is gone. The probes tell which.
+            DWORD error = fault.Error;
+            int verdict = AwaitAnswer(read, range.First, range.Count, began, scope, keepGoing, &error);
+            error = fault.Error ? fault.Error : error;
+            t_readFault = fault;
+            if (verdict == DRIVE_GONE || verdict == DRIVE_STOPPED)
+            {
+                if (verdict == DRIVE_GONE)
+                    bad.GoneError = scope->GoneError = error;
+                else
+                    scope->Stopped = true;
+                bad.AddUntried(range.First + done, range.Count - done);
+                scope->NoteUntried(at + done * VOL_SECTOR_SIZE, (size_t)(want - done * VOL_SECTOR_SIZE));
+                continue;   // the rest goes as untried at the top of the loop
+            }
+            if (verdict == DRIVE_BACK && !range.Again)
+            {
+                // The drive was out when this range failed: it is read again as it was.
+                range.Again = true;
+                pending.push_front(range);
+                continue;
+            }
+        }
+        else
+        {
+            NoteAnswer();
         }
         if (done > 0)
         {
             // A short read moves on: the rest is asked for again as it stands, or in halves when
             // the read's own retry has just asked for it so and failed.
-            CPending rest = {range.First + done, range.Count - done};
+            CPending rest = {range.First + done, range.Count - done, false};
             if (rest.Count > 1 && t_readFault.Error)
             {
-                CPending low = {rest.First, rest.Count / 2};
-                CPending high = {rest.First + rest.Count / 2, rest.Count - rest.Count / 2};
+                CPending low = {rest.First, rest.Count / 2, false};
+                CPending high = {rest.First + rest.Count / 2, rest.Count - rest.Count / 2, false};
                 pending.push_back(low);
                 pending.push_back(high);
             }
@@ -476,19 +804,23 @@ uint32_t CVolume::ReadSectorsSplit(void* buffer, int64_t first, int64_t count, C
             bad.Add(range.First, 1);
             continue;
         }
-        CPending low = {range.First, range.Count / 2};
-        CPending high = {range.First + range.Count / 2, range.Count - range.Count / 2};
+        CPending low = {range.First, range.Count / 2, false};
+        CPending high = {range.First + range.Count / 2, range.Count - range.Count / 2, false};
         pending.push_back(low);
         pending.push_back(high);
     }
     if (!(options && options->Quiet))
-        for (size_t i = 0; i < bad.Runs().size(); i++)
+    {
+        // Sectors that were never tried were not found unreadable: the job that stopped says so itself.
+        std::vector<CUnreadableRun> tried = bad.TriedRuns();
+        for (size_t i = 0; i < tried.size(); i++)
         {
-            const CUnreadableRun& run = bad.Runs()[i];
+            const CUnreadableRun& run = tried[i];
             int64_t end = run.First + run.Count - 1 < lastInside ? run.First + run.Count - 1 : lastInside;
             if (end >= run.First)
                 LogUnreadableRun(run.First, end - run.First + 1);
         }
+    }
     return (uint32_t)(count - bad.SectorCount()) * VOL_SECTOR_SIZE;
 }
 

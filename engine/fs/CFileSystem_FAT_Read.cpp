@@ -92,7 +92,9 @@ int CFileSystem_FAT::GetFragments(CFoundItem* item, CRangeList& ranges)
     return added;
 }
 
-// In reads of at most 1 MiB, each split down to the sectors that cannot be read.
+// In reads of at most 1 MiB, each split down to the sectors that cannot be read. The pieces of a file in many
+// pieces share the one budget and stop of the job's chunk (the thread's CReadScope), so a file in single clusters
+// over a damaged area costs no more than one in one piece, and an Abort ends its chunk at once.
 bool CFileSystem_FAT::ReadVolumeBytes(uint8_t* out, int64_t at, int64_t count, CUnreadableSectors* unreadable)
 {
     const int64_t chunkBytes = (int64_t)FAT_READ_CHUNK_SECTORS * kSector;

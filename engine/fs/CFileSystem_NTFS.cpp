@@ -157,7 +157,8 @@ bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t
 {
     if (!Volume || sector < 0 || count == 0)
         return false;
-    // The file reads of a recovery come after the analysis: no running flag may cut them.
+    // The file reads of a recovery come after the analysis: no running flag may cut them. The job's chunk
+    // (the thread's CReadScope) gives them its budget and its stop, whatever piece of a record or a run they read.
     CUnreadableSectors bad;
     uint32_t got = Volume->ReadSectorsSplit(buffer, sector, count, &bad);
     if (unreadable)

@@ -112,6 +112,7 @@ int CFoundItemReader::Read(void* buffer, int count, CUnreadableSectors* unreadab
     int64_t sectors = (count - done) / SECTOR;
     if (sectors > 0 && unreadable)
     {
+        // Within the budget and the stop of the job's chunk, when a job reads (its CReadScope).
         CSplitReadOptions split = {g_pfnFoundItemReadSectors, 0, false};
         CUnreadableSectors bad;
         Volume->ReadSectorsSplit(out + done, absolute / SECTOR, sectors, &bad, &split);

@@ -10,6 +10,7 @@
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/device/CFileSystem.h"
+#include "engine/device/CReadScope.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/device/IVolumeOwner.h"
 #include "engine/scan/CSignatureList.h"
@@ -740,9 +741,12 @@ HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstrin
 // Reads bytes of the item at offset into the buffer. A read that fails is split down to the
 // sectors that cannot be read (CVolume::ReadSectorsSplit, through the file system that places the
 // item's data or along the one run from its start), so one bad sector costs 512 bytes, not the
-// chunk or the rest of the file; those sectors are zeros. Returns the bytes that came from the
-// disk; *badSectors counts the others.
-uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors)
+// chunk or the rest of the file; those sectors are zeros. All the reads of the chunk share one
+// budget and hear the job's Abort. Returns the bytes of the first *keep that came from the disk;
+// *keep is bytes, or less when an Abort or a drive gone left the end of the chunk unread (the file
+// then ends at its last byte read); *badSectors counts the sectors of *keep that are zeros.
+uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors,
+                              uint32_t* keep)
 {
     uint8_t* buffer = &m_buffer[0];
     // Whole sectors only: a small read cannot tell a failed sector from zeros.
@@ -750,7 +754,16 @@ uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t b
     memset(buffer, 0, whole);
     CUnreadableSectors unreadable;
     copy.SetPosition(offset);
-    int got = copy.Read(buffer, (int)whole, &unreadable);
+    int got = 0;
+    uint32_t unread = 0;
+    unsigned long goneError = 0;
+    {
+        CReadScope scope(&Running);
+        got = copy.Read(buffer, (int)whole, &unreadable);
+        goneError = scope.GoneError ? scope.GoneError : unreadable.GoneError;
+        if (scope.Stopped || goneError)
+            unread = (uint32_t)scope.UntriedTail(buffer, whole);
+    }
     if (got < 0)
         got = 0;
     int64_t bad = unreadable.SectorCount();
@@ -760,16 +773,26 @@ uint32_t CRecovery::ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t b
         memset(buffer + got, 0, whole - (uint32_t)got);
         bad += ((int64_t)whole - got + kSector - 1) / kSector;
     }
+    uint32_t kept = bytes;
+    if (unread > 0)
+    {
+        // The untried end is left out: those sectors are no part of what the file holds.
+        kept = whole - unread < bytes ? whole - unread : bytes;
+        bad -= (int64_t)(unread / kSector);
+        if (bad < 0)
+            bad = 0;
+    }
+    *keep = kept;
     *badSectors = bad;
     int64_t lost = bad * kSector;
-    uint32_t readable = lost >= (int64_t)bytes ? 0 : (uint32_t)((int64_t)bytes - lost);
-    NoteDriveGone(unreadable, readable == 0);
+    uint32_t readable = lost >= (int64_t)kept ? 0 : (uint32_t)((int64_t)kept - lost);
+    NoteDriveGone(goneError);
     return readable;
 }
 
-bool CRecovery::NoteDriveGone(const CUnreadableSectors& unreadable, bool nothingRead)
+bool CRecovery::NoteDriveGone(unsigned long goneError)
 {
-    if (!m_gone.Note(unreadable, nothingRead))
+    if (!m_gone.NoteError(goneError))
         return false;
     if (InterlockedCompareExchange(&DriveGone, (LONG)m_gone.Error(), 0) == 0)
         m_gone.LogStop(Volume);
@@ -825,11 +848,17 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             int64_t badHere = 0;
             // A chunk of which nothing could be read is written as zeros all the same: the
             // readable data after it keeps its place in the file.
-            uint32_t readable = ReadChunk(copy, done, n, &badHere);
-            if (DriveGone)
+            uint32_t keep = n;
+            uint32_t readable = ReadChunk(copy, done, n, &badHere, &keep);
+            // An Abort or a drive gone inside the chunk: the file ends at its last byte read.
+            const bool chunkCut = keep < n;
+            n = keep;
+            if (n == 0 && (DriveGone || chunkCut))
             {
                 // What is left of the file would only be zeros.
                 cut = true;
+                if (!DriveGone)
+                    SetStopReason(RECOVERY_STOP_ABORTED);
                 break;
             }
             if (copy.ItemFault)
@@ -890,7 +919,13 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             done += n;
             saved += readable;
             bad += badHere;
-            if (!Running)
+            if (DriveGone)
+            {
+                // What is left of the file would only be zeros.
+                cut = done < size;
+                break;
+            }
+            if (!Running || chunkCut)
             {
                 cut = done < size;
                 if (cut)

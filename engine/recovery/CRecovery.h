@@ -158,9 +158,9 @@ private:
                             std::wstring& path, DWORD* error);
     void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
                       const std::wstring& name, CRecoveryResult& result);
-    uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors);
-    // Notes a chunk of which nothing came; true (and DriveGone set, once) when the drive is gone.
-    bool NoteDriveGone(const CUnreadableSectors& unreadable, bool nothingRead);
+    uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors, uint32_t* keep);
+    // Notes a chunk's verdict on the drive; true (and DriveGone set, once) when the drive is gone.
+    bool NoteDriveGone(unsigned long goneError);
     void AddResult(const CRecoveryResult& result);
     void SetStopReason(int reason);
     void LogOutcome();
@@ -173,7 +173,7 @@ private:
     int m_fileItems;                                 // items of Files that hold bytes
     std::wstring m_jobFolder;                        // the folder the running job writes into
     std::map<std::wstring, std::wstring> m_folders;  // folder path from disk -> folder made for it
-    CDriveGoneWatch m_gone;                          // chunks in a row a gone drive did not give
+    CDriveGoneWatch m_gone;                          // whether a chunk found the drive gone
     CFoundItemReader m_item;                         // the job's copy of the item in hand
     wchar_t m_itemName[FOUND_ITEM_NAME_MAX + 1];
     CRITICAL_SECTION m_lock;                         // target path and results

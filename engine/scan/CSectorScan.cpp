@@ -14,6 +14,7 @@
 #include "engine/base/CLog.h"
 #include "engine/base/StringIds.h"
 #include "engine/device/CDriveGoneWatch.h"
+#include "engine/device/CReadScope.h"
 #include "engine/device/CUnreadableSectors.h"
 #include "engine/device/CVolume.h"
 
@@ -25,6 +26,8 @@ uint32_t RealScanReadSectors(CVolume* volume, void* buffer, int64_t first, int64
     return volume ? volume->ReadSectors(buffer, first, count) : 0;
 }
 
+// Sectors a block that spent its read budget makes the scan jump at most (64 blocks, 640 MiB).
+const int64_t kMaxSkipSectors = 64 * 20480;
 // How long the reader waits for its worker to see the quit request at the end of a scan.
 const DWORD kWorkerQuitWait = 2000;
 // How long the controller's end waits for threads of stopped scans.
@@ -195,7 +198,7 @@ int CSectorScan::ScanRanges()
 
     int64_t sectors = Volume->Size > 0 ? Volume->Size / 512 : Volume->TotalSectors;
     EnterCriticalSection(&m_lock);
-    CSectorRange whole = {0, sectors};
+    CSectorRange whole = {0, sectors, false};
     Ranges.push_back(whole);
     run->Ranges.swap(Ranges);
     Ranges.clear();
@@ -372,7 +375,8 @@ public:
     ~CUnreadableLog() { Flush(); }
     void Add(const CUnreadableSectors& unreadable)
     {
-        const std::vector<CUnreadableRun>& runs = unreadable.Runs();
+        // Sectors never tried (the scan stopped, the drive went) were not found unreadable.
+        const std::vector<CUnreadableRun> runs = unreadable.TriedRuns();
         for (size_t i = 0; i < runs.size(); i++)
         {
             if (m_end > m_first && runs[i].First == m_end)
@@ -416,15 +420,21 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             SetHostScanRunning(0);
     }
     // A failed read is split down to the sectors that cannot be read; the rest of the block is
-    // tested. A stop (which clears the host's running flag) ends the splitting at once.
-    CSplitReadOptions split = {g_pfnScanReadSectors, HostScanRunning(), true};
+    // tested. Each block's reads share one budget and hear the stop (which clears the host's running
+    // flag) at once. A block that spends its budget (a damaged area) makes the scan jump ahead, twice as
+    // far each time until a block reads well again; the sectors jumped over are read after the rest.
+    CSplitReadOptions split = {g_pfnScanReadSectors, 0, true};
     CUnreadableLog unreadableLog(Volume);
     CDriveGoneWatch gone;
+    int64_t scanned = 0;   // sectors read or tried, for the progress
 
     while (workers[0] && workers[1] && !run->Stopped && !run->Ranges.empty() && !gone.IsGone())
     {
         CSectorRange range = run->Ranges.front();
         run->Ranges.pop_front();
+        // Ranges queued after the first are those jumped over: they are not jumped over again.
+        const bool mayJump = !range.Returned;
+        int64_t skip = 0;
         int64_t done = 0;
         while (range.Count - done > 0 && !run->Stopped)
         {
@@ -437,8 +447,11 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
             int64_t chunk = range.Count - done;
             if (chunk > (int64_t)(worker->BufferSize / 512))
                 chunk = worker->BufferSize / 512;
-            uint32_t bytes =
-                Volume->ReadSectorsSplit(worker->Buffer, range.First + done, chunk, &worker->Unreadable, &split);
+            uint32_t bytes = 0;
+            {
+                CReadScope scope(HostScanRunning());
+                bytes = Volume->ReadSectorsSplit(worker->Buffer, range.First + done, chunk, &worker->Unreadable, &split);
+            }
             if (busy >= 0)
             {
                 WaitForWorker(run, &workers[busy]);
@@ -448,8 +461,8 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
                 break;
             unreadableLog.Add(worker->Unreadable);
             // A drive that was pulled out ends the scan with what was found so far, instead of
-            // costing every block left a failing read.
-            if (gone.Note(worker->Unreadable, bytes == 0))
+            // costing every block left the drive's silence.
+            if (gone.Note(worker->Unreadable))
             {
                 unreadableLog.Flush();
                 gone.LogStop(Volume);
@@ -463,7 +476,19 @@ void CSectorScan::ReadRanges(CSectorScanRun* run)
                 next ^= 1;
             }
             done += chunk;
-            Volume->ProgressPosition(range.First + done);
+            scanned += chunk;
+            Volume->ProgressPosition(scanned);
+            if (!worker->Unreadable.GaveUp)
+            {
+                skip = 0;
+                continue;
+            }
+            if (!mayJump || range.Count - done <= 0)
+                continue;
+            skip = skip ? (skip * 2 < kMaxSkipSectors ? skip * 2 : kMaxSkipSectors) : chunk;
+            CSectorRange jumped = {range.First + done, range.Count - done < skip ? range.Count - done : skip, true};
+            run->Ranges.push_back(jumped);
+            done += jumped.Count;
         }
         if (!workers[0] || !workers[1])
             break;

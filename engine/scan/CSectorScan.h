@@ -17,6 +17,7 @@ struct CSectorRange
 {
     int64_t First;
     int64_t Count;
+    bool Returned;   // jumped over past a damaged area, and read after the rest: not jumped over again
 };
 
 // Sector read used by the reader thread (CVolume::ReadSectors unless a test replaces it).

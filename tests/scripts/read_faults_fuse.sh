@@ -8,7 +8,14 @@
 #     loses that ninth find only;
 #   - a drive image of it holds the disk's bytes with zeros in the bad sectors only;
 #   - a drive image of a server that is killed halfway (the drive pulled out: every later read fails with a
-#     general failure) stops with that error and sets what it copied aside as partial.
+#     general failure) stops with that error and sets what it copied aside as partial;
+#   - a 64 MiB FAT16 drive with an 8 MiB scratch in its middle and 8 weak sectors just before it (they give
+#     their data once, then fail): its image and a file recovered across the scratch lose exactly the
+#     scratch's sectors;
+#   - a 1.44 MB card whose sector 0 is bad is imaged whole but for that sector, and scanned with every find;
+#   - a drive that stops answering for 0.6 s once and comes back gives the same image as one that never did;
+#   - through an ordinary cached mount, a server killed halfway through an image ends it as partial, never
+#     as a whole image (the page cache keeps answering the handle that was open).
 # Usage: read_faults_fuse.sh BUILD SRC
 set -uo pipefail
 build=$(cd "$1" && pwd); src=$(cd "$2" && pwd)
@@ -19,7 +26,7 @@ for f in "$fat" "$carve" "$build/EngineDriver.exe"; do
   [ -f "$f" ] || { echo "FAIL missing: $f"; exit 1; }
 done
 [ -d "$oracle" ] || { echo "FAIL missing: $oracle"; exit 1; }
-for tool in fls istat umount; do
+for tool in fls istat umount mkfs.fat mcopy; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 [ -c /dev/fuse ] || { echo "FAIL: /dev/fuse is missing"; exit 1; }
@@ -39,10 +46,13 @@ stop_server() {
 }
 trap 'stop_server; rm -rf "$work"' EXIT
 mkdir -p "$work/mnt"
-# serve IMAGE BADLIST [SECONDS A READ]: mounts IMAGE as $work/mnt/disk.img and waits until it is there.
+# serve IMAGE BADLIST [SECONDS A READ]: mounts IMAGE as $work/mnt/disk.img and waits until it is there. The
+# server's other faults come from the variables weak (a file of sectors), outage (SECTOR:SECONDS) and cached.
+weak=""; outage=""; cached=""
 serve() {
   stop_server
-  SLOW="${3:-}" "$py" "$src/tests/tools/faulty_fuse.py" "$1" "$work/mnt" "$2" >"$work/server.log" 2>&1 &
+  SLOW="${3:-}" WEAK="$weak" OUTAGE="$outage" CACHED="$cached" \
+    "$py" "$src/tests/tools/faulty_fuse.py" "$1" "$work/mnt" "$2" >"$work/server.log" 2>&1 &
   server=$!
   for _ in $(seq 1 100); do
     [ -f "$work/mnt/disk.img" ] && return 0
@@ -171,6 +181,136 @@ elif grep -q '^image error ' "$work/gone.log" && [ -s "$work/gone.dsk.partial" ]
   echo "ok   a drive pulled out halfway: $(grep '^image error' "$work/gone.log"), $(stat -c %s "$work/gone.dsk.partial") bytes set aside as partial"
 else
   echo "FAIL gone: $(head -n 1 "$work/gone.log"); files: $(ls "$work" | grep gone | tr '\n' ' ')"; status=1
+fi
+stop_server
+
+# 5. A scratch with weak sectors: a 64 MiB FAT16 drive holding one 48 MiB file, made here by mkfs.fat and
+# mtools from fixed bytes, with 16,384 bad sectors in its middle and the 8 sectors before them weak.
+scratch="$work/scratch.img"
+mkfs.fat --invariant -C -F 16 -n SCRATCH -i 5C5C5C5C "$scratch" 65536 >/dev/null
+"$py" - "$work/big.bin" <<'PY'
+import random, sys
+random.seed(37)
+open(sys.argv[1], "wb").write(random.randbytes(48 << 20))
+PY
+touch -d @1704067200 "$work/big.bin"
+MTOOLS_SKIP_CHECK=1 mcopy -m -i "$scratch" "$work/big.bin" ::/BIG48.BIN
+scratch_from=57400; scratch_count=16384
+seq $scratch_from $((scratch_from + scratch_count - 1)) > "$work/scratch.bad"
+seq $((scratch_from - 8)) $((scratch_from - 1)) > "$work/scratch.weak"
+inode=$(fls -f fat16 "$scratch" | awk -F'[ :\t]+' '/BIG48.BIN/ {print $2}')
+istat -f fat16 "$scratch" "$inode" | sed -n '/Sectors:/,$p' | tail -n +2 | tr ' ' '\n' | grep -v '^0*$' > "$work/big.sectors"
+weak="$work/scratch.weak"
+serve "$scratch" "$work/scratch.bad"
+driver --fs-only --image "$(echo "Z:$work/scratch.dsk" | tr / '\\')" "$disk" > "$work/scratch-image.log"
+serve "$scratch" "$work/scratch.bad"
+mkdir -p "$work/scratch-out"
+driver --fs-only --recover "$(echo "Z:$work/scratch-out" | tr / '\\')" "$disk" > "$work/scratch-recover.log"
+weak=""
+stop_server
+"$py" - "$scratch" "$work" "$scratch_from" "$scratch_count" <<'PY' || status=1
+import os, sys
+disk, work, first, count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+bad = range(first, first + count)
+ok = True
+a = open(disk, "rb").read()
+path = work + "/scratch.dsk"
+b = open(path, "rb").read() if os.path.exists(path) else b""
+differ = [i // 512 for i in range(0, len(a), 512) if a[i:i + 512] != b[i:i + 512]]
+if len(a) != len(b) or differ != [s for s in bad if a[s * 512:s * 512 + 512] != b"\0" * 512] or \
+        any(b[s * 512:s * 512 + 512].strip(b"\0") for s in bad):
+    print("FAIL scratch image: %d bytes, sectors %s..%s differ (%d of them), the scratch is %d..%d; %s" % (
+        len(b), differ[:3], differ[-3:], len(differ), first, first + count - 1,
+        open(work + "/scratch-image.log").read().strip()))
+    ok = False
+else:
+    print("ok   scratch with weak sectors: the image loses exactly its %d sectors (%s)" % (
+        count, open(work + "/scratch-image.log").readline().strip()))
+want = open(work + "/big.bin", "rb").read()
+sectors = [int(x) for x in open(work + "/big.sectors").read().split()]
+found = [os.path.join(r, f) for r, _, fs in os.walk(work + "/scratch-out") for f in fs if f.upper() == "BIG48.BIN"]
+got = open(found[0], "rb").read() if found else b""
+lost = [i for i in range(0, len(want), 512) if got[i:i + 512] != want[i:i + 512]]
+scratch_in_file = [i * 512 for i, s in enumerate(sectors) if first <= s < first + count]
+if len(got) != len(want) or lost != scratch_in_file or any(got[i:i + 512].strip(b"\0") for i in lost):
+    print("FAIL scratch recovery: %d of %d bytes, %d sectors differ, %d in the scratch" % (
+        len(got), len(want), len(lost), len(scratch_in_file)))
+    ok = False
+else:
+    print("ok   scratch with weak sectors: the file across it loses exactly its %d sectors there" % len(lost))
+sys.exit(0 if ok else 1)
+PY
+
+# 6. A 1.44 MB card whose sector 0 is bad: fourteen sample files on a FAT12 floppy image made here.
+card="$work/card.img"
+mkfs.fat --invariant -C -F 12 -n CARD -i 14401440 "$card" 1440 >/dev/null
+samples="$fixtures/signature_samples"
+for f in jfif.jpg image.gif compound.doc archive4.rar page.djvu image.webp notes.sqlite program32.elf manual.ps \
+         canon.cr2 image.avif audio.ogg pydoc.html raw.dng; do
+  [ -f "$samples/$f" ] || { echo "FAIL missing: $samples/$f"; exit 1; }
+  MTOOLS_SKIP_CHECK=1 mcopy -m -i "$card" "$samples/$f" ::/
+done
+echo 0 > "$work/card.bad"
+driver --scan-only "$(echo "Z:$card" | tr / '\\')" | finds > "$work/card.clean"
+serve "$card" "$work/card.bad"
+driver --scan-only "$disk" | finds > "$work/card.scan"
+driver --fs-only --image "$(echo "Z:$work/card.dsk" | tr / '\\')" "$disk" > "$work/card-image.log"
+stop_server
+lost=$(comm -23 "$work/card.clean" "$work/card.scan")
+if [ ! -s "$work/card.clean" ] || [ -n "$(comm -13 "$work/card.clean" "$work/card.scan")" ] || \
+   { [ -n "$lost" ] && [ "$lost" != "0" ]; }; then
+  echo "FAIL card scan: $(wc -l < "$work/card.scan") of $(wc -l < "$work/card.clean") finds, lost [$(echo $lost)]"
+  status=1
+else
+  echo "ok   card with sector 0 bad: the scan gives $(wc -l < "$work/card.scan") of $(wc -l < "$work/card.clean") finds (none lost but one at sector 0)"
+fi
+"$py" - "$card" "$work/card.dsk" "$work/card-image.log" <<'PY' || status=1
+import os, sys
+disk, copy, log = sys.argv[1:4]
+a = open(disk, "rb").read()
+b = open(copy, "rb").read() if os.path.exists(copy) else b""
+differ = [i // 512 for i in range(0, len(a), 512) if a[i:i + 512] != b[i:i + 512]]
+if len(a) != len(b) or differ != [0] or b[:512].strip(b"\0"):
+    print("FAIL card image: %d of %d bytes, sectors %s differ; %s" % (len(b), len(a), differ[:10], open(log).read().strip()))
+    sys.exit(1)
+print("ok   card with sector 0 bad: imaged whole but for that sector (%s)" % open(log).readline().strip())
+PY
+
+# 7. A drive out for 0.6 s once, from the first read of a sector in the middle of the FAT16 image on.
+: > "$work/none.bad"
+outage="12288:0.6"   # the first sector of the fourth image chunk
+serve "$fat" "$work/none.bad"
+driver --fs-only --image "$(echo "Z:$work/outage.dsk" | tr / '\\')" "$disk" > "$work/outage.log"
+outage=""
+stop_server
+if cmp -s "$fat" "$work/outage.dsk" && grep -q '^image done .* bad_sectors 0$' "$work/outage.log"; then
+  echo "ok   a drive out for 0.6 s: the image is the disk byte for byte ($(head -n 1 "$work/outage.log"))"
+else
+  echo "FAIL outage: $(head -n 1 "$work/outage.log"); files: $(ls "$work" | grep outage | tr '\n' ' ')"; status=1
+fi
+
+# 8. Through an ordinary cached mount, the server killed halfway through an image of the FAT16 image.
+cached=1
+serve "$fat" "$work/none.bad" 0.2
+driver --fs-only --image "$(echo "Z:$work/cached.dsk" | tr / '\\')" "$disk" > "$work/cached.log" &
+job=$!
+for _ in $(seq 1 600); do
+  [ -s "$work/cached.dsk" ] && break
+  sleep 0.1
+done
+sleep 1
+kill -9 "$server"; wait "$server" 2>/dev/null; server=""
+cached=""
+for _ in $(seq 1 1200); do
+  kill -0 "$job" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$job" 2>/dev/null; then
+  echo "FAIL cached: the image job did not end"; kill "$job"; status=1
+elif ! grep -q '^image done' "$work/cached.log" && [ -s "$work/cached.dsk.partial" ] && [ ! -e "$work/cached.dsk" ]; then
+  echo "ok   a cached mount killed halfway: $(head -n 1 "$work/cached.log"), $(stat -c %s "$work/cached.dsk.partial") bytes set aside as partial"
+else
+  echo "FAIL cached: $(head -n 1 "$work/cached.log"); files: $(ls "$work" | grep cached | tr '\n' ' ')"; status=1
 fi
 stop_server
 exit $status

@@ -41,7 +41,7 @@ bool IsLetter(char c)
 }
 
 CVolumeImage_CreateDlg::CVolumeImage_CreateDlg()
-    : Thread(INVALID_HANDLE_VALUE), Finished(0), Error(0), m_Volume(nullptr), m_Closing(false)
+    : Thread(INVALID_HANDLE_VALUE), Finished(0), Error(0), m_Volume(nullptr), m_Closing(false), m_PartialTold(false)
 {
 }
 
@@ -155,6 +155,7 @@ LRESULT CVolumeImage_CreateDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     ::SendMessageW(GetDlgItem(IDC_IMAGE_PROGRESS), PBM_SETRANGE32, 0, 100);
     Finished = 0;
     Error = 0;
+    m_PartialTold = false;
     m_Path.SubclassWindow(GetDlgItem(IDC_IMAGE_PATH));
     m_Path.SetBold(true);
     Register(L"CreateImageDialog", m_hWnd);
@@ -246,9 +247,11 @@ LRESULT CVolumeImage_CreateDlg::OnImageDone(UINT, WPARAM, LPARAM, BOOL&)
         Close();
         return 0;
     }
-    // A writer that stopped before the end leaves no image of the drive: nothing to show as done or to open.
+    // A writer that stopped before the end leaves no image of the drive: nothing to show as done or to open,
+    // but the user is told where the part it copied is kept.
     if (!Job.Complete)
     {
+        TellPartial();
         Close();
         return 0;
     }
@@ -274,10 +277,43 @@ LRESULT CVolumeImage_CreateDlg::OnImageError(UINT, WPARAM, LPARAM lParam, BOOL&)
     std::wstring reason = SystemError(Error);
     if (!reason.empty())
         text += L"\n\n" + reason;
+    // What the writer copied before the failure is kept: the same box says where.
+    std::wstring partial = PartialText();
+    if (!partial.empty())
+    {
+        text += L"\n\n" + partial;
+        m_PartialTold = true;
+    }
     if (g_pfnMessageBoxW)
         g_pfnMessageBoxW(m_hWnd, text.c_str(), L"", MB_ICONERROR | MB_OK);
     Close();
     return 0;
+}
+
+std::wstring CVolumeImage_CreateDlg::PartialText()
+{
+    // Read once the writer has ended: it writes these last.
+    if (!Job.PartialPath[0] || Job.Complete)
+        return std::wstring();
+    CImageProgress progress = Job.ReadProgress();
+    int64_t untried = AtomicRead64(&Job.UntriedSectors);
+    int64_t read = progress.TotalSectors - untried - progress.BadSectors;
+    if (read < 0)
+        read = 0;
+    return Format(IDS_IMAGE_PARTIAL, L"The image is not complete: %I64d sector(s) of the drive were never read. The "
+                  L"%I64d sector(s) that were read are kept in the file \"%s\".", untried, read, Job.PartialPath);
+}
+
+void CVolumeImage_CreateDlg::TellPartial()
+{
+    if (m_PartialTold)
+        return;
+    std::wstring text = PartialText();
+    if (text.empty())
+        return;
+    m_PartialTold = true;
+    if (g_pfnMessageBoxW)
+        g_pfnMessageBoxW(m_hWnd, text.c_str(), GetLangString(128), MB_ICONWARNING | MB_OK);
 }
 
 bool CVolumeImage_CreateDlg::StopWriter()
@@ -306,7 +342,10 @@ void CVolumeImage_CreateDlg::Close()
     m_Closing = true;
     KillTimer(TimerId);
     if (StopWriter())
+    {
+        TellPartial();
         EndDialog(0);
+    }
 }
 
 LRESULT CVolumeImage_CreateDlg::OnWriterEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -315,6 +354,8 @@ LRESULT CVolumeImage_CreateDlg::OnWriterEnded(UINT, WPARAM wParam, LPARAM, BOOL&
         return 0;
     ::CloseHandle(Thread);
     Thread = INVALID_HANDLE_VALUE;
+    // A writer the user stopped keeps what it copied: the user is told where.
+    TellPartial();
     EndDialog(0);
     return 0;
 }

@@ -76,9 +76,14 @@ private:
     void Close();
     // Asks the writer to stop; true when its thread has ended, false when the notice of its end is to come.
     bool StopWriter();
+    // What the dialog says of an image that is not complete and where its copied part is kept ("" when
+    // there is none), and the box that says it, once.
+    std::wstring PartialText();
+    void TellPartial();
 
     CLabel m_Path;
     CVolume* m_Volume;   // held in use from StartImage until the object goes
     bool m_Closing;
+    bool m_PartialTold;
     CThreadEndNotice m_WriterEnd;
 };

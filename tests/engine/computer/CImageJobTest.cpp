@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "device/CVolumeTestUtil.h"
 #include "recovery/CRecoveryTestUtil.h"
 #include "engine/computer/CImageJob.h"
+#include "engine/base/CLog.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
 
@@ -77,6 +79,8 @@ struct PatternReads
     static int Calls;
     static CImageJob* StopJob;
     static bool StopOnBad;   // StopJob is stopped only by a read that meets a bad sector
+    static DWORD FailMs;     // reads' clock time a read that meets a bad sector takes
+    static std::vector<int64_t> Order;   // the first sector of every read, in order
     static uint32_t (*Saved)(CVolume*, void*, int64_t, int64_t);
 
     PatternReads()
@@ -85,6 +89,8 @@ struct PatternReads
         Calls = 0;
         StopJob = 0;
         StopOnBad = false;
+        FailMs = 0;
+        Order.clear();
         Saved = g_pfnImageReadSectors;
         g_pfnImageReadSectors = Read;
     }
@@ -93,7 +99,10 @@ struct PatternReads
     static uint32_t Read(CVolume*, void* buffer, int64_t first, int64_t count)
     {
         Calls++;
+        Order.push_back(first);
         bool bad = BadFrom >= 0 && first < BadTo && first + count > BadFrom;
+        if (bad && FailMs)
+            ScopedReadClock::Advance(FailMs);
         if (StopJob && (bad || !StopOnBad))
             InterlockedExchange(&StopJob->Running, 0);
         memset(buffer, 0, (size_t)count * 512);
@@ -108,6 +117,8 @@ int64_t PatternReads::BadTo = -1;
 int PatternReads::Calls = 0;
 CImageJob* PatternReads::StopJob = 0;
 bool PatternReads::StopOnBad = false;
+DWORD PatternReads::FailMs = 0;
+std::vector<int64_t> PatternReads::Order;
 uint32_t (*PatternReads::Saved)(CVolume*, void*, int64_t, int64_t) = 0;
 
 struct FailingWrites
@@ -369,9 +380,10 @@ TEST(ImageJobTest, AStopDuringTheLastChunksReReadsSetsTheImageAsideAsPartial)
     EXPECT_FALSE(FileExists(path));
     std::wstring partial = path + L".partial";
     EXPECT_EQ(partial, std::wstring(job.PartialPath));
+    // The chunks copied, in place; the last one's sectors were never tried, and the file ends before them.
     std::string kept = ReadWholeFile(partial);
-    ASSERT_EQ((size_t)10000 * 512, kept.size());
-    EXPECT_TRUE(kept.substr(0, 8192 * 512) == PatternBytes(0, 8192 * 512)) << "the chunks copied, in place";
+    EXPECT_TRUE(kept == PatternBytes(0, 8192 * 512));
+    EXPECT_EQ(10000 - 8192, job.UntriedSectors);
     delete volume;
 }
 
@@ -419,3 +431,309 @@ TEST(ImageJobTest, NeverWrittenOntoTheDriveBeingImaged)
 }
 
 } // namespace
+
+// --- a dying drive -------------------------------------------------------------------------------
+
+namespace
+{
+
+// A pattern disk in a file, read through the volume's own reads (and so through the fault seam).
+struct PatternFile
+{
+    explicit PatternFile(int64_t sectors) : Bytes(PatternBytes(0, sectors * 512))
+    {
+        Path = Temp.Path() + L"source.img";
+        WriteFileBytes(Path, Bytes.data(), Bytes.size());
+        Volume.Kind = VOL_IMAGE;
+        wcscpy(Volume.DevicePath, Path.c_str());
+        Volume.Size = sectors * 512;
+        Volume.TotalSectors = sectors;
+    }
+    ~PatternFile() { Volume.Close(); }
+    TempFolder Temp;
+    std::string Bytes;
+    std::wstring Path;
+    CVolume Volume;
+};
+
+// The disk's bytes with zeros in [first, first + count).
+std::string WithZeros(std::string bytes, int64_t first, int64_t count)
+{
+    memset(&bytes[(size_t)(first * 512)], 0, (size_t)(count * 512));
+    return bytes;
+}
+
+} // namespace
+
+// Through the volume's own reads, as a failing card answers them: a scratch with weak sectors before
+// it, a short outage, a first sector that cannot be read, and a drive that goes halfway (pulled out, or
+// behind the system's cache, which keeps answering the old handle). Every sector that can still be read
+// comes into the image; an image with sectors never tried is set aside, and ends at its last sector read.
+TEST(ImageJobTest, ADyingDriveGivesUpEverySectorItCanStillRead)
+{
+    const int64_t chunk = IMAGE_CHUNK_SECTORS;
+    struct Case
+    {
+        const char* What;
+        int64_t Sectors;
+        int64_t BadFrom, BadCount;   // a scratch answering "not ready" (0 count: none)
+        int64_t Weak;                // weak sectors just before it
+        int64_t OutageAt;            // an outage of 0.6 s from the first read of this sector (-1: none)
+        bool LearnSize;              // the size is found as the program finds it (the boot analysis)
+        LONG GoneAfter;              // reads after which the drive is gone (-1: never)
+        bool Cached;
+        DWORD GoneError;
+    };
+    const Case cases[] = {
+        {"a scratch with weak sectors before it", 12 * chunk, 4 * chunk + 100, 16384, 8, -1, false, -1, false, 0},
+        {"an outage of 0.6 s", 6 * chunk, 0, 0, 0, 3 * chunk, false, -1, false, 0},
+        {"a card whose sector 0 is bad", 2880, 0, 1, 0, -1, true, -1, false, 0},
+        {"pulled out halfway", 6 * chunk, 0, 0, 0, -1, false, 3, false, ERROR_DEVICE_NOT_CONNECTED},
+        {"gone halfway behind a cache", 6 * chunk, 0, 0, 0, -1, false, 3, true, ERROR_GEN_FAILURE},
+    };
+    // Enough to find each edge of a scratch in a few halvings.
+    ScopedSplitBudget budget(128, 30000);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ScopedReadClock clock;
+        ScopedRetries retries(0);
+        PatternFile disk(c.Sectors);
+        FaultyReads faults;
+        faults.BadError = ERROR_NOT_READY;
+        faults.Scratch(c.BadFrom, c.BadCount, c.Weak);
+        faults.Outage(c.OutageAt, 600);
+        if (c.GoneAfter >= 0)
+        {
+            faults.GoneAfter = c.GoneAfter;
+            faults.GoneError = c.GoneError;
+            faults.Cached = c.Cached;
+        }
+        if (c.LearnSize)
+        {
+            disk.Volume.Size = 0;
+            disk.Volume.TotalSectors = 0;
+            disk.Volume.Analyse_Boot();
+        }
+        NotificationWindow sink;
+        CImageJob job;
+        job.Window = sink.Window;
+        job.Volume = &disk.Volume;
+        std::wstring path = disk.Temp.Path() + L"copy.dsk";
+        wcscpy(job.Path, path.c_str());
+        size_t lines = g_pLog->GetCount();
+        RunJob(job);
+        sink.Collect();
+        EXPECT_EQ(c.Sectors, job.TotalSectors);
+        if (!c.GoneError)
+        {
+            EXPECT_EQ(0, job.Error);
+            EXPECT_EQ(1, job.Complete);
+            EXPECT_EQ(c.BadCount, job.BadSectors) << "exactly the sectors that cannot be read";
+            EXPECT_EQ(0, job.UntriedSectors);
+            EXPECT_TRUE(ReadWholeFile(path) == WithZeros(disk.Bytes, c.BadFrom, c.BadCount));
+            continue;
+        }
+        // The chunks read before the drive went are kept, and nothing after them.
+        EXPECT_EQ((LONG)c.GoneError, job.Error);
+        EXPECT_EQ(0, job.Complete);
+        EXPECT_EQ(0, job.BadSectors);
+        EXPECT_EQ(c.Sectors - c.GoneAfter * chunk, job.UntriedSectors);
+        EXPECT_FALSE(FileExists(path));
+        EXPECT_EQ(path + L".partial", std::wstring(job.PartialPath));
+        EXPECT_TRUE(ReadWholeFile(job.PartialPath) == disk.Bytes.substr(0, (size_t)(c.GoneAfter * chunk * 512)));
+        EXPECT_EQ(1u, LogLinesWith(lines, L"were never read"));
+        EXPECT_EQ(1u, LogLinesWith(lines, job.PartialPath)) << "the log says where the partial image is";
+    }
+}
+
+namespace
+{
+
+void StopImage(void* job)
+{
+    InterlockedExchange(&((CImageJob*)job)->Running, 0);
+}
+
+} // namespace
+
+// A stop while the last chunk's failed read is split (its sector answering "not ready", as Wine answers
+// EIO): sectors of it were never tried, so the image is partial, ends at its last sector read, and the log
+// tells the sectors never tried from those tried and unreadable.
+TEST(ImageJobTest, AStopInTheLastChunkLeavesAPartialImageEndingAtItsLastSectorRead)
+{
+    ScopedReadClock clock;
+    ScopedRetries retries(0);
+    PatternFile disk(10000);
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.Fail(9900);
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = &disk.Volume;
+    std::wstring path = disk.Temp.Path() + L"stopped.dsk";
+    wcscpy(job.Path, path.c_str());
+    SecondMeeting::Set(9900, StopImage, &job);
+    uint32_t (*saved)(CVolume*, void*, int64_t, int64_t) = g_pfnImageReadSectors;
+    g_pfnImageReadSectors = SecondMeeting::Read;
+    size_t lines = g_pLog->GetCount();
+    RunJob(job);
+    g_pfnImageReadSectors = saved;
+    sink.Collect();
+    EXPECT_EQ(1, sink.Count(WM_IMAGE_DONE));
+    EXPECT_EQ(0, job.Complete);
+    EXPECT_EQ(0, job.BadSectors) << "the bad sector was never found unreadable on its own";
+    // The last chunk failed whole, its first half read, the second half was left when the stop came.
+    const int64_t lastRead = 8192 + (10000 - 8192) / 2;
+    EXPECT_EQ(10000 - lastRead, job.UntriedSectors);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(path + L".partial", std::wstring(job.PartialPath));
+    EXPECT_TRUE(ReadWholeFile(job.PartialPath) == disk.Bytes.substr(0, (size_t)(lastRead * 512)));
+    EXPECT_EQ(1u, LogLinesWith(lines, L"were never read"));
+    EXPECT_EQ(0u, LogLinesWith(lines, L"written as zeros"));
+}
+
+// A long scratch whose every read takes two seconds to fail: the writer jumps ahead past it, twice as far
+// at each chunk that spends its budget, and reads the healthy sectors after it soon; the sectors it jumped
+// over are still tried before it ends, so the image is complete and loses only the scratch's sectors.
+TEST(ImageJobTest, AJumpPastALongScratchReadsTheSectorsAfterItSoonAndComesBackToTheRest)
+{
+    const int64_t chunk = IMAGE_CHUNK_SECTORS;
+    const int64_t scratchFrom = 8 * chunk, scratchTo = 40 * chunk, sectors = 48 * chunk;
+    ScopedReadClock clock;
+    PatternReads reads;
+    PatternReads::BadFrom = scratchFrom;
+    PatternReads::BadTo = scratchTo;
+    PatternReads::FailMs = 2000;
+    CVolume* volume = MakeVolume(sectors);
+    TempFolder temp;
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = volume;
+    wcscpy(job.Path, (temp.Path() + L"long-scratch.dsk").c_str());
+    RunJob(job);
+    sink.Collect();
+    // The reads made before the first one past the scratch: a few chunks' budgets, not one for every
+    // chunk of the scratch (32 of them, fifteen two-second reads each).
+    size_t before = 0;
+    while (before < PatternReads::Order.size() && PatternReads::Order[before] < scratchTo)
+        before++;
+    ASSERT_LT(before, PatternReads::Order.size());
+    EXPECT_LT(before, (size_t)(8 + 8 * 16)) << "reads before the healthy sectors after the scratch";
+    EXPECT_EQ(1, job.Complete);
+    EXPECT_EQ(0, job.UntriedSectors);
+    EXPECT_EQ(scratchTo - scratchFrom, job.BadSectors);
+    std::string copy = ReadWholeFile(job.Path);
+    ASSERT_EQ((size_t)(sectors * 512), copy.size());
+    std::string want = PatternBytes(0, sectors * 512);
+    memset(&want[(size_t)(scratchFrom * 512)], 0, (size_t)((scratchTo - scratchFrom) * 512));
+    EXPECT_TRUE(copy == want);
+    delete volume;
+}
+
+namespace
+{
+
+BOOL WINAPI RefusedMove(LPCWSTR, LPCWSTR, DWORD)
+{
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+}
+
+} // namespace
+
+// The copy of a dying card may be the last one there will be: a partial image is never deleted. A name
+// too long for ".partial" is cut short, one whose partial names are all taken gets one with the time, and
+// one that cannot be renamed at all stays under its own name; the job and the log say where it is.
+TEST(ImageJobTest, APartialImageIsNeverDeletedWhateverItsNameMeets)
+{
+    struct Case
+    {
+        const char* What;
+        size_t NameChars;     // characters of the image's name before ".dsk"
+        int TakenNames;       // partial names already there
+        bool Refused;         // the rename fails as for a file a scanner holds
+    };
+    const Case cases[] = {
+        {"a name too long for the suffix", 250, 0, false},
+        {"every partial name taken", 4, 1000, false},
+        {"the rename refused", 4, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TempFolder temp;
+        std::wstring path = temp.Path() + std::wstring(c.NameChars, L'n') + L".dsk";
+        for (int n = 1; n <= c.TakenNames; n++)
+        {
+            wchar_t tag[24];
+            _snwprintf(tag, 23, n > 1 ? L" (%d)" : L"", n);
+            tag[23] = 0;
+            WriteFileBytes(path + tag + L".partial", "x", 1);
+        }
+        BOOL(WINAPI * savedMove)(LPCWSTR, LPCWSTR, DWORD) = g_pfnImageMoveFileExW;
+        if (c.Refused)
+            g_pfnImageMoveFileExW = RefusedMove;
+        PatternReads reads;
+        CVolume* volume = MakeVolume(10000);
+        NotificationWindow sink;
+        CImageJob job;
+        job.Window = sink.Window;
+        job.Volume = volume;
+        PatternReads::StopJob = &job;
+        wcscpy(job.Path, path.c_str());
+        size_t lines = g_pLog->GetCount();
+        RunJob(job);
+        g_pfnImageMoveFileExW = savedMove;
+        sink.Collect();
+        EXPECT_EQ(0, job.Complete);
+        std::wstring kept = job.PartialPath;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(ReadWholeFile(kept) == PatternBytes(0, 4096 * 512)) << "the sectors copied, kept";
+        if (c.Refused)
+        {
+            EXPECT_EQ(path, kept);
+        }
+        else
+        {
+            EXPECT_FALSE(FileExists(path));
+            EXPECT_NE(std::wstring::npos, kept.find(L".partial"));
+            EXPECT_LE(kept.size() - temp.Path().size(), (size_t)255) << "the name fits";
+        }
+        EXPECT_EQ(1u, LogLinesWith(lines, kept.c_str())) << "the log says where it is";
+        delete volume;
+    }
+}
+
+// A stop inside a scratch whose every read takes its time to fail ends the copy at once: the read in hand
+// when it came, and no read after it.
+TEST(ImageJobTest, AStopInsideAScratchOfSlowReadsEndsTheCopyAtOnce)
+{
+    ScopedRetries retries(0);
+    PatternFile disk(4 * IMAGE_CHUNK_SECTORS);
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    faults.Fail(IMAGE_CHUNK_SECTORS, 2 * IMAGE_CHUNK_SECTORS);
+    NotificationWindow sink;
+    CImageJob job;
+    job.Window = sink.Window;
+    job.Volume = &disk.Volume;
+    wcscpy(job.Path, (disk.Temp.Path() + L"slow.dsk").c_str());
+    HANDLE thread = StartImageJob(&job);
+    ASSERT_NE(INVALID_HANDLE_VALUE, thread);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    ASSERT_GE(faults.Faulted, 3);
+    InterlockedExchange(&job.Running, 0);
+    LONG atStop = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000)) << "the copy went on reading";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    sink.Collect();
+    EXPECT_LE(faults.Reads - atStop, 1);
+    EXPECT_EQ(0, job.Complete);
+    EXPECT_GT(job.UntriedSectors, 0);
+}

@@ -208,7 +208,8 @@ TEST(BootTest, UnreadableBootSectorKeepsWhatWasKnown)
     BootVolume v(b);
     v.Volume.Analyse_Boot();
     ASSERT_EQ(4u, v.Volume.FileSystem->Type);
-    // The drive's file is gone: nothing can be read any more.
+    // The drive's file is gone: nothing can be read any more (its silence passes on the test's clock).
+    ScopedReadClock clock;
     v.Volume.Close();
     wcscpy(v.Drive.DevicePath, L"Z:\\no\\such\\disk.img");
     EXPECT_EQ((HRESULT)0x80004005, v.Volume.Analyse_Boot());

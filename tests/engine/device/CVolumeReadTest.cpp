@@ -7,6 +7,7 @@
 
 #include "device/CVolumeTestUtil.h"
 #include "TestHost.h"
+#include "engine/device/CReadScope.h"
 #include "engine/device/CVolume.h"
 
 namespace
@@ -421,38 +422,23 @@ bool operator==(const BadRun& a, const BadRun& b)
 void ExpectDiskBytesAroundTheBadOnes(const std::vector<uint8_t>& disk, const std::vector<uint8_t>& buffer, int64_t first,
                                      const CUnreadableSectors& unreadable, const char* what)
 {
-    for (size_t i = 0; i < buffer.size(); i++)
+    static const uint8_t zeros[512] = {0};
+    for (size_t at = 0; at < buffer.size(); at += 512)
     {
-        int64_t sector = first + (int64_t)(i / 512);
-        uint8_t want = unreadable.Overlaps(sector, 1) ? 0 : disk[(size_t)(first * 512) + i];
-        if (buffer[i] != want)
-        {
-            ADD_FAILURE() << what << ": byte " << i << " (sector " << sector << ") is " << (int)buffer[i] << ", not "
-                          << (int)want;
-            return;
-        }
+        int64_t sector = first + (int64_t)(at / 512);
+        size_t n = buffer.size() - at < 512 ? buffer.size() - at : 512;
+        const uint8_t* want = unreadable.Overlaps(sector, 1) ? zeros : &disk[(size_t)(first * 512) + at];
+        if (memcmp(&buffer[at], want, n) == 0)
+            continue;
+        for (size_t i = 0; i < n; i++)
+            if (buffer[at + i] != want[i])
+            {
+                ADD_FAILURE() << what << ": byte " << at + i << " (sector " << sector << ") is " << (int)buffer[at + i]
+                              << ", not " << (int)want[i];
+                return;
+            }
     }
 }
-
-// Restores the split read's bounds and clock at the end of a scope.
-class ScopedSplitBudget
-{
-public:
-    ScopedSplitBudget(uint32_t reads, DWORD ms) : m_saved(g_SplitReadBudget), m_clock(g_pfnSplitReadClock)
-    {
-        g_SplitReadBudget.MaxReads = reads;
-        g_SplitReadBudget.MaxMs = ms;
-    }
-    ~ScopedSplitBudget()
-    {
-        g_SplitReadBudget = m_saved;
-        g_pfnSplitReadClock = m_clock;
-    }
-
-private:
-    CSplitReadBudget m_saved;
-    DWORD(WINAPI* m_clock)();
-};
 
 // A clock that moves ten seconds at every look.
 DWORD g_steppedNow = 0;
@@ -462,14 +448,6 @@ DWORD WINAPI SteppedClock()
     return g_steppedNow;
 }
 
-size_t LogLinesWith(size_t from, const wchar_t* text)
-{
-    size_t n = 0;
-    for (size_t i = from; i < g_pLog->GetCount(); i++)
-        if (wcsstr(g_pLog->GetLine(i), text))
-            n++;
-    return n;
-}
 
 } // namespace
 
@@ -558,15 +536,17 @@ TEST(CVolumeSplitReadTest, ABudgetBoundsTheReadsOfADyingDisk)
         faults.Fail(0, 20480);
         CUnreadableSectors unreadable;
         EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
-        EXPECT_EQ(1 + 32, faults.Reads);
+        // The first read failed, so it counts too: one budget for the whole chunk.
+        EXPECT_EQ(32, faults.Reads);
         EXPECT_TRUE(unreadable.GaveUp);
         EXPECT_EQ(20480, unreadable.SectorCount());
+        EXPECT_EQ(0, unreadable.UntriedCount()) << "given up, not untried";
         for (size_t i = 0; i < buffer.size(); i++)
             ASSERT_EQ(0, buffer[i]) << "byte " << i;
     }
     {
         SCOPED_TRACE("the wider ranges are read first");
-        ScopedSplitBudget budget(2, 30000);
+        ScopedSplitBudget budget(3, 30000);
         FaultyReads faults;
         faults.Fail(5);
         CUnreadableSectors unreadable;
@@ -584,14 +564,12 @@ TEST(CVolumeSplitReadTest, ABudgetBoundsTheReadsOfADyingDisk)
         g_steppedNow = 0;
         g_pfnSplitReadClock = SteppedClock;
         FaultyReads faults;
-        // The last sector, read just before, still answers: the disk is there, only slow to fail.
         faults.Fail(0, 20479);
         CUnreadableSectors unreadable;
         EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
         EXPECT_TRUE(unreadable.GaveUp);
-        // The start, the probe that the disk still answers, and two looks at the clock before the
-        // third pass the thirty seconds.
-        EXPECT_EQ(1 + 1 + 2, faults.Reads);
+        // Each failing read takes ten seconds on this clock: three of them spend the thirty.
+        EXPECT_EQ(3, faults.Reads);
     }
     {
         SCOPED_TRACE("the caller stops");
@@ -602,55 +580,290 @@ TEST(CVolumeSplitReadTest, ABudgetBoundsTheReadsOfADyingDisk)
         CUnreadableSectors unreadable;
         EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 64, &unreadable, &options));
         EXPECT_EQ(1, faults.Reads);
-        EXPECT_TRUE(unreadable.GaveUp);
+        EXPECT_FALSE(unreadable.GaveUp);
         EXPECT_EQ(64, unreadable.SectorCount());
+        EXPECT_EQ(64, unreadable.UntriedCount()) << "what a stop leaves was never tried";
     }
 }
 
-TEST(CVolumeSplitReadTest, AGoneDriveEndsTheSplitAtOnce)
+namespace
 {
-    DiskVolume disk(20480);
-    ScopedRetries retries(10);
-    ScopedSplitBudget budget(64, 30000);
-    std::vector<uint8_t> buffer(20480 * 512, 0xCC);
+
+// The probes of a drive's whole silence: one at once and one after each pause.
+LONG SilenceProbes()
+{
+    return (LONG)(g_DriveSilence.GoneAfterMs / g_DriveSilence.PauseMs) + 1;
+}
+
+} // namespace
+
+// Gone is a matter of time: a drive that answered before and then answers nothing, not even a sector
+// that read well before it, for the drive's whole silence. A bad sector's own error (a CRC) is an answer;
+// so is a probe that meets one. A drive that is back after a moment loses nothing, and one whose
+// handle the system's cache still answers is gone when the source no longer opens.
+TEST(CVolumeSplitReadTest, ADriveIsGoneOnlyWhenItAnswersNothingForItsWholeSilence)
+{
     struct Case
     {
-        DWORD Error;
-        bool Gone;
+        const char* What;
+        DWORD Error;             // what a read of the gone drive fails with (0: it is not gone)
+        bool Cached;
+        DWORD OutageMs;          // the drive is out from the split's first read on (0: never)
+        DWORD BadError;          // every sector of the split is bad and answers so (0: none is)
+        bool ProbeSectorGoesBad; // the sector that read before fails with a CRC when probed
+        DWORD GoneError;         // the verdict
+        int64_t Unreadable;      // sectors of the split listed
+        int64_t Untried;         // of them, never tried
     };
-    const Case cases[] = {{ERROR_DEVICE_NOT_CONNECTED, true}, {ERROR_NOT_READY, true}, {ERROR_NO_MEDIA_IN_DRIVE, true},
-                          {ERROR_DEVICE_REMOVED, true},       {433 /* ERROR_NO_SUCH_DEVICE */, true},
-                          {ERROR_CRC, false},                 {ERROR_IO_DEVICE, false},
-                          {ERROR_GEN_FAILURE, false}};
+    const Case cases[] = {
+        {"pulled out, not connected", ERROR_DEVICE_NOT_CONNECTED, false, 0, 0, false, ERROR_DEVICE_NOT_CONNECTED, 16384, 16384},
+        {"pulled out, not ready", ERROR_NOT_READY, false, 0, 0, false, ERROR_NOT_READY, 16384, 16384},
+        {"pulled out, a general failure", ERROR_GEN_FAILURE, false, 0, 0, false, ERROR_GEN_FAILURE, 16384, 16384},
+        {"no medium", ERROR_NO_MEDIA_IN_DRIVE, false, 0, 0, false, ERROR_NO_MEDIA_IN_DRIVE, 16384, 16384},
+        {"gone behind a cache", ERROR_GEN_FAILURE, true, 0, 0, false, ERROR_GEN_FAILURE, 16384, 16384},
+        {"out for 0.6 s", 0, false, 600, 0, false, 0, 0, 0},
+        {"out for longer than its silence", 0, false, 60000, 0, false, ERROR_NOT_READY, 16384, 16384},
+        {"every sector bad, answering not ready", 0, false, 0, ERROR_NOT_READY, false, 0, 16384, 0},
+        {"every sector bad, answering a CRC", 0, false, 0, ERROR_CRC, false, 0, 16384, 0},
+        {"the probe's sector went bad", 0, false, 0, 0, true, 0, 16384, 0},
+    };
+    DiskVolume disk(20480);
+    ScopedRetries retries(0);
+    ScopedSplitBudget budget(64, 30000);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.Error);
+        SCOPED_TRACE(c.What);
+        ScopedReadClock clock;
+        CVolume volume;
+        volume.Kind = VOL_IMAGE;
+        wcscpy(volume.DevicePath, disk.Disk.Path().c_str());
+        volume.Size = (int64_t)disk.Bytes.size();
+        // The drive gave its last sector before.
+        std::vector<uint8_t> one(512);
+        ASSERT_EQ(512u, volume.ReadSectors(&one[0], 20479, 1));
         FaultyReads faults;
-        faults.GoneAfter = 0;
-        faults.GoneError = c.Error;
+        if (c.Error)
+        {
+            faults.GoneAfter = 0;
+            faults.GoneError = c.Error;
+            faults.Cached = c.Cached;
+        }
+        if (c.OutageMs)
+        {
+            faults.OutageSector = 0;
+            faults.OutageMs = c.OutageMs;
+        }
+        if (c.BadError)
+        {
+            faults.BadError = c.BadError;
+            faults.Fail(0, 16384);
+        }
+        if (c.ProbeSectorGoesBad)
+        {
+            // The split's sectors answer a general failure; the one the probe reads fails with a CRC.
+            faults.Fail(0, 16384, ERROR_GEN_FAILURE);
+            faults.Fail(20479, 1, ERROR_CRC);
+        }
+        std::vector<uint8_t> buffer(16384 * 512, 0xCC);
         CUnreadableSectors unreadable;
-        EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
-        EXPECT_EQ(20480, unreadable.SectorCount());
-        EXPECT_EQ(c.Gone ? c.Error : 0u, unreadable.GoneError);
-        // A bad sector's error is split within the budget; a gone drive is read once, and the probe
-        // of its first sector fails as well.
-        EXPECT_EQ(c.Gone ? 1 + 1 : 1 + 64, faults.Reads);
+        uint32_t got = volume.ReadSectorsSplit(&buffer[0], 0, 16384, &unreadable);
+        EXPECT_EQ(c.GoneError, unreadable.GoneError);
+        EXPECT_EQ(c.Unreadable, unreadable.SectorCount());
+        EXPECT_EQ(c.Untried, unreadable.UntriedCount());
+        EXPECT_EQ((uint32_t)(16384 - c.Unreadable) * 512, got);
+        ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, c.What);
+        if (c.Error)
+        {
+            // The split's one read, then a probe at once and one after each pause of the silence:
+            // each opens the source anew (the cached source's opens fail, so its probes read nothing).
+            EXPECT_EQ(1 + (c.Cached ? 0 : SilenceProbes()), faults.Reads);
+            EXPECT_EQ(SilenceProbes(), faults.Opens);
+            EXPECT_GE(ScopedReadClock::Now() - 1000000, g_DriveSilence.GoneAfterMs);
+        }
+        if (c.OutageMs == 600)
+        {
+            EXPECT_LE(faults.Opens, 3) << "the drive is asked again every pause until it answers";
+        }
+        volume.Close();
+    }
+}
+
+// A scratch with weak sectors before it (they gave their data once, as the disk went bad while it was
+// read): the probe never reads beside the damage, where the weak ones lie, but a sector far from it, and
+// the split loses only the scratch.
+TEST(CVolumeSplitReadTest, AScratchWithWeakSectorsBesideItCostsOnlyItsOwnSectors)
+{
+    DiskVolume disk(3 * 4096);
+    ScopedRetries retries(0);
+    // Enough to find each edge of the scratch in a few halvings.
+    ScopedSplitBudget budget(128, 30000);
+    const DWORD errors[] = {ERROR_NOT_READY, ERROR_GEN_FAILURE, ERROR_DEVICE_NOT_CONNECTED};
+    for (DWORD error : errors)
+    {
+        SCOPED_TRACE(error);
+        ScopedReadClock clock;
+        CVolume volume;
+        volume.Kind = VOL_IMAGE;
+        wcscpy(volume.DevicePath, disk.Disk.Path().c_str());
+        volume.Size = (int64_t)disk.Bytes.size();
+        FaultyReads faults;
+        faults.BadError = error;
+        faults.Weak(4088, 8);
+        faults.Fail(4096, 4096);
+        std::vector<uint8_t> buffer(3 * 4096 * 512, 0xCC);
+        CUnreadableSectors all;
+        for (int chunk = 0; chunk < 3; chunk++)
+        {
+            CUnreadableSectors unreadable;
+            volume.ReadSectorsSplit(&buffer[(size_t)chunk * 4096 * 512], chunk * 4096, 4096, &unreadable);
+            EXPECT_EQ(0u, unreadable.GoneError) << "chunk " << chunk;
+            all.Add(unreadable);
+        }
+        std::vector<BadRun> expected = {{4096, 4096}};
+        EXPECT_TRUE(expected == RunsOf(all));
+        ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, all, "weak");
+        volume.Close();
+    }
+}
+
+namespace
+{
+
+// A read that hangs until it is cancelled: it takes the whole time it is waited for (on the reads'
+// clock) and fails as a cancelled read. The limit each read was given is kept.
+std::vector<DWORD> g_hungLimits;
+BOOL WINAPI HungRead(HANDLE, LPVOID, DWORD, LPDWORD read, LPOVERLAPPED)
+{
+    DWORD limit = CVolume::ReadWaitLimit();
+    g_hungLimits.push_back(limit);
+    ScopedReadClock::Advance(limit);
+    if (read)
+        *read = 0;
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return FALSE;
+}
+
+} // namespace
+
+// A read that never returns is cancelled at its wait limit and counts toward the drive's silence: the
+// probe that follows waits only for what is left of it (at least its least wait), not a whole limit more.
+TEST(CVolumeSplitReadTest, AReadThatHangsCountsTowardTheSilenceAndItsProbeSharesTheWait)
+{
+    DiskVolume disk(256);
+    ScopedRetries retries(0);
+    ScopedReadClock clock;
+    std::vector<uint8_t> one(512);
+    ASSERT_EQ(512u, disk.Volume.ReadSectors(&one[0], 255, 1));
+    g_hungLimits.clear();
+    g_pfnVolumeReadFile = HungRead;
+    std::vector<uint8_t> buffer(64 * 512);
+    CUnreadableSectors unreadable;
+    EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 64, &unreadable));
+    g_pfnVolumeReadFile = ReadFile;
+    EXPECT_EQ((DWORD)ERROR_OPERATION_ABORTED, unreadable.GoneError);
+    EXPECT_EQ(64, unreadable.UntriedCount());
+    std::vector<DWORD> expected = {g_VolumeReadWaitLimit, g_DriveSilence.MinProbeWaitMs};
+    EXPECT_EQ(expected, g_hungLimits);
+}
+
+namespace
+{
+
+// A read that stays pending on a pipe nobody writes to, and tells when it is.
+HANDLE g_readPending = 0;
+BOOL WINAPI PendingRead(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    BOOL ok = ReadFile(file, buffer, bytes, read, overlapped);
+    DWORD error = GetLastError();
+    SetEvent(g_readPending);
+    SetLastError(error);
+    return ok;
+}
+
+struct CHungSplit
+{
+    CVolume* Volume;
+    volatile LONG KeepGoing;
+    CUnreadableSectors Unreadable;
+    bool Stopped;
+};
+
+DWORD WINAPI SplitInAScope(LPVOID parameter)
+{
+    CHungSplit* split = (CHungSplit*)parameter;
+    std::vector<uint8_t> buffer(16 * 512);
+    CReadScope scope(&split->KeepGoing);
+    split->Volume->ReadSectorsSplit(&buffer[0], 0, 16, &split->Unreadable);
+    split->Stopped = scope.Stopped;
+    return 0;
+}
+
+} // namespace
+
+// A job's stop is heard inside a read that hangs: the read is cancelled, not waited for to its limit.
+TEST(CVolumeSplitReadTest, AStopIsHeardInsideAReadThatHangs)
+{
+    HungPipe pipe;
+    ASSERT_NE(INVALID_HANDLE_VALUE, pipe.Client);
+    CVolume volume;
+    volume.Kind = VOL_IMAGE;
+    volume.Size = 1 << 20;
+    volume.Device = pipe.Client;
+    ScopedRetries retries(0);
+    g_readPending = CreateEventW(0, TRUE, FALSE, 0);
+    g_pfnVolumeReadFile = PendingRead;
+    CHungSplit split;
+    split.Volume = &volume;
+    split.KeepGoing = 1;
+    split.Stopped = false;
+    HANDLE thread = CreateThread(0, 0, SplitInAScope, &split, 0, 0);
+    ASSERT_TRUE(thread != 0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_readPending, 30000));
+    InterlockedExchange(&split.KeepGoing, 0);
+    // A watchdog far below the read's own limit of a hundred seconds.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000)) << "the read was waited for to its limit";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    g_pfnVolumeReadFile = ReadFile;
+    CloseHandle(g_readPending);
+    EXPECT_TRUE(split.Stopped);
+    EXPECT_EQ(16, split.Unreadable.UntriedCount());
+    EXPECT_EQ(0u, split.Unreadable.GoneError);
+}
+
+// The reads of one chunk share one budget and one stop, whichever reader makes them and in however
+// many pieces: a spent budget or a stop leaves the pieces after it unread.
+TEST(CVolumeSplitReadTest, ThePiecesOfAChunkShareItsBudgetAndItsStop)
+{
+    DiskVolume disk(1024);
+    ScopedRetries retries(0);
+    ScopedSplitBudget budget(16, 30000);
+    FaultyReads faults;
+    faults.Fail(0, 1024);
+    std::vector<uint8_t> buffer(8 * 512);
+    {
+        SCOPED_TRACE("a spent budget");
+        volatile LONG keepGoing = 1;
+        CReadScope scope(&keepGoing);
+        for (int piece = 0; piece < 64; piece++)
+        {
+            CUnreadableSectors unreadable;
+            disk.Volume.ReadSectorsSplit(&buffer[0], piece * 8, 8, &unreadable);
+            EXPECT_EQ(8, unreadable.SectorCount());
+        }
+        EXPECT_EQ(16, faults.Reads) << "one budget for all the pieces";
+        EXPECT_TRUE(scope.GaveUp);
     }
     {
-        SCOPED_TRACE("the drive goes while a failed read is split");
-        FaultyReads faults;
-        faults.Fail(100);
-        faults.GoneAfter = 3;
+        SCOPED_TRACE("a stop");
+        LONG before = faults.Reads;
+        volatile LONG keepGoing = 0;
+        CReadScope scope(&keepGoing);
         CUnreadableSectors unreadable;
-        // The whole read and its first half fail on the bad sector, the second half reads, the
-        // next read finds the drive gone and so does the probe of the last sector that came: what
-        // is left is not asked for.
-        EXPECT_EQ(10240u * 512, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 20480, &unreadable));
-        EXPECT_EQ(4 + 1, faults.Reads);
-        EXPECT_EQ((DWORD)ERROR_DEVICE_NOT_CONNECTED, unreadable.GoneError);
-        std::vector<BadRun> expected = {{0, 10240}};
-        EXPECT_TRUE(expected == RunsOf(unreadable));
-        ExpectDiskBytesAroundTheBadOnes(disk.Bytes, buffer, 0, unreadable, "gone");
+        EXPECT_EQ(0u, disk.Volume.ReadSectorsSplit(&buffer[0], 0, 8, &unreadable));
+        EXPECT_EQ(before, faults.Reads) << "no read at all once the job is stopped";
+        EXPECT_EQ(8, unreadable.UntriedCount());
+        EXPECT_TRUE(scope.Stopped);
     }
 }
 

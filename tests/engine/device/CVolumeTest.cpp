@@ -400,7 +400,8 @@ TEST(CVolumeTest, LogicalQueryWithPartitionLengthButNoVolumeInformation)
 TEST(CVolumeTest, LogicalQueryWithoutAnySizeIsNotReady)
 {
     ScopedComputer computer;
-    TempDisk disk(std::vector<uint8_t>(512 * 16, 0));
+    // Nothing behind the letter either: a file of no bytes.
+    TempDisk disk{std::vector<uint8_t>()};
     FakeDevice fake;  // every control fails
     CVolume* letter = new CVolume();
     letter->Kind = VOL_LOGICAL;
@@ -476,4 +477,64 @@ TEST(CVolumeTest, ProgressPositionsAreNeverSeenHalfWritten)
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     EXPECT_EQ(0, torn);
+}
+
+// A card whose first sector died is still a card of its size: the size comes from the image's file, the
+// device's own length or, for a drive letter on an image file (as Wine has them), the length of that
+// file, never only from the boot sector.
+TEST(CVolumeTest, TheSizeIsKnownWhenTheBootSectorCannotBeRead)
+{
+    struct Case
+    {
+        const char* What;
+        uint32_t Kind;
+        bool LengthAnswer;   // the device answers IOCTL_DISK_GET_LENGTH_INFO
+    };
+    const Case cases[] = {
+        {"an image file, opened as the computer opens images", VOL_IMAGE, false},
+        {"a drive letter whose device tells its length", VOL_LOGICAL, true},
+        {"a drive letter on an image file, whose device tells nothing", VOL_LOGICAL, false},
+    };
+    const int64_t sectors = 2880;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ScopedComputer computer;
+        ScopedReadClock clock;
+        TempDisk disk(std::vector<uint8_t>((size_t)sectors * 512, 0x5A));
+        FakeDevice fake;
+        GET_LENGTH_INFORMATION length;
+        length.Length.QuadPart = sectors * 512;
+        if (c.LengthAnswer)
+            fake.Answer(IOCTL_DISK_GET_LENGTH_INFO, &length, sizeof(length));
+        FaultyReads faults;
+        faults.BadError = ERROR_NOT_READY;
+        faults.Fail(0);
+        CVolume* volume = 0;
+        if (c.Kind == VOL_IMAGE)
+        {
+            volume = computer->OpenImage(disk.Path().c_str());
+            ASSERT_TRUE(volume != 0);
+        }
+        else
+        {
+            volume = new CVolume();
+            volume->Kind = VOL_LOGICAL;
+            volume->DriveLetter = 'Q';
+            volume->GetDevicePath();
+            volume->Device = disk.OpenOverlapped();
+            computer->VolumesList.Add(volume);
+            volume->QueryLogical();
+            EXPECT_EQ(VOL_STATUS_READY, volume->Status);
+        }
+        EXPECT_EQ(sectors * 512, volume->Size);
+        EXPECT_EQ(sectors, volume->TotalSectors);
+        if (c.Kind == VOL_IMAGE)
+        {
+            // And what lies past the bad sector reads (the letter's query has closed its stand-in device).
+            std::vector<uint8_t> last(512);
+            EXPECT_EQ(512u, volume->ReadSectors(&last[0], sectors - 1, 1));
+        }
+        volume->Close();
+    }
 }

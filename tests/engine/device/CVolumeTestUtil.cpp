@@ -8,6 +8,7 @@
 
 #include "TestUtil.h"
 #include "TestHost.h"
+#include "engine/base/CLog.h"
 
 TempDisk::TempDisk(const std::vector<uint8_t>& bytes, const wchar_t* name)
 {
@@ -63,84 +64,287 @@ ScopedRetries::~ScopedRetries()
     g_pTestHost->Settings.RetryAttempts = m_old;
 }
 
+volatile LONG ScopedReadClock::s_now = 0;
+bool ScopedReadClock::s_active = false;
+
+static DWORD WINAPI FakeReadClock()
+{
+    return ScopedReadClock::Now();
+}
+
+static void WINAPI FakeReadPause(DWORD ms)
+{
+    ScopedReadClock::Advance(ms);
+}
+
+ScopedReadClock::ScopedReadClock() : m_clock(g_pfnSplitReadClock), m_pause(g_pfnReadPause)
+{
+    InterlockedExchange(&s_now, 1000000);
+    s_active = true;
+    g_pfnSplitReadClock = FakeReadClock;
+    g_pfnReadPause = FakeReadPause;
+}
+
+ScopedReadClock::~ScopedReadClock()
+{
+    g_pfnSplitReadClock = m_clock;
+    g_pfnReadPause = m_pause;
+    s_active = false;
+}
+
+void ScopedReadClock::Advance(DWORD ms)
+{
+    InterlockedExchangeAdd(&s_now, (LONG)ms);
+}
+
+DWORD ScopedReadClock::Now()
+{
+    return (DWORD)s_now;
+}
+
 FaultyReads* FaultyReads::Current = 0;
+
+// A failing read takes its time: on the test's clock when there is one, else for real.
+static void TakeFailTime(FaultyReads* faults)
+{
+    if (!faults->FailMs)
+        return;
+    if (ScopedReadClock::Active())
+        ScopedReadClock::Advance(faults->FailMs);
+    else
+        Sleep(faults->FailMs);
+}
+
+static BOOL FailRead(FaultyReads* faults, LPDWORD read, DWORD error)
+{
+    TakeFailTime(faults);
+    if (read)
+        *read = 0;
+    SetLastError(error);
+    return FALSE;
+}
+
+// The real read, waited for here and reported as done at once, so its result is known.
+static BOOL RealRead(FaultyReads* faults, HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, uint64_t position)
+{
+    OVERLAPPED own;
+    memset(&own, 0, sizeof(own));
+    own.Offset = (DWORD)(position & 0xFFFFFFFFu);
+    own.OffsetHigh = (DWORD)(position >> 32);
+    own.hEvent = CreateEventW(0, TRUE, FALSE, 0);
+    DWORD got = 0;
+    BOOL ok = ReadFile(file, buffer, bytes, &got, &own);
+    if (!ok && GetLastError() == ERROR_IO_PENDING)
+        ok = GetOverlappedResult(file, &own, &got, TRUE);
+    DWORD error = GetLastError();
+    CloseHandle(own.hEvent);
+    if (read)
+        *read = ok ? got : 0;
+    if (ok && faults)
+        faults->Delivered(position, got);
+    SetLastError(error);
+    return ok;
+}
 
 static BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
 {
     FaultyReads* faults = FaultyReads::Current;
     uint64_t position = overlapped ? ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset : 0;
+    if (!faults)
+        return RealRead(0, file, buffer, bytes, read, position);
+    bool cached = false;
+    DWORD fault = faults->DriveFault(position, bytes, &cached);
+    if (cached)
+        return RealRead(faults, file, buffer, bytes, read, position);
+    if (fault)
+        return FailRead(faults, read, fault);
     DWORD before = 0;
-    if (faults && faults->GoneAfter >= 0 && faults->Reads >= faults->GoneAfter)
-    {
-        InterlockedIncrement(&faults->Reads);
-        if (read)
-            *read = 0;
-        SetLastError(faults->GoneError);
-        return FALSE;
-    }
-    if (!faults || !faults->Meets(position, bytes, &before))
-        return ReadFile(file, buffer, bytes, read, overlapped);
+    DWORD error = 0;
+    if (!faults->Meets(position, bytes, &before, &error))
+        return RealRead(faults, file, buffer, bytes, read, position);
     before = before > faults->ShortBy ? before - faults->ShortBy : 0;
     if (!faults->Short || before == 0)
-    {
-        if (read)
-            *read = 0;
-        SetLastError(faults->BadError);
-        return FALSE;
-    }
+        return FailRead(faults, read, error);
     // What lies ahead of the bad sector, as a read that completed at once.
-    return ReadFile(file, buffer, before, read, overlapped);
+    return RealRead(faults, file, buffer, before, read, position);
+}
+
+static HANDLE WINAPI FaultyProbeOpen(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                     DWORD disposition, DWORD flags, HANDLE model)
+{
+    FaultyReads* faults = FaultyReads::Current;
+    if (faults)
+    {
+        InterlockedIncrement(&faults->Opens);
+        // The cache keeps the old handle answering; a new open of a source that is gone fails.
+        if (faults->Cached && faults->IsGone())
+        {
+            SetLastError(faults->GoneError);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return CreateFileW(path, access, share, security, disposition, flags, model);
 }
 
 FaultyReads::FaultyReads()
-    : Short(false), ShortBy(0), BadError(ERROR_CRC), GoneAfter(-1), GoneError(ERROR_DEVICE_NOT_CONNECTED), Reads(0),
-      Faulted(0)
+    : Short(false), ShortBy(0), BadError(ERROR_CRC), GoneAfter(-1), GoneError(ERROR_DEVICE_NOT_CONNECTED), Cached(false),
+      OutageSector(-1), OutageMs(0), OutageError(ERROR_NOT_READY), FailMs(0), Reads(0), Faulted(0), Opens(0),
+      m_outageStarted(false), m_outageStart(0), m_savedOpen(g_pfnProbeCreateFileW)
 {
     InitializeCriticalSection(&m_lock);
     Current = this;
     g_pfnVolumeReadFile = FaultyReadFile;
+    g_pfnProbeCreateFileW = FaultyProbeOpen;
 }
 
 FaultyReads::~FaultyReads()
 {
     g_pfnVolumeReadFile = ReadFile;
+    g_pfnProbeCreateFileW = m_savedOpen;
     Current = 0;
     DeleteCriticalSection(&m_lock);
 }
 
-void FaultyReads::Fail(int64_t deviceSector, int64_t count)
+void FaultyReads::Fail(int64_t deviceSector, int64_t count, DWORD error)
 {
     EnterCriticalSection(&m_lock);
-    m_bad[deviceSector] = count;
+    CBadRun run = {count, error};
+    m_bad[deviceSector] = run;
     LeaveCriticalSection(&m_lock);
+}
+
+void FaultyReads::Weak(int64_t deviceSector, int64_t count)
+{
+    EnterCriticalSection(&m_lock);
+    for (int64_t s = deviceSector; s < deviceSector + count; s++)
+        m_weak[s] = 1;
+    LeaveCriticalSection(&m_lock);
+}
+
+void FaultyReads::Scratch(int64_t first, int64_t count, int64_t weakBefore)
+{
+    if (count > 0)
+        Fail(first, count);
+    if (weakBefore > 0)
+        Weak(first - weakBefore, weakBefore);
+}
+
+void FaultyReads::Outage(int64_t sector, DWORD ms)
+{
+    OutageSector = sector;
+    OutageMs = ms;
 }
 
 void FaultyReads::Clear()
 {
     EnterCriticalSection(&m_lock);
     m_bad.clear();
+    m_weak.clear();
     LeaveCriticalSection(&m_lock);
 }
 
-bool FaultyReads::Meets(uint64_t position, DWORD bytes, DWORD* before)
+DWORD FaultyReads::DriveFault(uint64_t position, DWORD bytes, bool* cached)
+{
+    *cached = false;
+    int64_t first = (int64_t)(position / 512);
+    int64_t end = (int64_t)((position + bytes + 511) / 512);
+    if (IsGone())
+    {
+        InterlockedIncrement(&Reads);
+        EnterCriticalSection(&m_lock);
+        *cached = Cached && m_delivered.CountIn(first, end - first) == end - first;
+        LeaveCriticalSection(&m_lock);
+        return *cached ? 0 : GoneError;
+    }
+    if (OutageSector < 0)
+        return 0;
+    DWORD now = g_pfnSplitReadClock();
+    EnterCriticalSection(&m_lock);
+    if (!m_outageStarted && OutageSector >= first && OutageSector < end)
+    {
+        m_outageStarted = true;
+        m_outageStart = now;
+    }
+    bool out = m_outageStarted && now - m_outageStart < OutageMs;
+    LeaveCriticalSection(&m_lock);
+    if (!out)
+        return 0;
+    InterlockedIncrement(&Reads);
+    return OutageError;
+}
+
+void FaultyReads::Delivered(uint64_t position, DWORD bytes)
+{
+    int64_t first = (int64_t)(position / 512);
+    int64_t count = (int64_t)(bytes / 512);
+    if (count <= 0)
+        return;
+    EnterCriticalSection(&m_lock);
+    m_delivered.Add(first, count);
+    // A weak sector gave its data once; from now on it fails.
+    std::map<int64_t, int64_t>::iterator it = m_weak.lower_bound(first);
+    while (it != m_weak.end() && it->first < first + count)
+    {
+        CBadRun run = {1, 0};
+        m_bad[it->first] = run;
+        it = m_weak.erase(it);
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+bool FaultyReads::Meets(uint64_t position, DWORD bytes, DWORD* before, DWORD* error)
 {
     InterlockedIncrement(&Reads);
     int64_t first = (int64_t)(position / 512);
     int64_t end = (int64_t)((position + bytes + 511) / 512);
     int64_t hit = -1;
+    DWORD hitError = 0;
     EnterCriticalSection(&m_lock);
-    for (std::map<int64_t, int64_t>::const_iterator it = m_bad.begin(); it != m_bad.end(); ++it)
+    for (std::map<int64_t, CBadRun>::const_iterator it = m_bad.begin(); it != m_bad.end(); ++it)
     {
         int64_t a = it->first > first ? it->first : first;
-        if (a < it->first + it->second && a < end && (hit < 0 || a < hit))
+        if (a < it->first + it->second.Count && a < end && (hit < 0 || a < hit))
+        {
             hit = a;
+            hitError = it->second.Error;
+        }
     }
     LeaveCriticalSection(&m_lock);
     if (hit < 0)
         return false;
     InterlockedIncrement(&Faulted);
     *before = (DWORD)((uint64_t)hit * 512 > position ? (uint64_t)hit * 512 - position : 0);
+    *error = hitError ? hitError : BadError;
     return true;
+}
+
+int64_t SecondMeeting::Sector = -1;
+int SecondMeeting::Met = 0;
+void (*SecondMeeting::Call)(void*) = 0;
+void* SecondMeeting::Context = 0;
+
+void SecondMeeting::Set(int64_t sector, void (*call)(void*), void* context)
+{
+    Sector = sector;
+    Met = 0;
+    Call = call;
+    Context = context;
+}
+
+uint32_t SecondMeeting::Read(CVolume* volume, void* buffer, int64_t first, int64_t count)
+{
+    if (Sector >= first && Sector < first + count && ++Met == 2 && Call)
+        Call(Context);
+    return volume->ReadSectors(buffer, first, count);
+}
+
+size_t LogLinesWith(size_t first, const wchar_t* text)
+{
+    size_t n = 0;
+    for (size_t i = first; i < g_pLog->GetCount(); i++)
+        if (wcsstr(g_pLog->GetLine(i), text))
+            n++;
+    return n;
 }
 
 FakeDevice* FakeDevice::Current = 0;

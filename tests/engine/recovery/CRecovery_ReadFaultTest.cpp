@@ -61,11 +61,7 @@ void UseFaultMode(FaultyReads& faults, int mode)
 // Log lines since a line that hold the text (the drive's "no longer answers" by default).
 size_t LinesSince(size_t lines, const wchar_t* text = L"no longer answers")
 {
-    size_t told = 0;
-    for (size_t i = lines; i < g_pLog->GetCount(); i++)
-        if (wcsstr(g_pLog->GetLine(i), text))
-            told++;
-    return told;
+    return LogLinesWith(lines, text);
 }
 
 // Runs a recover job of the items into a new target folder while the drive, after goneAfter
@@ -86,6 +82,21 @@ LONG RecoverWhileTheDriveGoes(CRecovery& job, CVolume* volume, const std::vector
     return faults.Reads;
 }
 
+// The FAT16 image walked, as a recovery finds it after the analysis (whose running flag is clear again).
+struct CWalkedImage
+{
+    CWalkedImage()
+    {
+        Opened = Image.Open(ImageFile(L".img"));
+        if (Opened)
+            Image.Walk();
+        g_pTestHost->ScanRunning = 0;
+    }
+    CScanRunning Running;
+    CFatImage Image;
+    bool Opened;
+};
+
 // Every live file of the walked image, in the walk's order.
 std::vector<CFoundItem*> LiveFiles(CFatImage& image)
 {
@@ -100,12 +111,9 @@ std::vector<CFoundItem*> LiveFiles(CFatImage& image)
 
 TEST(RecoveryReadFaultTest, EveryReadableByteOfAFileIsCopiedAndTheBadSectorsAreZeros)
 {
-    ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
-    CScanRunning running;
-    CFatImage image;
-    ASSERT_TRUE(image.Open(ImageFile(L".img")));
-    image.Walk();
-    g_pTestHost->ScanRunning = 0;   // the recovery comes after the analysis
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
 
     struct Case
     {
@@ -219,38 +227,39 @@ TEST(RecoveryReadFaultTest, ADriveImageIsTheDiskWithZerosForEachBadSectorAndCoun
 }
 
 // A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
-// every read from some point on: the probe of a sector that read before fails too, so it is gone.
-TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfterAFewChunks)
+// every read from some point on: the probes of a sector that read before fail too for the drive's
+// whole silence, so it is gone, and the job ends at the first chunk that found it so.
+TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAtTheChunkThatFoundItGone)
 {
     ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
     // What a pulled-out drive answers on Windows, what Wine makes of it for a file system that went away
     // (a general failure, which a bad sector may answer too), and a bad sector's EIO under Wine.
     const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE, ERROR_NOT_READY};
+    // The reads of the chunk that meets the gone drive: the read and the probes of its silence.
+    const LONG probes = (LONG)(g_DriveSilence.GoneAfterMs / g_DriveSilence.PauseMs) + 1;
     for (DWORD error : errors)
     {
         SCOPED_TRACE(error);
+        ScopedReadClock clock;
         {
             SCOPED_TRACE("recovery");
-            CScanRunning running;
-            CFatImage image;
-            ASSERT_TRUE(image.Open(ImageFile(L".img")));
-            image.Walk();
-            g_pTestHost->ScanRunning = 0;
+            CWalkedImage walked;
+            ASSERT_TRUE(walked.Opened);
+            CFatImage& image = walked.Image;
             std::vector<CFoundItem*> files = LiveFiles(image);
-            ASSERT_GT(files.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS + 2);
+            ASSERT_GT(files.size(), 3u);
             CRecovery job;
             size_t lines = g_pLog->GetCount();
             LONG reads = RecoverWhileTheDriveGoes(job, image.Volume, files, 0, error);
             EXPECT_EQ((LONG)error, job.DriveGone);
             EXPECT_EQ(RECOVERY_STOP_SOURCE_UNREADABLE, job.GetCounts().Reason);
-            // The files tried are those of the chunks it took to be sure; none of them is written.
+            // The file in hand is the only one tried, and it is not written.
             std::vector<CRecoveryResult> results = job.GetResults();
-            EXPECT_LE(results.size(), (size_t)CDriveGoneWatch::GONE_CHUNKS);
-            for (const CRecoveryResult& r : results)
-                EXPECT_EQ(RECOVERY_FAILED, r.Outcome);
+            ASSERT_EQ(1u, results.size());
+            EXPECT_EQ(RECOVERY_FAILED, results[0].Outcome);
             EXPECT_EQ(0, job.Recovered);
-            // A read or two a chunk and the probe of each, never the split of a whole chunk.
-            EXPECT_LE(reads, 2 * 4 * CDriveGoneWatch::GONE_CHUNKS);
+            // One read of its first chunk and the probes, never the split of a whole chunk.
+            EXPECT_EQ(1 + probes, reads);
             EXPECT_EQ(1u, LinesSince(lines));
         }
         {
@@ -261,7 +270,7 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfter
             wcsncpy(volume.DevicePath, ImageFile(L".img").c_str(), VOL_PATH_LENGTH - 1);
             volume.Size = (int64_t)source.size();
             volume.TotalSectors = (int64_t)source.size() / 512;
-            ASSERT_GT(volume.TotalSectors, (CDriveGoneWatch::GONE_CHUNKS + 1) * IMAGE_CHUNK_SECTORS);
+            ASSERT_GT(volume.TotalSectors, 2 * IMAGE_CHUNK_SECTORS);
             TempFolder target;
             CImageJob job;
             job.Volume = &volume;
@@ -277,11 +286,16 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfter
             CloseHandle(thread);
             volume.Close();
             EXPECT_EQ((LONG)error, job.Error) << "the dialog is told why";
-            // Each chunk after the first: its read and the probe of the last sector that came.
-            EXPECT_EQ(1 + 2 * CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
-            EXPECT_EQ(CDriveGoneWatch::GONE_CHUNKS * IMAGE_CHUNK_SECTORS, job.BadSectors);
+            // The first chunk, then the second's read and the probes of its silence.
+            EXPECT_EQ(1 + 1 + probes, faults.Reads);
+            // Nothing was found unreadable: the sectors after the first chunk were never tried.
+            EXPECT_EQ(0, job.BadSectors);
+            EXPECT_EQ(volume.TotalSectors - IMAGE_CHUNK_SECTORS, job.UntriedSectors);
             EXPECT_EQ(0, job.Complete);
             EXPECT_EQ(1u, LinesSince(lines));
+            // The sectors copied, set aside, and nothing after them.
+            std::string kept = ReadWholeFile(job.PartialPath);
+            EXPECT_TRUE(kept == source.substr(0, (size_t)IMAGE_CHUNK_SECTORS * 512));
         }
     }
 }
@@ -290,12 +304,9 @@ TEST(RecoveryReadFaultTest, ADriveThatIsGoneEndsTheRecoveryAndTheDriveImageAfter
 // says it stopped because the drive is gone, as it does when files are left.
 TEST(RecoveryReadFaultTest, ADriveGoneDuringTheLastFileIsToldAsGone)
 {
-    ASSERT_TRUE(FileExists(ImageFile(L".img"))) << "fixture missing";
-    CScanRunning running;
-    CFatImage image;
-    ASSERT_TRUE(image.Open(ImageFile(L".img")));
-    image.Walk();
-    g_pTestHost->ScanRunning = 0;
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
     std::string contents;
     CFoundItem* live = FindItem(image, L"BIG.BIN", &contents);
     ASSERT_TRUE(live != 0);
@@ -313,6 +324,7 @@ TEST(RecoveryReadFaultTest, ADriveGoneDuringTheLastFileIsToldAsGone)
     last.Name = const_cast<wchar_t*>(L"last.bin");
     CRecovery job;
     size_t lines = g_pLog->GetCount();
+    ScopedReadClock clock;
     // The first file's chunk and the last file's first chunk read; then the drive is pulled out.
     RecoverWhileTheDriveGoes(job, image.Volume, {&first, &last}, 2, ERROR_NOT_READY);
     EXPECT_EQ((LONG)ERROR_NOT_READY, job.DriveGone);
@@ -360,4 +372,133 @@ TEST(RecoveryReadFaultTest, AnNtfsFileWhoseRecordCannotBeReadIsNotTakenFromTheRu
     EXPECT_EQ(0, WriteSeams::Calls);
     EXPECT_EQ(0, WriteSeams::BytesWritten);
     WriteSeams::Restore();
+}
+
+// Through the volume's own reads, as a failing card answers them ("not ready" for every bad sector):
+// a short outage costs a file nothing, and a scratch with weak sectors before it costs it only the
+// scratch's own sectors.
+TEST(RecoveryReadFaultTest, ADyingDriveGivesUpEveryByteOfAFileItCanStillRead)
+{
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
+    std::string contents;
+    CFoundItem* item = FindItem(image, L"BIG.BIN", &contents);
+    ASSERT_TRUE(item != 0);
+    const int64_t start = item->StartOffset / 512;
+    struct Case
+    {
+        const char* What;
+        int64_t BadFrom, BadCount;   // sectors of the file
+        int64_t Weak;
+        int64_t OutageAt;            // sector of the file (-1: none)
+    };
+    const Case cases[] = {
+        {"an outage of 0.6 s", 0, 0, 0, 100},
+        {"a scratch with weak sectors before it", 200, 300, 8, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ScopedReadClock clock;
+        FaultyReads faults;
+        faults.BadError = ERROR_NOT_READY;
+        faults.Scratch(start + c.BadFrom, c.BadCount, c.Weak);
+        faults.Outage(c.OutageAt >= 0 ? start + c.OutageAt : -1, 600);
+        std::string want = contents;
+        if (c.BadCount)
+            memset(&want[(size_t)(c.BadFrom * 512)], 0, (size_t)(c.BadCount * 512));
+        TempFolder target;
+        CRecovery job;
+        job.Volume = image.Volume;
+        job.RecoverFile(item, target.Path().c_str());
+        std::vector<CRecoveryResult> results = job.GetResults();
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(c.BadCount ? RECOVERY_PARTIAL : RECOVERY_DONE, results[0].Outcome);
+        EXPECT_EQ(c.BadCount, results[0].BadSectors);
+        EXPECT_TRUE(want == ReadWholeFile(results[0].Path)) << "every byte but the scratch's is the file's";
+        EXPECT_EQ(0, job.DriveGone);
+    }
+}
+
+// An Abort inside a scratch whose every read takes its time to fail ends the job at once, even in a file
+// of many pieces (each piece was a read with a budget of its own, and none heard the Abort).
+TEST(RecoveryReadFaultTest, AnAbortInsideAScratchOfSlowReadsEndsTheJobAtOnce)
+{
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
+    std::string contents;
+    CFoundItem* item = FindItem(image, L"frag/Fragmented file.bin", &contents);
+    ASSERT_TRUE(item != 0);
+    std::vector<CFatExtent> extents;
+    ASSERT_TRUE(image.Fs->GetFileExtents(item, extents));
+    ASSERT_GT(extents.size(), 2u);
+    TempFolder target;
+    wcscpy(g_pTestHost->Settings.TargetFolder, target.Path().c_str());
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    for (const CFatExtent& e : extents)
+        faults.Fail(e.DiskOffset / 512, (e.Bytes + 511) / 512);
+    CRecovery job;
+    job.Files.Add(item);
+    HANDLE thread = job.Start(image.Volume);
+    ASSERT_NE(INVALID_HANDLE_VALUE, thread);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    ASSERT_GE(faults.Faulted, 3);
+    job.Cancel();
+    LONG atAbort = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(job.Thread, 60000)) << "the job went on reading";
+    job.Wait();
+    // The read in hand when the Abort came, and nothing after it.
+    EXPECT_LE(faults.Reads - atAbort, 1);
+    EXPECT_EQ(RECOVERY_STOP_ABORTED, job.GetCounts().Reason);
+}
+
+namespace
+{
+
+void AbortRecovery(void* job)
+{
+    ((CRecovery*)job)->Cancel();
+}
+
+} // namespace
+
+// A file cut short by an Abort inside its chunk ends at its last byte read: the part of the chunk never
+// tried is not written as zeros after it.
+TEST(RecoveryReadFaultTest, AFileCutShortByAnAbortEndsAtItsLastByteRead)
+{
+    CWalkedImage walked;
+    ASSERT_TRUE(walked.Opened) << "fixture missing";
+    CFatImage& image = walked.Image;
+    std::string contents;
+    CFoundItem* item = FindItem(image, L"BIG.BIN", &contents);
+    ASSERT_TRUE(item != 0);
+    ScopedReadClock clock;
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    const int64_t badInFile = 500;
+    faults.Fail(item->StartOffset / 512 + badInFile);
+    TempFolder target;
+    CRecovery job;
+    job.Volume = image.Volume;
+    SecondMeeting::Set(item->StartOffset / 512 + badInFile, AbortRecovery, &job);
+    uint32_t (*saved)(CVolume*, void*, int64_t, int64_t) = g_pfnFoundItemReadSectors;
+    g_pfnFoundItemReadSectors = SecondMeeting::Read;
+    job.RecoverFile(item, target.Path().c_str());
+    g_pfnFoundItemReadSectors = saved;
+    std::vector<CRecoveryResult> results = job.GetResults();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(RECOVERY_PARTIAL, results[0].Outcome);
+    // The file's one chunk failed whole; its first half read, its second half was left by the Abort.
+    const int64_t sectors = (item->Size + 511) / 512;
+    const int64_t kept = sectors / 2 * 512;
+    std::string got = ReadWholeFile(results[0].Path);
+    EXPECT_EQ((size_t)kept, got.size());
+    EXPECT_EQ(kept, results[0].Written);
+    EXPECT_TRUE(got == contents.substr(0, (size_t)kept)) << "what the disk gave, and no zeros after it";
+    EXPECT_EQ(0, results[0].BadSectors);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,6 +38,8 @@ struct CFakeDisk
     int64_t FirstReadDelivers = -1;                       // sectors the first read gives, -1 all
     uint32_t FirstReadBytes = 0xFFFFFFFFu;                // raw byte count of the first read
     std::set<int64_t> Bad;                                // a read that touches one of them fails
+    int64_t BadFrom = -1, BadTo = -1;                     // so does one that touches [BadFrom, BadTo)
+    DWORD FailMs = 0;                                     // reads' clock time a failing read takes
     DWORD DelayMs = 0;
     size_t HoldRead = 0;                                  // this read (1-based) waits for ReleaseRead
     HANDLE ReadHeld = 0;                                  // set when it does
@@ -60,8 +63,12 @@ uint32_t FakeRead(CVolume*, void* buffer, int64_t first, int64_t count)
     if (first >= d.Sectors)
         return 0;
     std::set<int64_t>::const_iterator bad = d.Bad.lower_bound(first);
-    if (bad != d.Bad.end() && *bad < first + count)
+    if ((bad != d.Bad.end() && *bad < first + count) || (d.BadFrom >= 0 && first < d.BadTo && first + count > d.BadFrom))
+    {
+        if (d.FailMs)
+            ScopedReadClock::Advance(d.FailMs);
         return 0;
+    }
     if (first + count > d.Sectors)
         count = d.Sectors - first;
     if (d.Reads.size() == 1 && d.FirstReadDelivers >= 0)
@@ -268,15 +275,17 @@ TEST(CSectorScan, HitsBesideUnreadableSectorsAreFoundAndEachRunIsLoggedOnce)
     EXPECT_EQ(3 * 20480, bench.Volume.CurrentPosition);
 }
 
-// A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), to
-// every read: the probe of a sector fails too, so the drive is gone. One that answers a general failure
-// (what Wine makes of a file system that went away) is taken for gone so too once a sector had read.
-TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
+// A drive that answers "not connected", or "not ready" (what Wine makes of every Linux EIO), or a
+// general failure (what Wine makes of a file system that went away) to every read once it gave its
+// first sector: the probes of that sector fail too for the drive's whole silence, so it is gone.
+TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAtTheBlockThatFoundItGone)
 {
     const DWORD errors[] = {ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY, ERROR_GEN_FAILURE};
+    const LONG probes = (LONG)(g_DriveSilence.GoneAfterMs / g_DriveSilence.PauseMs) + 1;
     for (DWORD error : errors)
     {
         SCOPED_TRACE(error);
+        ScopedReadClock clock;
         // The volume's own reads, through the device seam.
         uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
         ScanBench bench(8 * 20480);
@@ -289,11 +298,10 @@ TEST(CSectorScan, ADriveThatIsGoneEndsTheScanAfterAFewBlocks)
         faults.GoneError = error;
         size_t lines = g_pLog->GetCount();
         EXPECT_EQ(1, bench.Scan->Run());
-        // One read a block and its probe, not the split of every block, and the scan ends there
-        // with a word why.
-        EXPECT_EQ(2 * CDriveGoneWatch::GONE_CHUNKS, faults.Reads);
-        // The blocks before the one that made it sure count as scanned.
-        EXPECT_EQ((CDriveGoneWatch::GONE_CHUNKS - 1) * 20480, bench.Volume.CurrentPosition);
+        // The first block's read and the probes of the drive's silence, not the split of every
+        // block, and the scan ends there with a word why.
+        EXPECT_EQ(1 + probes, faults.Reads);
+        EXPECT_EQ(0, bench.Volume.CurrentPosition);
         size_t told = 0;
         for (size_t i = lines; i < g_pLog->GetCount(); i++)
             if (wcsstr(g_pLog->GetLine(i), L"no longer answers"))
@@ -710,4 +718,169 @@ TEST(CSectorScan, HitsFromEveryPartOfFullBlocksArriveInSectorOrder)
         EXPECT_EQ(1, bench.Scan->Run());
         EXPECT_EQ(expected, bench.Hits.Get());
     }
+}
+
+// --- a dying drive -------------------------------------------------------------------------------
+
+namespace
+{
+
+// A disk of "HIT" marks in a file, scanned through the volume's own reads (and the fault seam).
+struct MarkedFile
+{
+    MarkedFile(int64_t sectors, const std::vector<int64_t>& marks) : Bytes((size_t)sectors * 512, 0)
+    {
+        for (int64_t m : marks)
+            memcpy(&Bytes[(size_t)(m * 512)], "HIT", 3);
+        Disk.reset(new TempDisk(Bytes, L"scanmarks"));
+    }
+    std::vector<uint8_t> Bytes;
+    std::unique_ptr<TempDisk> Disk;
+};
+
+std::vector<int64_t> Offsets(const std::vector<int64_t>& sectors)
+{
+    std::vector<int64_t> offsets;
+    for (int64_t s : sectors)
+        offsets.push_back(s * 512);
+    return offsets;
+}
+
+} // namespace
+
+// Through the volume's own reads, as a failing card answers them ("not ready" for every bad sector):
+// a card whose first sector is bad is scanned whole (its size comes from its file, not its boot sector),
+// a short outage costs nothing, and a scratch with weak sectors before it costs only the finds inside it.
+TEST(CSectorScan, ADyingDriveIsScannedForEveryFindItCanStillGive)
+{
+    struct Case
+    {
+        const char* What;
+        int64_t Sectors;
+        int64_t BadFrom, BadCount;
+        int64_t Weak;
+        int64_t OutageAt;
+        bool LearnSize;
+        std::vector<int64_t> Marks;
+        std::vector<int64_t> Found;
+    };
+    const Case cases[] = {
+        {"a card whose sector 0 is bad", 2880, 0, 1, 0, -1, true, {0, 1, 1500, 2879}, {1, 1500, 2879}},
+        {"an outage of 0.6 s", 2 * 20480 + 100, 0, 0, 0, 20480, false, {5, 20480, 20481, 40999}, {5, 20480, 20481, 40999}},
+        {"a scratch with weak sectors before it", 2 * 20480 + 100, 20000, 4096, 8, -1, false,
+         {5, 19992, 19999, 20000, 22000, 24095, 24096, 40999}, {5, 19992, 19999, 24096, 40999}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ScopedReadClock clock;
+        ScopedRetries retries(0);
+        MarkedFile file(c.Sectors, c.Marks);
+        uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+        ScanBench bench(c.Sectors);
+        g_pfnScanReadSectors = volumeReads;
+        bench.Volume.Close();
+        wcscpy(bench.Volume.DevicePath, file.Disk->Path().c_str());
+        FaultyReads faults;
+        faults.BadError = ERROR_NOT_READY;
+        faults.Scratch(c.BadFrom, c.BadCount, c.Weak);
+        faults.Outage(c.OutageAt, 600);
+        if (c.LearnSize)
+        {
+            bench.Volume.Size = 0;
+            bench.Volume.TotalSectors = 0;
+            bench.Volume.Analyse_Boot();
+        }
+        else
+        {
+            // The scan follows the analysis, which read the boot sector.
+            uint8_t boot[512];
+            ASSERT_EQ(512u, bench.Volume.ReadSectors(boot, 0, 1));
+        }
+        EXPECT_EQ(c.Sectors * 512, bench.Volume.Size);
+        EXPECT_EQ(1, bench.Scan->Run());
+        EXPECT_EQ(Offsets(c.Found), bench.Hits.Get());
+        EXPECT_EQ(c.Sectors, bench.Volume.CurrentPosition);
+        bench.Volume.Close();
+    }
+}
+
+// A long scratch whose every read takes two seconds to fail: the scan jumps ahead past it, twice as far
+// at each block that spends its budget, finds what lies after it soon, and still reads what it jumped over.
+TEST(CSectorScan, AJumpPastALongScratchFindsWhatLiesAfterItSoonAndComesBackToTheRest)
+{
+    const int64_t block = 20480;
+    ScopedReadClock clock;
+    ScanBench bench(24 * block);
+    bench.Disk.BadFrom = 2 * block;
+    bench.Disk.BadTo = 14 * block;
+    bench.Disk.FailMs = 2000;
+    const std::vector<int64_t> marks = {7, 2 * block - 1, 14 * block, 15 * block + 3, 20 * block, 24 * block - 1};
+    for (int64_t m : marks)
+        bench.Mark(m);
+    bench.Mark(5 * block);   // inside the scratch: never seen
+    EXPECT_EQ(1, bench.Scan->Run());
+    size_t before = 0;
+    while (before < bench.Disk.Reads.size() && bench.Disk.Reads[before].first < 14 * block)
+        before++;
+    ASSERT_LT(before, bench.Disk.Reads.size());
+    // A few blocks' budgets, not one for each of the twelve blocks of the scratch (15 reads each).
+    EXPECT_LT(before, (size_t)(2 + 5 * 16)) << "reads before the first block past the scratch";
+    std::vector<int64_t> hits = bench.Hits.Get();
+    std::sort(hits.begin(), hits.end());
+    EXPECT_EQ(Offsets(marks), hits);
+    EXPECT_EQ(24 * block, bench.Volume.CurrentPosition) << "every block was read or tried";
+}
+
+namespace
+{
+
+struct CScanOnAThread
+{
+    CSectorScan* Scan;
+    int Completed;
+};
+
+DWORD WINAPI RunScan(LPVOID parameter)
+{
+    CScanOnAThread* run = (CScanOnAThread*)parameter;
+    run->Completed = run->Scan->Run();
+    return 0;
+}
+
+} // namespace
+
+// A stop inside a scratch whose every read takes its time to fail ends the scan's reading at once: the
+// read in hand when it came, and no read after it.
+TEST(CSectorScan, AStopInsideAScratchOfSlowReadsEndsTheReadingAtOnce)
+{
+    ScopedRetries retries(0);
+    uint32_t (*volumeReads)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
+    MarkedFile file(2 * 20480, {5});
+    ScanBench bench(2 * 20480);
+    g_pfnScanReadSectors = volumeReads;
+    bench.Volume.Close();
+    wcscpy(bench.Volume.DevicePath, file.Disk->Path().c_str());
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    faults.Fail(100, 2 * 20480 - 100);
+    // The scan follows the analysis, which read the boot sector.
+    uint8_t boot[512];
+    ASSERT_EQ(512u, bench.Volume.ReadSectors(boot, 0, 1));
+    CScanOnAThread run = {bench.Scan, -1};
+    HANDLE thread = CreateThread(0, 0, RunScan, &run, 0, 0);
+    ASSERT_TRUE(thread != 0);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    ASSERT_GE(faults.Faulted, 3);
+    bench.Scan->Stop();
+    LONG atStop = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_TRUE(bench.Scan->WaitIdle(60000)) << "the scan's reader went on reading";
+    EXPECT_LE(faults.Reads - atStop, 1);
+    EXPECT_EQ(0, run.Completed);
+    bench.Volume.Close();
 }

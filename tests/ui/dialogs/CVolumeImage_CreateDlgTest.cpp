@@ -218,11 +218,12 @@ TEST_F(CVolumeImageDialogTest, AFailedImageShowsTheErrorEndsTheDialogAndIsNotFin
         std::wstring Target;
         int WritesBeforeFull;
         DWORD Error;
+        bool Partial;   // a part was copied: the box says where it is kept
     } cases[] = {
-        {"source will not open", &missing, m_Target, -1, ERROR_FILE_NOT_FOUND},
-        {"target full", &m_Source, m_Target, 1, ERROR_DISK_FULL},
-        {"target folder missing", &m_Source, m_Temp->Path + L"none\\copy.dsk", -1, ERROR_PATH_NOT_FOUND},
-        {"the source itself", &m_Source, m_SourcePath, -1, ERROR_ACCESS_DENIED},
+        {"source will not open", &missing, m_Target, -1, ERROR_FILE_NOT_FOUND, false},
+        {"target full", &m_Source, m_Target, 1, ERROR_DISK_FULL, true},
+        {"target folder missing", &m_Source, m_Temp->Path + L"none\\copy.dsk", -1, ERROR_PATH_NOT_FOUND, false},
+        {"the source itself", &m_Source, m_SourcePath, -1, ERROR_ACCESS_DENIED, false},
     };
     std::string source = ReadWholeFile(m_SourcePath);
     for (const auto& c : cases)
@@ -243,6 +244,8 @@ TEST_F(CVolumeImageDialogTest, AFailedImageShowsTheErrorEndsTheDialogAndIsNotFin
         EXPECT_EQ(0u, MessageBoxes[0].Text.find(L"Error\n\n")) << Utf8(MessageBoxes[0].Text);
         EXPECT_GT(MessageBoxes[0].Text.size(), 8u) << "the system's reason follows";
         EXPECT_TRUE(MessageBoxes[0].Type & MB_ICONERROR);
+        EXPECT_EQ(c.Partial, MessageBoxes[0].Text.find(c.Target + L".partial") != std::wstring::npos)
+            << Utf8(MessageBoxes[0].Text);
         EXPECT_TRUE(dialog.Thread == INVALID_HANDLE_VALUE);
     }
     EXPECT_TRUE(source == ReadWholeFile(m_SourcePath)) << "the source is never written";
@@ -253,6 +256,7 @@ TEST_F(CVolumeImageDialogTest, CancelStopsTheWriterAndThePartialImageIsNotFinish
     CVolumeImage_CreateDlg dialog;
     g_HeldImage = &dialog.Job;
     g_pfnImageWriteFile = TestWrite;
+    QueueMessageBoxAnswer(IDOK);
     Run(dialog, m_Source, m_Target, [&](HWND d) {
         ASSERT_TRUE(PumpUntil([&] { return dialog.Job.Running == 1 && dialog.Job.StartTime.dwHighDateTime != 0; },
                               "the writer copying"));
@@ -262,11 +266,15 @@ TEST_F(CVolumeImageDialogTest, CancelStopsTheWriterAndThePartialImageIsNotFinish
     });
     EXPECT_EQ(0, dialog.Finished);
     EXPECT_EQ(0, dialog.Job.Running);
-    EXPECT_TRUE(MessageBoxes.empty());
-    // The part copied never passes for an image of the drive: it is kept under a name no image dialog offers.
+    // The part copied never passes for an image of the drive: it is kept under a name no image dialog offers,
+    // and the user is told where.
     EXPECT_FALSE(FileExists(m_Target));
     std::wstring partial = m_Target + L".partial";
     EXPECT_EQ(partial, std::wstring(dialog.Job.PartialPath));
+    ASSERT_EQ(1u, MessageBoxes.size());
+    EXPECT_NE(std::wstring::npos, MessageBoxes[0].Text.find(L"\"" + partial + L"\"")) << Utf8(MessageBoxes[0].Text);
+    EXPECT_NE(std::wstring::npos, MessageBoxes[0].Text.find(L"not complete"));
+    EXPECT_TRUE(MessageBoxes[0].Type & MB_ICONWARNING);
     std::string kept = ReadWholeFile(partial), source = ReadWholeFile(m_SourcePath);
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), source.size());
