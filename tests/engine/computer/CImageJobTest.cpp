@@ -3,9 +3,11 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TestUtil.h"
 #include "recovery/CRecoveryTestUtil.h"
 #include "engine/computer/CImageJob.h"
 #include "engine/device/CVolume.h"
@@ -153,6 +155,16 @@ void RunJob(CImageJob& job)
     ASSERT_NE(INVALID_HANDLE_VALUE, thread);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+}
+
+// An image of volume into path, its notifications collected in sink.
+void RunJobInto(CImageJob& job, CVolume* volume, const std::wstring& path, NotificationWindow& sink)
+{
+    job.Window = sink.Window;
+    job.Volume = volume;
+    wcscpy(job.Path, path.c_str());
+    RunJob(job);
+    sink.Collect();
 }
 
 TEST(ImageJobTest, TenThousandSectorsGiveAnIdenticalImageInThreeChunks)
@@ -416,6 +428,47 @@ TEST(ImageJobTest, NeverWrittenOntoTheDriveBeingImaged)
     image->Close();
     EXPECT_TRUE(ReadWholeFile(sourcePath) == original);
     delete image;
+}
+
+// The image is made through its folder's handle: a link put in the image file's place receives nothing (the file it
+// leads to keeps its bytes), and a folder of the system's takes no image at all.
+TEST(ImageJobTest, NeitherALinkInTheImagesPlaceNorASystemFolderTakesTheImage)
+{
+    struct Case
+    {
+        const char* What;
+        bool Link;   // else the image's folder is a system folder
+    };
+    const Case cases[] = {{"a link in the image file's place", true}, {"a folder of the system's", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TempFolder temp;
+        const std::wstring folder = temp.Path() + L"images\\", victim = temp.Path() + L"victim.bin";
+        CreateDirectoryW(folder.c_str(), 0);
+        WriteFileBytes(victim, "the file a link leads to", 24);
+        const std::wstring path = folder + L"card.dsk";
+        std::unique_ptr<FakeSystemFolders> system;
+        if (c.Link)
+            ASSERT_TRUE(MakeUnixLink(path, victim));
+        else
+            system.reset(new FakeSystemFolders({temp.Path() + L"images"}));
+        PatternReads reads;
+        CVolume* volume = MakeVolume(100);
+        NotificationWindow sink;
+        CImageJob job;
+        RunJobInto(job, volume, path, sink);
+        EXPECT_EQ(1, sink.Count(WM_IMAGE_ERROR));
+        EXPECT_EQ(0, sink.Count(WM_IMAGE_DONE));
+        EXPECT_EQ("the file a link leads to", ReadWholeFile(victim));
+        if (c.Link)
+            RemoveLink(path);
+        else
+            EXPECT_EQ((LONG)ERROR_ACCESS_DENIED, job.Error);
+        EXPECT_TRUE(ListFolder(folder).empty()) << "no image, and no partial one";
+        volume->Close();
+        delete volume;
+    }
 }
 
 } // namespace

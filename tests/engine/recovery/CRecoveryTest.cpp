@@ -489,9 +489,13 @@ TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
 
 DWORD g_CreateError = 0;
 
-HANDLE WINAPI FailingCreate(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)
+// Files are made through their folder's handle; folders go through as ever.
+HANDLE FailingCreate(HANDLE folder, const std::wstring& name, bool directory, DWORD disposition, DWORD access,
+                     DWORD share, DWORD attributes, DWORD* error, bool* created)
 {
-    SetLastError(g_CreateError);
+    if (directory)
+        return FolderOpenRelative(folder, name, directory, disposition, access, share, attributes, error, created);
+    *error = g_CreateError;
     return INVALID_HANDLE_VALUE;
 }
 
@@ -546,10 +550,10 @@ TEST_F(RecoveryJobTest, AFailedRecoveryLeavesItsReasonInTheLog)
         WriteSeams::FailError = c.WriteError;
         g_CreateError = c.CreateError;
         if (c.CreateError)
-            g_pfnRecoveryCreateFileW = FailingCreate;
+            g_pfnFolderOpenRelative = FailingCreate;
         size_t before = g_pLog->GetCount();
         EXPECT_EQ(0, local.RecoverFile(item, target.c_str()));
-        g_pfnRecoveryCreateFileW = CreateFileW;
+        g_pfnFolderOpenRelative = FolderOpenRelative;
         fake.FailFrom = fake.FailTo = -1;
 
         std::vector<std::wstring> errors = LogErrorLinesSince(before);
@@ -830,11 +834,14 @@ TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
 }
 
 DWORD g_FolderError = 0;
-int FailingFolder(const wchar_t*, DWORD* error)
+// The folders below the target cannot be made; files go through.
+HANDLE FailingFolder(HANDLE folder, const std::wstring& name, bool directory, DWORD disposition, DWORD access,
+                     DWORD share, DWORD attributes, DWORD* error, bool* created)
 {
-    if (error)
-        *error = g_FolderError;
-    return 0;
+    if (!directory)
+        return FolderOpenRelative(folder, name, directory, disposition, access, share, attributes, error, created);
+    *error = g_FolderError;
+    return INVALID_HANDLE_VALUE;
 }
 
 ULONGLONG g_FreeBytes = 0;
@@ -899,12 +906,12 @@ TEST_F(RecoveryJobTest, EveryStopIsToldAsItIsOnTheLastFileToo)
         if (c.FolderError)
         {
             g_FolderError = c.FolderError;
-            g_pfnRecoveryCreateFolderPath = FailingFolder;
+            g_pfnFolderOpenRelative = FailingFolder;
         }
         size_t lines = g_pLog->GetCount();
         ASSERT_NE(INVALID_HANDLE_VALUE, local.Start(disk.Volume()));
         local.Wait();
-        g_pfnRecoveryCreateFolderPath = CreateFolderPath;
+        g_pfnFolderOpenRelative = FolderOpenRelative;
         g_pfnRecoveryGetDiskFreeSpaceExW = GetDiskFreeSpaceExW;
         CRecoveryCounts counts = local.GetCounts();
         EXPECT_EQ(c.Reason, counts.Reason);
