@@ -149,6 +149,8 @@ HANDLE StartImageJob(CImageJob* job)
     // Set before the thread runs, so a stop asked at once is not overwritten by the thread.
     InterlockedExchange(&job->Running, 1);
     job->Volume->AddUse();
+    // The program's own files (the saved log, a crash report) stay off the drive being imaged.
+    NoteVolumeRead(job->Volume);
     HANDLE thread = INVALID_HANDLE_VALUE;
     if (g_pComputer)
     {
@@ -161,6 +163,7 @@ HANDLE StartImageJob(CImageJob* job)
     }
     if (thread == INVALID_HANDLE_VALUE || !thread)
     {
+        EndVolumeRead(job->Volume);
         job->Volume->ReleaseUse();
         InterlockedExchange(&job->Running, 0);
         return INVALID_HANDLE_VALUE;
@@ -184,7 +187,10 @@ DWORD WINAPI ImageJobThreadProc(LPVOID param)
         Fail(job, ERROR_GEN_FAILURE);
     }
     if (volume)
+    {
+        EndVolumeRead(volume);
         volume->ReleaseUse();
+    }
     return 0;
 }
 

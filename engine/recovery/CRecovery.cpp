@@ -366,6 +366,8 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
         Volume->AddUse();
         if (Volume->FoundItems)
             Volume->FoundItems->HoldRecords();
+        // The program's own files (the saved log, a crash report) stay off the drive the job reads.
+        NoteVolumeRead(Volume);
     }
     HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
     if (!thread)
@@ -400,6 +402,7 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
 
 void CRecovery::ReleaseVolume(CVolume* volume)
 {
+    EndVolumeRead(volume);
     if (volume->FoundItems)
         volume->FoundItems->ReleaseRecords();
     volume->ReleaseUse();

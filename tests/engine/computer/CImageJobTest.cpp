@@ -10,8 +10,10 @@
 #include "TestUtil.h"
 #include "recovery/CRecoveryTestUtil.h"
 #include "engine/computer/CImageJob.h"
+#include "device/CVolumeTestUtil.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
+#include "engine/recovery/RecoveryPath.h"
 
 namespace
 {
@@ -469,6 +471,50 @@ TEST(ImageJobTest, NeitherALinkInTheImagesPlaceNorASystemFolderTakesTheImage)
         volume->Close();
         delete volume;
     }
+}
+
+// While an image of a drive is made, the program's own files (the saved log, a crash report) stay off that drive,
+// whichever drive is under analysis.
+namespace OwnFiles
+{
+std::wstring g_Temp;
+bool g_Answered = true;
+BOOL WINAPI WriteAndAsk(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    std::wstring folder;
+    g_Answered = ChooseOwnFilesFolder(g_Temp, folder) && folder == g_Temp;
+    return WriteFile(file, buffer, bytes, written, overlapped);
+}
+}
+
+TEST(ImageJobTest, TheProgramsOwnFilesStayOffTheDriveBeingImaged)
+{
+    TempFolder temp;
+    OwnFiles::g_Temp = temp.Path() + L"temp\\";
+    CreateDirectoryW(OwnFiles::g_Temp.c_str(), 0);
+    FakeDrives drives;
+    drives.Add(OwnFiles::g_Temp.c_str(), L'Q', 9);
+    ScopedComputer computer;
+    PatternReads reads;
+    CVolume* drive = MakeVolume(100);
+    // Opened as the file it is, then known as the logical drive Q: that holds the temporary folder.
+    ASSERT_TRUE(drive->OpenDrive() != 0);
+    drive->Kind = VOL_LOGICAL;
+    drive->DriveLetter = 'Q';
+    BOOL(WINAPI * saved)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = g_pfnImageWriteFile;
+    g_pfnImageWriteFile = OwnFiles::WriteAndAsk;
+    NotificationWindow sink;
+    CImageJob job;
+    RunJobInto(job, drive, temp.Path() + L"card.dsk", sink);
+    g_pfnImageWriteFile = saved;
+    EXPECT_EQ(1, sink.Count(WM_IMAGE_DONE));
+    EXPECT_FALSE(OwnFiles::g_Answered) << "the temporary folder on the drive being imaged is not for the program's files";
+    std::wstring folder;
+    EXPECT_TRUE(ChooseOwnFilesFolder(OwnFiles::g_Temp, folder));
+    EXPECT_EQ(OwnFiles::g_Temp, folder) << "the image has ended";
+    drive->Kind = VOL_IMAGE;
+    drive->Close();
+    delete drive;
 }
 
 } // namespace

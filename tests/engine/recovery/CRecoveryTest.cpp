@@ -320,6 +320,73 @@ TEST(RecoveryTargetTest, TheProgramsOwnFilesStayOffTheDriveBeingRead)
     wcscpy(g_pTestHost->Settings.TargetFolder, saved);
 }
 
+// A job that reads another drive than the one under analysis (a recovery or a Try to Open copy from a volume picked
+// since): while it runs, the program's own files stay off that drive too, and go back to the temporary folder after.
+namespace OwnFiles
+{
+std::wstring g_Temp;
+bool g_Answered = false;
+std::wstring g_Folder;
+void AskWhileTheJobRuns()
+{
+    g_Answered = ChooseOwnFilesFolder(g_Temp, g_Folder);
+}
+}
+
+TEST(RecoveryTargetTest, TheProgramsOwnFilesStayOffEveryDriveARunningJobReads)
+{
+    TempFolder temp;
+    OwnFiles::g_Temp = temp.Path() + L"temp\\";
+    const std::wstring target = temp.Path() + L"target\\", out = temp.Path() + L"out\\";
+    for (const std::wstring& folder : {OwnFiles::g_Temp, target, out})
+        CreateDirectoryW(folder.c_str(), 0);
+    FakeDrives drives;
+    drives.Add(OwnFiles::g_Temp.c_str(), L'S', 5);
+    drives.Add(target.c_str(), L'T', 6);
+    ScopedComputer computer;
+    ShellSeam shell;
+    MemoryDisk disk;
+    disk.Reset(16 * 1024 * 1024);
+    FakeSectorReads reads;
+    SetLogical(*disk.Volume(), 'S');
+    CFoundItem* file = disk.AddFile(100, 0, L"photo.jpg", 512 * 8, 3000);
+    wchar_t savedTarget[CSettings::TEXT_CHARS], savedTemp[CSettings::TEXT_CHARS];
+    wcscpy(savedTarget, g_pTestHost->Settings.TargetFolder);
+    wcscpy(savedTemp, g_pTestHost->Settings.TempFolder);
+    struct Case
+    {
+        const char* Job;
+        bool TryOpen;
+        std::wstring OwnFilesGoTo;   // the target folder of the settings, off the drive being read
+    };
+    const Case cases[] = {{"recovery", false, out}, {"try to open", true, target}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Job);
+        wcscpy(g_pTestHost->Settings.TargetFolder, c.TryOpen ? target.c_str() : out.c_str());
+        wcscpy(g_pTestHost->Settings.TempFolder, out.c_str());
+        WriteSeams::Reset();
+        WriteSeams::AtFirstWrite = OwnFiles::AskWhileTheJobRuns;
+        OwnFiles::g_Answered = false;
+        OwnFiles::g_Folder.clear();
+        CRecovery recovery;
+        CTryOpenRecovery open;
+        CRecovery& job = c.TryOpen ? open : recovery;
+        job.Files.Add(file);
+        ASSERT_NE(INVALID_HANDLE_VALUE, c.TryOpen ? open.StartAndOpen(disk.Volume()) : recovery.Start(disk.Volume()));
+        job.Wait();
+        WriteSeams::Restore();
+        EXPECT_EQ(1, (int)job.GetResults().size());
+        EXPECT_TRUE(OwnFiles::g_Answered);
+        EXPECT_EQ(c.OwnFilesGoTo, OwnFiles::g_Folder) << "never the temporary folder on the drive being read";
+        std::wstring after;
+        EXPECT_TRUE(ChooseOwnFilesFolder(OwnFiles::g_Temp, after));
+        EXPECT_EQ(OwnFiles::g_Temp, after) << "the job has ended";
+    }
+    wcscpy(g_pTestHost->Settings.TargetFolder, savedTarget);
+    wcscpy(g_pTestHost->Settings.TempFolder, savedTemp);
+}
+
 TEST(RecoveryTargetTest, CheckTargetDriveAsksUntilTheFolderIsElsewhere)
 {
     FakeDrives drives;

@@ -288,6 +288,7 @@ DWORD WriteSeams::FailError = 0;
 bool WriteSeams::Discard = false;
 int64_t WriteSeams::BytesWritten = 0;
 CRecovery* WriteSeams::CancelJob = 0;
+void (*WriteSeams::AtFirstWrite)() = 0;
 int WriteSeams::Calls = 0;
 
 void WriteSeams::Reset()
@@ -298,6 +299,7 @@ void WriteSeams::Reset()
     Discard = false;
     BytesWritten = 0;
     CancelJob = 0;
+    AtFirstWrite = 0;
     Calls = 0;
     g_pfnRecoveryWriteFile = Write;
 }
@@ -311,6 +313,8 @@ void WriteSeams::Restore()
 BOOL WINAPI WriteSeams::Write(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
 {
     Calls++;
+    if (Calls == 1 && AtFirstWrite)
+        AtFirstWrite();
     if (CancelJob)
     {
         CancelJob->Cancel();

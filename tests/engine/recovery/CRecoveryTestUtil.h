@@ -86,6 +86,7 @@ struct WriteSeams
     static bool Discard;           // count the bytes only
     static int64_t BytesWritten;
     static CRecovery* CancelJob;   // cancelled at the first write
+    static void (*AtFirstWrite)(); // called at the first write (the job is running then)
     static int Calls;
     static void Reset();           // installs the seam with pass-through behaviour
     static void Restore();
