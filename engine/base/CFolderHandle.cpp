@@ -3,6 +3,7 @@
 #include "engine/base/CFolderHandle.h"
 
 #include <winternl.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <vector>
@@ -84,10 +85,23 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b)
     return ::CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
 }
 
+// The entry's attributes as its handle tells them (INVALID_FILE_ATTRIBUTES when it cannot say). Asked for what is
+// needed only: the full information also asks the volume for its serial number, which costs far more.
+DWORD AttributesOf(HANDLE handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)))
+        return tag.FileAttributes;
+    FILE_BASIC_INFO basic;
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)))
+        return basic.FileAttributes;
+    return INVALID_FILE_ATTRIBUTES;
+}
+
 bool IsDirectoryHandle(HANDLE handle)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    DWORD attributes = AttributesOf(handle);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void CloseIfOpen(HANDLE& handle)
@@ -151,15 +165,26 @@ HANDLE FolderOpenRelative(HANDLE folder, const std::wstring& name, bool director
 bool FinalPathOf(HANDLE handle, std::wstring& path)
 {
     path.clear();
-    std::vector<wchar_t> buffer(kLongestPath + 1);
+    // Most paths fit a small buffer; the call says how much a longer one needs.
+    wchar_t small[MAX_PATH * 2];
+    std::vector<wchar_t> large;
     // A volume without a drive letter or mount folder has only its GUID form.
     const DWORD kinds[] = {VOLUME_NAME_DOS, VOLUME_NAME_GUID};
     for (DWORD kind : kinds)
     {
-        DWORD n = ::GetFinalPathNameByHandleW(handle, &buffer[0], (DWORD)buffer.size(), FILE_NAME_NORMALIZED | kind);
-        if (n == 0 || n >= buffer.size())
+        wchar_t* buffer = small;
+        DWORD capacity = MAX_PATH * 2;
+        DWORD n = ::GetFinalPathNameByHandleW(handle, buffer, capacity, FILE_NAME_NORMALIZED | kind);
+        if (n >= capacity && n <= kLongestPath + 1)
+        {
+            large.assign((size_t)n + 1, 0);
+            buffer = &large[0];
+            capacity = (DWORD)large.size();
+            n = ::GetFinalPathNameByHandleW(handle, buffer, capacity, FILE_NAME_NORMALIZED | kind);
+        }
+        if (n == 0 || n >= capacity)
             continue;
-        path.assign(&buffer[0], n);
+        path.assign(buffer, n);
         while (path.size() > 1 && path.back() == L'\\')
             path.pop_back();
         return true;
@@ -176,12 +201,26 @@ bool DeleteByHandle(HANDLE handle)
 
 bool HandleIsLink(HANDLE handle)
 {
-    FILE_ATTRIBUTE_TAG_INFO tag;
-    if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)))
-        return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    BY_HANDLE_FILE_INFORMATION info;
+    DWORD attributes = AttributesOf(handle);
     // Nothing known of it: it is not taken for a plain entry.
-    return !::GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool FileIndexOf(HANDLE handle, uint64_t* index)
+{
+    *index = 0;
+    typedef NTSTATUS(NTAPI * QueryProc)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    static QueryProc query =
+        (QueryProc)(void (*)(void))::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    // FileInternalInformation: the file's number on its volume, and nothing else to ask the volume for.
+    const ULONG kInternalInformation = 6;
+    LARGE_INTEGER number;
+    IO_STATUS_BLOCK io;
+    memset(&io, 0, sizeof(io));
+    if (!query || query(handle, &io, &number, sizeof(number), kInternalInformation) < 0)
+        return false;
+    *index = (uint64_t)number.QuadPart;
+    return true;
 }
 
 CFolderHandle::CFolderHandle() : m_handle(INVALID_HANDLE_VALUE) {}
@@ -244,12 +283,16 @@ bool CFolderHandle::OpenChosen(const std::wstring& path, DWORD* error)
     return true;
 }
 
-bool CFolderHandle::IsOwnEntry(HANDLE handle, const std::wstring& name) const
+bool CFolderHandle::IsOwnEntry(HANDLE handle, const std::wstring& name, std::wstring* final) const
 {
     if (HandleIsLink(handle))
         return false;
-    std::wstring final;
-    return FinalPathOf(handle, final) && EqualNoCase(final, ChildPath(name));
+    std::wstring path;
+    if (!FinalPathOf(handle, path) || !EqualNoCase(path, ChildPath(name)))
+        return false;
+    if (final)
+        final->swap(path);
+    return true;
 }
 
 int CFolderHandle::OpenChild(const CFolderHandle& parent, const std::wstring& name, bool create, DWORD* error,
@@ -277,14 +320,15 @@ int CFolderHandle::OpenChild(const CFolderHandle& parent, const std::wstring& na
     }
     // A junction or a symbolic link is opened as itself (on Windows) or followed to where it leads (where the
     // system cannot open a link itself): either way it is not the folder's own entry.
-    if (!IsDirectoryHandle(handle) || !parent.IsOwnEntry(handle, name))
+    std::wstring final;
+    if (!IsDirectoryHandle(handle) || !parent.IsOwnEntry(handle, name, &final))
     {
         ::CloseHandle(handle);
         *error = ERROR_CANT_RESOLVE_FILENAME;
         return FOLDER_IS_LINK;
     }
     m_handle = handle;
-    FinalPathOf(handle, m_final);
+    m_final.swap(final);
     if (made)
         *made = created;
     return FOLDER_OK;
@@ -322,8 +366,9 @@ HANDLE CFolderHandle::OpenFile(const std::wstring& name, int how, DWORD access, 
     if (how == FOLDER_FILE_REPLACE && !created)
     {
         // A file with other names shares its bytes with them: emptying it would empty them too.
-        BY_HANDLE_FILE_INFORMATION info;
-        bool plain = ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks <= 1;
+        FILE_STANDARD_INFO standard;
+        bool plain = ::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) &&
+                     standard.NumberOfLinks <= 1;
         LARGE_INTEGER zero;
         zero.QuadPart = 0;
         if (!plain || !::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <stdint.h>
 
 #include <string>
 
@@ -43,6 +44,9 @@ bool FinalPathOf(HANDLE handle, std::wstring& path);
 bool DeleteByHandle(HANDLE handle);
 // True when the handle is open on a junction, a symbolic link or another reparse point itself.
 bool HandleIsLink(HANDLE handle);
+// The file's number on its volume (its index), asked of the file alone: cheap where the serial number of its volume,
+// which GetFileInformationByHandle also asks for, is not.
+bool FileIndexOf(HANDLE handle, uint64_t* index);
 
 class CFolderHandle
 {
@@ -79,8 +83,9 @@ private:
     CFolderHandle(const CFolderHandle&);
     CFolderHandle& operator=(const CFolderHandle&);
 
-    // True when the handle is open on the entry name of this folder itself (not a link, not elsewhere).
-    bool IsOwnEntry(HANDLE handle, const std::wstring& name) const;
+    // True when the handle is open on the entry name of this folder itself (not a link, not elsewhere); *final (when
+    // given) gets its final path.
+    bool IsOwnEntry(HANDLE handle, const std::wstring& name, std::wstring* final = nullptr) const;
 
     HANDLE m_handle;
     std::wstring m_final;

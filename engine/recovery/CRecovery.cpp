@@ -1047,8 +1047,9 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     kept.Name = fileName;
     kept.Serial = 0;
     kept.Index = 0;
+    // Only a Try to Open copy is looked for again (its cleanup); the volume's serial number is costly to ask.
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info))
+    if (m_tryOpen && GetFileInformationByHandle(file, &info))
     {
         kept.Serial = info.dwVolumeSerialNumber;
         kept.Index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;

@@ -426,9 +426,15 @@ bool CSystemFolders::HoldsPath(const std::wstring& path) const
 
 bool CSystemFolders::HoldsId(HANDLE handle) const
 {
-    DWORD serial = 0;
+    // The file's number first, which is cheap to ask: the volume's serial number only when it matches one.
     uint64_t index = 0;
-    if (!IdOf(handle, &serial, &index))
+    if (!FileIndexOf(handle, &index))
+        return false;
+    bool candidate = false;
+    for (const CEntry& e : m_entries)
+        candidate = candidate || (e.HasId && e.Index == index);
+    DWORD serial = 0;
+    if (!candidate || !IdOf(handle, &serial, &index))
         return false;
     for (const CEntry& e : m_entries)
         if (e.HasId && e.Serial == serial && e.Index == index)
