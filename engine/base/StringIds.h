@@ -151,9 +151,9 @@
 #define IDS_TRY_OPEN_NO_USER_SHELL 687     /* the copy's path, the shell's failure code */
 #define IDS_LOG_ZONE_MARK_FAILED 688       /* the copy's path, system error */
 // Folders and files never reached through a link, and the folders of the system that nothing is written into.
-#define IDS_LOG_TARGET_SYSTEM_FOLDER 696   /* a job's target or an image's folder that is a system folder */
-#define IDS_LOG_SYSTEM_FOLDER_AVOIDED 697  /* the system folder a disk's folder would be, the folder used instead */
-#define IDS_LOG_FOLDER_NOT_AS_MADE 698     /* a folder that became a link during the job, the folder used instead */
-#define IDS_LOG_TEMP_COPY_KEPT 699         /* a temporary copy not deleted: its path */
+#define IDS_LOG_TARGET_SYSTEM_FOLDER 690   /* a job's target or an image's folder that is a system folder */
+#define IDS_LOG_SYSTEM_FOLDER_AVOIDED 691  /* the system folder a disk's folder would be, the folder used instead */
+#define IDS_LOG_FOLDER_NOT_AS_MADE 692     /* a folder that became a link during the job, the folder used instead */
+#define IDS_LOG_TEMP_COPY_KEPT 693         /* a temporary copy not deleted: its path */
 
 #endif
