@@ -3,6 +3,7 @@
 #include "app/CCrashReport.h"
 #include "app/Splash.h"
 #include "engine/base/Messages.h"
+#include "engine/base/UserRightsOpen.h"
 #include "engine/base/Utilities.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/base/CLog.h"
@@ -422,7 +423,15 @@ void CApp::ShowSettings(UINT commandId)
 
 void CApp::OpenTargetFolder()
 {
-    g_pfnShellExecuteW(MainWindow, L"explore", Settings.TargetFolder, nullptr, nullptr, SW_SHOWNORMAL);
+    // Explorer started by the program would run as administrator, and so would every file opened from it.
+    CUserOpenResult opened = OpenWithUserRights(MainWindow, L"explore", Settings.TargetFolder, SW_SHOWNORMAL);
+    std::wstring refusal;
+    if (!UserOpenRefusal(opened, Settings.TargetFolder, nullptr, &refusal))
+        return;
+    if (g_pLog)
+        g_pLog->Add(refusal.c_str());
+    if (g_pfnMessageBoxW)
+        g_pfnMessageBoxW(MainWindow, refusal.c_str(), GetLangString(133), MB_ICONERROR | MB_OK);
 }
 
 const wchar_t* CApp::GetHelpFilePath()

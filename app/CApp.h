@@ -60,6 +60,8 @@ public:
     void StopSplash();
     void ShowAbout();
     void ShowSettings(UINT commandId);
+    // Explorer on the target folder with the user's own rights; when that cannot be done, the reason in the log
+    // and in an error box over the main window.
     void OpenTargetFolder();
     const wchar_t* GetHelpFilePath();
     int OnHelp(int ignored, UINT commandId, int ignored2 = 0);

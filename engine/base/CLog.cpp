@@ -5,6 +5,7 @@
 #include "engine/base/CLanguages.h"
 #include "engine/base/Messages.h"
 #include "engine/base/StringIds.h"
+#include "engine/base/UserRightsOpen.h"
 #include "engine/base/Utilities.h"
 #include <shellapi.h>
 #include <stdarg.h>
@@ -16,7 +17,6 @@
 CLog* g_pLog = nullptr;
 
 DWORD(WINAPI* g_pfnLogGetTempPathW)(DWORD, LPWSTR) = ::GetTempPathW;
-HINSTANCE(WINAPI* g_pfnLogShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = ::ShellExecuteW;
 bool (*g_pfnOwnFilesFolder)(const std::wstring& tempFolder, std::wstring& folder) = nullptr;
 
 namespace
@@ -437,9 +437,17 @@ int CLog::SaveAndShow()
         HANDLE file = WriteLogFile(path, INFINITE);
         if (file == INVALID_HANDLE_VALUE)
             return 0;
-        // The file opens while our handle is still open; the sharing mode lets the viewer read it.
-        g_pfnLogShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+        // The file opens while our handle is still open; the sharing mode lets the viewer read it. The viewer
+        // never gets more rights than the user's own: the program runs as administrator.
+        CUserOpenResult opened = OpenWithUserRights(nullptr, L"open", path.c_str(), SW_SHOWMAXIMIZED);
         ::CloseHandle(file);
+        std::wstring refusal;
+        if (UserOpenRefusal(opened, path.c_str(), nullptr, &refusal))
+        {
+            // The user asked to see it: the log window says why nothing opened.
+            Add(refusal.c_str());
+            return 0;
+        }
         return 1;
     }
     catch (...)

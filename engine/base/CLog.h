@@ -48,7 +48,8 @@ public:
     static constexpr unsigned MAX_ERRORS_PER_KIND = 1000;
     int SetStatusText(UINT id, LPARAM lParam);
     // Writes every line into "Recovery log file.txt" in the temporary folder (or wherever OwnFilesFolder says)
-    // and opens it; when no folder is safe, writes nothing and says so in the log.
+    // and opens it with the user's own rights; when no folder is safe, writes nothing and says so in the log. 0,
+    // with the reason in the log, when the file could not be opened with no more than the user's rights.
     int SaveAndShow();
     // Writes every line into that file without opening it; *path (when given) gets its full
     // path. lockWaitMs bounds the wait for the line array's lock (the crash report cannot wait
@@ -85,9 +86,8 @@ private:
 
 extern CLog* g_pLog;
 
-// Seams for SaveAndShow: where the file goes and how it is opened.
+// Seam for SaveAndShow: where the file goes (it is opened through the user's-rights road of UserRightsOpen.h).
 extern DWORD(WINAPI* g_pfnLogGetTempPathW)(DWORD, LPWSTR);
-extern HINSTANCE(WINAPI* g_pfnLogShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
 
 // Where the program's own files (the saved log, a crash report) go: given the temporary folder (with its
 // backslash), the folder to write them in, or false when none is safe. The temporary folder may lie on the drive

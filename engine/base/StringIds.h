@@ -148,8 +148,12 @@
 #define IDS_CRASH_NOT_SAVED_ON_SOURCE 678
 // Try to Open: why a temporary copy was not handed to a program (logged and shown), and a copy left unmarked.
 #define IDS_TRY_OPEN_REFUSED_TYPE 686      /* the copy's path */
-#define IDS_TRY_OPEN_NO_USER_SHELL 687     /* the copy's path, the shell's failure code */
 #define IDS_LOG_ZONE_MARK_FAILED 688       /* the copy's path, system error */
+#define IDS_TRY_OPEN_REFUSED_UNMARKED 698  /* the copy's path, system error of the mark's write */
+// Why an open with the user's rights (Try to Open's copy, the target folder, the saved log) started nothing.
+#define IDS_USER_OPEN_NO_SHELL 687         /* the path, the desktop shell's failure code */
+#define IDS_USER_OPEN_SHELL_HUNG 696       /* the path, the seconds waited */
+#define IDS_USER_OPEN_TOKEN_UNREADABLE 697 /* the path, system error */
 // Folders and files never reached through a link, and the folders of the system that nothing is written into.
 #define IDS_LOG_TARGET_SYSTEM_FOLDER 690   /* a job's target or an image's folder that is a system folder */
 #define IDS_LOG_SYSTEM_FOLDER_AVOIDED 691  /* the system folder a disk's folder would be, the folder used instead */

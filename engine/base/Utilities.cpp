@@ -6,6 +6,28 @@
 
 BOOL (WINAPI* g_pfnGetTokenInformation)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD) = ::GetTokenInformation;
 
+const SID_AND_ATTRIBUTES* FindAdministratorsGroup(const TOKEN_GROUPS* groups, size_t bytes)
+{
+    if (!groups || bytes < offsetof(TOKEN_GROUPS, Groups))
+        return nullptr;
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID admins = nullptr;
+    if (!::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                    &admins))
+        return nullptr;
+    // The count comes from the token; never walk past what the buffer can hold.
+    size_t maxGroups = (bytes - offsetof(TOKEN_GROUPS, Groups)) / sizeof(SID_AND_ATTRIBUTES);
+    size_t count = groups->GroupCount < maxGroups ? groups->GroupCount : maxGroups;
+    const SID_AND_ATTRIBUTES* found = nullptr;
+    for (size_t i = 0; i < count && !found; ++i)
+    {
+        if (groups->Groups[i].Sid && ::IsValidSid(groups->Groups[i].Sid) && ::EqualSid(groups->Groups[i].Sid, admins))
+            found = &groups->Groups[i];
+    }
+    ::FreeSid(admins);
+    return found;
+}
+
 int IsUserAdmin()
 {
     HANDLE token = nullptr;
@@ -23,24 +45,7 @@ int IsUserAdmin()
     ::CloseHandle(token);
     if (!ok)
         return 0;
-
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID admins = nullptr;
-    if (!::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                    &admins))
-        return 0;
-    const TOKEN_GROUPS* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer);
-    // The count comes from the token; never walk past what the buffer can hold.
-    DWORD maxGroups = (sizeof(buffer) - offsetof(TOKEN_GROUPS, Groups)) / sizeof(SID_AND_ATTRIBUTES);
-    DWORD count = groups->GroupCount < maxGroups ? groups->GroupCount : maxGroups;
-    int found = 0;
-    for (DWORD i = 0; i < count && !found; ++i)
-    {
-        if (groups->Groups[i].Sid && ::IsValidSid(groups->Groups[i].Sid) && ::EqualSid(groups->Groups[i].Sid, admins))
-            found = 1;
-    }
-    ::FreeSid(admins);
-    return found;
+    return FindAdministratorsGroup(reinterpret_cast<const TOKEN_GROUPS*>(buffer), sizeof(buffer)) ? 1 : 0;
 }
 
 int GroupDigits(wchar_t* text)

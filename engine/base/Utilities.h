@@ -4,6 +4,9 @@
 #include <shellapi.h>
 
 int IsUserAdmin();
+// The Administrators group's entry among a token's groups (bytes: what the buffer holds), whatever its attributes;
+// null when it is not there.
+const SID_AND_ATTRIBUTES* FindAdministratorsGroup(const TOKEN_GROUPS* groups, size_t bytes);
 int GroupDigits(wchar_t* text);
 // out must hold at least 202 characters.
 int FileTimeToText(const FILETIME* utc, wchar_t* out);

@@ -23,20 +23,34 @@
 
 BOOL(WINAPI* g_pfnAssocIsDangerous)(LPCWSTR type) = ::AssocIsDangerous;
 
-bool IsExecutableType(const wchar_t* name)
+namespace
+{
+// The part of the name after its last dot, without the trailing dots and blanks that Windows drops ("a.exe. " runs
+// as "a.exe"); false when the name has no type.
+bool TypeOf(const wchar_t* name, std::wstring& type)
 {
     if (!name)
         return false;
-    // Windows ignores trailing dots and blanks: "a.exe. " runs as "a.exe".
     std::wstring whole(name);
     while (!whole.empty() && (whole.back() == L'.' || whole.back() == L' '))
         whole.pop_back();
     size_t dot = whole.rfind(L'.');
     size_t slash = whole.find_last_of(L"\\/");
-    // Without a type the shell decides by the contents what to do with the file.
     if (dot == std::wstring::npos || (slash != std::wstring::npos && slash > dot))
+        return false;
+    type = whole.substr(dot + 1);
+    return true;
+}
+} // namespace
+
+bool IsExecutableType(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    // Without a type the shell decides by the contents what to do with the file.
+    std::wstring ext;
+    if (!TypeOf(name, ext))
         return true;
-    std::wstring ext = whole.substr(dot + 1);
     static const wchar_t* const kTypes[] = {
         L"exe", L"com", L"scr", L"bat", L"cmd", L"pif", L"cpl", L"msi", L"msp", L"mst", L"msc", L"js", L"jse",
         L"vbs", L"vbe", L"vb", L"wsf", L"wsh", L"ws", L"wsc", L"sct", L"hta", L"lnk", L"url", L"website", L"reg",
@@ -49,15 +63,40 @@ bool IsExecutableType(const wchar_t* name)
         // change of the desktop.
         L"docm", L"dotm", L"xlsm", L"xltm", L"xlam", L"pptm", L"potm", L"ppam", L"py", L"pyw", L"iso", L"img",
         L"vhd", L"vhdx", L"mht", L"mhtml", L"jnlp", L"appinstaller", L"msu", L"rdp", L"wsb", L"theme",
-        L"themepack", L"cdxml", L"psc2", L"mdb", L"accde"};
+        L"themepack", L"cdxml", L"psc2", L"mdb", L"accde",
+        // Office's older and binary formats, which carry macros as well as the "m" types do, its add-ins, web
+        // queries and links, and the documents that run script or fetch content when their program shows them.
+        L"xlsb", L"xls", L"xlt", L"xla", L"xlm", L"xlw", L"doc", L"dot", L"ppt", L"pot", L"pps", L"ppa", L"ppsm",
+        L"sldm", L"one", L"iqy", L"slk", L"vsto", L"wll", L"pub", L"rtf", L"html", L"htm", L"xhtml", L"shtml",
+        L"svg", L"svgz"};
     for (size_t i = 0; i < sizeof(kTypes) / sizeof(kTypes[0]); i++)
         if (_wcsicmp(ext.c_str(), kTypes[i]) == 0)
             return true;
     // The system's own list, which follows what is installed on this computer.
-    return g_pfnAssocIsDangerous && g_pfnAssocIsDangerous(whole.substr(dot).c_str());
+    return g_pfnAssocIsDangerous && g_pfnAssocIsDangerous((L"." + ext).c_str());
 }
 
-CTryOpenRecovery::CTryOpenRecovery()
+bool IsInertType(const wchar_t* name)
+{
+    std::wstring type;
+    if (!TypeOf(name, type) || IsExecutableType(name))
+        return false;
+    // Pictures (camera raw images among them), plain text, audio and video: their programs show or play them and
+    // run nothing that the file brings. Text that a spreadsheet opens (csv) or a picture made of markup (svg) is
+    // no such type.
+    static const wchar_t* const kTypes[] = {
+        L"jpg", L"jpeg", L"jpe", L"jfif", L"png", L"gif", L"bmp", L"dib", L"tif", L"tiff", L"webp", L"heic", L"heif",
+        L"ico", L"cr2", L"cr3", L"crw", L"nef", L"nrw", L"arw", L"srf", L"sr2", L"dng", L"orf", L"raf", L"rw2",
+        L"pef", L"srw", L"x3f", L"kdc", L"dcr", L"mrw", L"3fr", L"txt", L"log", L"mp3", L"wav", L"wma", L"aac",
+        L"m4a", L"flac", L"ogg", L"oga", L"opus", L"aif", L"aiff", L"amr", L"mid", L"midi", L"avi", L"mp4", L"m4v",
+        L"mov", L"wmv", L"mkv", L"mpg", L"mpeg", L"3gp", L"3g2", L"flv", L"webm", L"mts", L"m2ts", L"vob", L"ogv"};
+    for (size_t i = 0; i < sizeof(kTypes) / sizeof(kTypes[0]); i++)
+        if (_wcsicmp(type.c_str(), kTypes[i]) == 0)
+            return true;
+    return false;
+}
+
+CTryOpenRecovery::CTryOpenRecovery() : m_markError(0)
 {
     InitializeCriticalSection(&m_filesLock);
 }
@@ -91,6 +130,8 @@ HANDLE CTryOpenRecovery::StartAndOpen(CVolume* volume)
     Files.Add(file);
     EnterCriticalSection(&m_filesLock);
     m_openRefusal.clear();
+    m_markedPath.clear();
+    m_markError = 0;
     LeaveCriticalSection(&m_filesLock);
     return StartJob(volume, true, HostSettings()->TempFolder, CSettings::TEXT_CHARS);
 }
@@ -102,8 +143,13 @@ void CTryOpenRecovery::FileKept(const std::wstring& path)
         TemporaryFiles.push_back(path);
     LeaveCriticalSection(&m_filesLock);
     // Viewers open a file from the Internet zone in their protected mode, with its macros and content off. A
-    // file system without alternate streams keeps no mark; the copy is still the user's to open.
-    DWORD error = WriteInternetZoneMark(path.c_str());
+    // file system without alternate streams (FAT32, exFAT) keeps no mark: such a copy is opened only when its type
+    // runs nothing anyway (AfterLastFile).
+    DWORD error = g_pfnWriteInternetZoneMark ? g_pfnWriteInternetZoneMark(path.c_str()) : ERROR_INVALID_FUNCTION;
+    EnterCriticalSection(&m_filesLock);
+    m_markedPath = path;
+    m_markError = error;
+    LeaveCriticalSection(&m_filesLock);
     if (error)
         LogVolumeLine(IDS_LOG_ZONE_MARK_FAILED,
                       L"The temporary copy \"%s\" could not be marked as a file from the Internet (system error %d).",
@@ -168,33 +214,38 @@ void CTryOpenRecovery::AfterLastFile()
                               path.c_str()));
         return;
     }
-    // The elevated half of a split token would hand its administrator rights to whatever it starts: the desktop
-    // shell, which runs with the user's normal token, starts the viewer instead, or nothing is started at all.
-    if (ProgramElevationType() == TokenElevationTypeFull)
+    // Without the mark its program takes the copy for a file made on this computer: Office opens it outside its
+    // Protected View, with its macros and content allowed.
+    EnterCriticalSection(&m_filesLock);
+    DWORD markError = path == m_markedPath ? m_markError : ERROR_FILE_NOT_FOUND;
+    LeaveCriticalSection(&m_filesLock);
+    if (markError && !IsInertType(path.c_str()))
     {
-        HRESULT hr = g_pfnOpenThroughDesktopShell ? g_pfnOpenThroughDesktopShell(path.c_str()) : E_NOTIMPL;
-        if (hr == S_OK)
-            LogVolumeLine(205, L"File '%s'  opened successfully", path.c_str());
-        else
-            Refuse(IDS_TRY_OPEN_NO_USER_SHELL,
-                   FormatLangText(IDS_TRY_OPEN_NO_USER_SHELL,
-                                  L"The file \"%s\" was not opened: the program runs as administrator, and Windows "
-                                  L"Explorer could not open the file with your normal rights (error 0x%08X).",
-                                  path.c_str(), (unsigned)hr));
+        Refuse(IDS_TRY_OPEN_REFUSED_UNMARKED,
+               FormatLangText(IDS_TRY_OPEN_REFUSED_UNMARKED,
+                              L"The file \"%s\" was not opened: it could not be marked as a file from the Internet "
+                              L"(system error %d), and without that mark a document of this type would open with its "
+                              L"macros and active content allowed. Only pictures, plain text, audio and video are "
+                              L"opened without the mark.",
+                              path.c_str(), (int)markError));
         return;
     }
-    HRESULT com = CoInitializeEx(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    HWND owner = HostMainWindow();
-    HINSTANCE opened = g_pfnShellExecuteW ? g_pfnShellExecuteW(owner, L"open", path.c_str(), 0, 0, SW_SHOWNORMAL) : 0;
-    INT_PTR code = (INT_PTR)opened;
-    if (code >= 32)
+    // Never with more rights than the user's own: an elevated program has the desktop shell open the copy, or
+    // nothing is started at all. A Cancel (the progress dialog's Abort, the job's end) stops the wait for the shell.
+    CUserOpenResult opened = OpenWithUserRights(HostMainWindow(), L"open", path.c_str(), SW_SHOWNORMAL, &Running);
+    UINT refusalId = 0;
+    std::wstring refusal;
+    // Stopped while the shell was asked: as a stop in the last file's copy, nothing more is said.
+    if (opened.Outcome == USER_OPEN_STOPPED)
+        return;
+    if (UserOpenRefusal(opened, path.c_str(), &refusalId, &refusal))
+        Refuse(refusalId, refusal);
+    else if (opened.Outcome == USER_OPEN_OPENED)
         LogVolumeLine(205, L"File '%s'  opened successfully", path.c_str());
-    else if (code == SE_ERR_NOASSOC)
+    else if (opened.Code == SE_ERR_NOASSOC)
         LogVolumeError(206, L"Opening file: \"%s\" failed! No application associated with this file", path.c_str());
     else
-        LogVolumeError(207, L"Opening file: \"%s\" failed! System error code: %d", path.c_str(), (int)code);
-    if (SUCCEEDED(com))
-        CoUninitialize();
+        LogVolumeError(207, L"Opening file: \"%s\" failed! System error code: %d", path.c_str(), (int)opened.Code);
 }
 
 bool CTryOpenRecovery::DeleteKeptCopy(const std::wstring& path)

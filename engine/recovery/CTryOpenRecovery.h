@@ -14,6 +14,10 @@
 // and every type the system's AssocIsDangerous names), compared without case, and for a name
 // without a type.
 bool IsExecutableType(const wchar_t* name);
+// True for a name whose type only shows or plays what it holds (pictures, camera raw images, plain text, audio,
+// video), compared without case; never for a type IsExecutableType names. Only such a copy is opened when it could
+// not carry the Internet zone's mark.
+bool IsInertType(const wchar_t* name);
 // Seam of the system's list of dangerous types (Wine's answers no to every type).
 extern BOOL(WINAPI* g_pfnAssocIsDangerous)(LPCWSTR type);
 
@@ -40,9 +44,10 @@ public:
     // (a "Zone.Identifier" stream), so that its program opens it as a file from elsewhere.
     std::vector<std::wstring> GetTemporaryFiles();
 
-    // Why the last job's copy was not handed to a program (its type runs code, or the program runs as
-    // administrator and the desktop shell could not open it with the user's rights), as logged; "" when it
-    // was opened or not tried. The progress dialog shows it once the job has ended.
+    // Why the last job's copy was not handed to a program, as logged; "" when it was opened or not tried: its
+    // type runs code; it could not be marked and its type is not inert; the program's rights could not be read;
+    // or the program runs as administrator and the desktop shell could not open it with the user's rights, or did
+    // not answer in time. The progress dialog shows it once the job has ended.
     std::wstring GetOpenRefusal() override;
 
 protected:
@@ -61,5 +66,7 @@ private:
     std::vector<std::wstring> TemporaryFiles;
     std::vector<CKeptFile> m_kept;  // what each copy of the record is, under m_filesLock
     std::wstring m_openRefusal;    // under m_filesLock
+    std::wstring m_markedPath;     // the last copy kept, under m_filesLock
+    DWORD m_markError;             // 0 when that copy carries the mark, else the system error; under m_filesLock
     CRITICAL_SECTION m_filesLock;
 };

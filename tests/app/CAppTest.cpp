@@ -5,7 +5,12 @@
 #include "engine/base/CLanguages.h"
 #include "engine/base/CLog.h"
 #include "engine/base/Messages.h"
+#include "engine/base/StringIds.h"
+#include "engine/base/UserRightsOpen.h"
 #include "engine/base/Utilities.h"
+#include "FakeElevation.h"
+#include "HungDesktopShell.h"
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,6 +207,93 @@ TEST(CAppHelp, CommandsOutsideTheWebRangeOpenTheHelpFile)
         EXPECT_EQ(help, g_Opened[i]);
     EXPECT_EQ(0u, g_Opened[4].find(L"open|http"));
     EXPECT_NE(std::wstring::npos, help.find(L"\\Vantrell.chm"));
+}
+
+namespace
+{
+// The desktop shell's road, recorded as "verb|file|show"; it answers g_DesktopAnswer.
+std::vector<std::wstring> g_OnDesktop;
+HRESULT g_DesktopAnswer = S_OK;
+HRESULT FakeDesktopShell(const wchar_t* file, const wchar_t* verb, int show, const volatile LONG*)
+{
+    g_OnDesktop.push_back(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L"") + L"|" + std::to_wstring(show));
+    return g_DesktopAnswer;
+}
+}
+
+// The program runs as administrator, and an Explorer it started would too, with every file opened from it. An
+// elevated program has the desktop shell open the folder with the user's own rights; when that cannot be done
+// (no shell, a hung one, a token that cannot be read) nothing is opened and the user is told why, in the log and in
+// an error box over the main window. A standard user's program opens it itself, as before.
+TEST_F(CAppTest, TheTargetFolderOpensWithTheUsersRightsOnly)
+{
+    wcscpy(g_pApp->Settings.TargetFolder, L"Z:\\Recovered Files\\");
+    const std::wstring target = g_pApp->Settings.TargetFolder;
+    const struct
+    {
+        const char* What;
+        CFakeToken Token;
+        HRESULT Desktop;
+        bool Hung;
+        size_t Direct, OnDesktop;
+        UINT Refusal;
+        int Argument;  // the refusal's number: the shell's answer, the seconds waited, the system error
+    } cases[] = {
+        {"standard user", CFakeToken::StandardUser(), S_OK, false, 1, 0, 0, 0},
+        {"split pair's elevated half", CFakeToken::SplitElevated(), S_OK, false, 0, 1, 0, 0},
+        {"built-in Administrator", CFakeToken::DefaultElevated(), S_OK, false, 0, 1, 0, 0},
+        {"UAC off", CFakeToken::UacOff(), S_OK, false, 0, 1, 0, 0},
+        {"no desktop shell", CFakeToken::SplitElevated(), S_FALSE, false, 0, 1, IDS_USER_OPEN_NO_SHELL, S_FALSE},
+        {"hung desktop shell", CFakeToken::SplitElevated(), S_OK, true, 0, 0, IDS_USER_OPEN_SHELL_HUNG, 1},
+        {"token unreadable", CFakeToken::Unreadable(), S_OK, false, 0, 0, IDS_USER_OPEN_TOKEN_UNREADABLE,
+         ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        CFakeElevation token(c.Token);
+        g_Boxes.clear();
+        g_Opened.clear();
+        g_OnDesktop.clear();
+        g_DesktopAnswer = c.Desktop;
+        g_pfnShellExecuteW = FakeShellExecute;
+        g_pfnOpenThroughDesktopShell = FakeDesktopShell;
+        size_t lines = g_pLog->GetCount();
+        {
+            CDesktopShellTimeLimit limit(c.Hung ? 200 : g_DesktopShellTimeLimitMs);
+            std::unique_ptr<CHungDesktopShell> hung(c.Hung ? new CHungDesktopShell : nullptr);
+            g_pApp->OpenTargetFolder();
+            if (hung)
+            {
+                EXPECT_EQ(1, hung->Requests());
+            }
+        }
+        g_pfnShellExecuteW = ::ShellExecuteW;
+        g_pfnOpenThroughDesktopShell = OpenThroughDesktopShell;
+        ASSERT_EQ(c.Direct, g_Opened.size());
+        if (c.Direct)
+        {
+            EXPECT_EQ(L"explore|" + target, g_Opened[0]);
+        }
+        ASSERT_EQ(c.OnDesktop, g_OnDesktop.size());
+        if (c.OnDesktop)
+        {
+            EXPECT_EQ(L"explore|" + target + L"|" + std::to_wstring(SW_SHOWNORMAL), g_OnDesktop[0]);
+        }
+        ASSERT_EQ(c.Refusal ? 1u : 0u, g_Boxes.size());
+        if (!c.Refusal)
+            continue;
+        EXPECT_EQ(m_Window, g_Boxes[0].owner);
+        EXPECT_EQ(std::wstring(GetLangString(133)), g_Boxes[0].caption);
+        EXPECT_EQ((UINT)(MB_ICONERROR | MB_OK), g_Boxes[0].type);
+        wchar_t expected[2048];
+        _snwprintf(expected, 2047, GetLangString(c.Refusal), target.c_str(), c.Argument);
+        expected[2047] = 0;
+        EXPECT_EQ(std::wstring(expected), g_Boxes[0].text);
+        EXPECT_EQ(0u, g_Boxes[0].text.find(L"\"" + target + L"\" was not opened: ")) << g_Boxes[0].text;
+        ASSERT_EQ(lines + 1, g_pLog->GetCount());
+        EXPECT_NE(std::wstring::npos, std::wstring(g_pLog->GetLine(lines)).find(g_Boxes[0].text)) << "the log says it too";
+    }
 }
 
 namespace

@@ -559,12 +559,14 @@ HINSTANCE WINAPI CWindowTest::FakeShellExecute(HWND owner, LPCWSTR verb, LPCWSTR
 }
 
 // The desktop shell is called from the job's thread: the record is read by the test once the job has ended.
-HRESULT CWindowTest::FakeDesktopShellOpen(const wchar_t* file)
+HRESULT CWindowTest::FakeDesktopShellOpen(const wchar_t* file, const wchar_t* verb, int show, const volatile LONG*)
 {
+    // Called on the road's own thread while the asking thread waits for it, so the record is never touched by
+    // both at once.
     CWindowTest* self = s_Current;
     if (!self)
         return E_FAIL;
-    self->ShellCalls.push_back({true, nullptr, L"open", file ? file : L"", L"", L"", SW_SHOWNORMAL});
+    self->ShellCalls.push_back({true, nullptr, verb ? verb : L"", file ? file : L"", L"", L"", show});
     return self->DesktopShellResult;
 }
 

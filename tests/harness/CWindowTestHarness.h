@@ -199,7 +199,8 @@ private:
     BOOL AnswerFileDialog(LPOPENFILENAMEW ofn, bool open);
     static HINSTANCE WINAPI FakeShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                                              LPCWSTR directory, INT show);
-    static HRESULT FakeDesktopShellOpen(const wchar_t* file);
+    static HRESULT FakeDesktopShellOpen(const wchar_t* file, const wchar_t* verb, int show,
+                                        const volatile LONG* abandoned);
 
     std::vector<int> m_Answers;
     int m_DefaultAnswer = 0;

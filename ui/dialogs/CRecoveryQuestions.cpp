@@ -9,11 +9,14 @@
 #include "ui/dialogs/TargetFolder.h"
 #include "winlib/CFileDialog.h"
 #include <wchar.h>
+#include <vector>
 
 namespace
 {
 // The folder chooser of the same-drive question: file-system folders, an edit box, validation, the new style.
 const UINT kTargetBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
+// Refused folders after which the question gives up, as the job's own same-drive question does.
+const int kMaxChooserTries = 16;
 }
 
 CRecoveryQuestions::CRecoveryQuestions(HWND owner) : m_Owner(owner), m_Thread(::GetCurrentThreadId())
@@ -40,7 +43,20 @@ int CRecoveryQuestions::ChooseOtherTarget(wchar_t* folder, int capacity)
     HWND owner = Owner();
     if (g_pfnMessageBoxW(owner, GetLangString(282), GetLangString(283), MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return 0;
-    return targetfolder::Choose(owner, GetLangString(284), kTargetBrowseFlags, folder, capacity) ? 1 : 0;
+    // The answer goes straight into the job: a folder of the system or the programs is refused here as every
+    // other chooser of the target refuses it, and the chooser comes again. The folder stays as it was until one
+    // is taken; cancelling the chooser writes nothing.
+    std::vector<wchar_t> chosen((size_t)capacity, 0);
+    for (int tries = 0; tries < kMaxChooserTries; tries++)
+    {
+        if (!targetfolder::Choose(owner, GetLangString(284), kTargetBrowseFlags, &chosen[0], capacity))
+            return 0;
+        if (targetfolder::RefuseSystemFolder(owner, &chosen[0]))
+            continue;
+        wcscpy(folder, &chosen[0]);
+        return 1;
+    }
+    return 0;
 }
 
 int CRecoveryQuestions::AskProbableSize(CFoundItemReader* item, CProbableSizeAnswer* answer)

@@ -19,7 +19,9 @@ public:
     HWND Owner() const;
 
     // Text 282 with caption 283 (error icon, OK and Cancel); on OK the folder chooser titled text 284 (file-system
-    // folders, an edit box, validation). 1 with the chosen folder (ending in a backslash) in folder.
+    // folders, an edit box, validation). 1 with the chosen folder (ending in a backslash) in folder. A folder of
+    // the system or the programs is refused with its reason and the chooser comes again; folder is untouched
+    // unless 1 is returned.
     int ChooseOtherTarget(wchar_t* folder, int capacity) override;
     // The probable file size dialog for the job's copy of the item, over the owner.
     int AskProbableSize(CFoundItemReader* item, CProbableSizeAnswer* answer) override;

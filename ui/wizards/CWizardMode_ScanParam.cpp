@@ -3,7 +3,6 @@
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "ui/dialogs/DialogText.h"
-#include "ui/dialogs/TargetFolder.h"
 #include <wchar.h>
 
 LRESULT CWizardMode_ScanParam::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -36,12 +35,5 @@ int CWizardMode_ScanParam::OnWizardNext()
 {
     if (Tree.m_hWnd)
         Tree.DoDataExchange(TRUE);
-    if (CSettings* settings = HostSettings())
-    {
-        GetDlgItemText(IDC_WIZ_TARGET_FOLDER, settings->TargetFolder, CSettings::TEXT_CHARS);
-        settings->TargetFolder[CSettings::TEXT_CHARS - 1] = 0;
-        if (targetfolder::RefuseSystemFolder(m_hWnd, settings->TargetFolder))
-            return -1;
-    }
-    return 0;
+    return wizardpage::TakeTargetFolder(m_hWnd, IDC_WIZ_TARGET_FOLDER) ? 0 : -1;
 }

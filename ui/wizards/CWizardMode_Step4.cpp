@@ -4,7 +4,6 @@
 #include "engine/base/EngineHost.h"
 #include "engine/computer/CLocalComputer.h"
 #include "ui/dialogs/DialogText.h"
-#include "ui/dialogs/TargetFolder.h"
 #include <wchar.h>
 
 void CWizardMode_Step4::Exchange(bool save)
@@ -21,8 +20,16 @@ void CWizardMode_Step4::Exchange(bool save)
     }
     settings->AutoPilot = ::IsDlgButtonChecked(m_hWnd, IDC_AUTO_PILOT) == BST_CHECKED ? 1 : 0;
     settings->KeepFolderStructure = ::IsDlgButtonChecked(m_hWnd, IDC_KEEP_FOLDERS) == BST_CHECKED ? 1 : 0;
-    GetDlgItemText(IDC_FOLDER, settings->TargetFolder, CSettings::TEXT_CHARS);
-    settings->TargetFolder[CSettings::TEXT_CHARS - 1] = 0;
+    // The folder is stored by Next only once it is accepted (TakeTargetFolder).
+}
+
+namespace
+{
+// The computer says why itself: a folder on the drive being analysed, or one it cannot make.
+bool CreatedByTheComputer(const wchar_t* folder)
+{
+    return g_pComputer && g_pComputer->CreateTargetFolder(folder, 0);
+}
 }
 
 LRESULT CWizardMode_Step4::OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -52,11 +59,5 @@ BOOL CWizardMode_Step4::OnSetActive()
 int CWizardMode_Step4::OnWizardNext()
 {
     Exchange(true);
-    CSettings* settings = HostSettings();
-    if (settings && targetfolder::RefuseSystemFolder(m_hWnd, settings->TargetFolder))
-        return -1;
-    // The computer says why itself: a folder on the drive being analysed, or one it cannot make.
-    if (!g_pComputer || !g_pComputer->CreateTargetFolder(nullptr, 0))
-        return -1;
-    return 0;
+    return wizardpage::TakeTargetFolder(m_hWnd, IDC_FOLDER, CreatedByTheComputer) ? 0 : -1;
 }

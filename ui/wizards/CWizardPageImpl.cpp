@@ -74,10 +74,29 @@ LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lPa
 bool BrowseTargetFolder(HWND page, int editId)
 {
     CSettings* settings = HostSettings();
-    if (!settings || !targetfolder::Choose(::GetActiveWindow(), nullptr, BIF_RETURNONLYFSDIRS, settings->TargetFolder,
-                                           CSettings::TEXT_CHARS))
+    wchar_t chosen[CSettings::TEXT_CHARS] = L"";
+    HWND owner = ::GetActiveWindow();
+    if (!settings || !targetfolder::Choose(owner, nullptr, BIF_RETURNONLYFSDIRS, chosen, CSettings::TEXT_CHARS))
         return false;
+    // A refused folder never reaches the settings: the one stored stays until another is taken.
+    if (targetfolder::RefuseSystemFolder(owner, chosen))
+        return false;
+    wcscpy(settings->TargetFolder, chosen);
     ::SetDlgItemTextW(page, editId, settings->TargetFolder);
+    return true;
+}
+
+bool TakeTargetFolder(HWND page, int editId, bool (*accept)(const wchar_t* folder))
+{
+    CSettings* settings = HostSettings();
+    if (!settings)
+        return true;
+    wchar_t typed[CSettings::TEXT_CHARS] = L"";
+    ::GetDlgItemTextW(page, editId, typed, CSettings::TEXT_CHARS);
+    typed[CSettings::TEXT_CHARS - 1] = 0;
+    if (targetfolder::RefuseSystemFolder(page, typed) || (accept && !accept(typed)))
+        return false;
+    wcscpy(settings->TargetFolder, typed);
     return true;
 }
 }

@@ -34,8 +34,13 @@ void PlaceViewInFrame(CVolumeExploreView& view, HWND frame);
 // controls' commands and the view's own ID_SELECT_DRIVE are left to the page (bHandled FALSE).
 LRESULT ForwardCommandToView(CVolumeExploreView& view, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 // Browse for the target folder: the chosen folder goes into the settings and the page's edit control; false
-// when nothing was chosen or the folder would not fit the settings' field (a cut path is another folder).
+// when nothing was chosen, the folder would not fit the settings' field (a cut path is another folder), or it is a
+// folder of the system or the programs (refused with its reason; the settings and the edit keep what they had).
 bool BrowseTargetFolder(HWND page, int editId);
+// Next on an options page: the edit's folder becomes the settings' target folder once it is accepted, that is when
+// it is no folder of the system or the programs (else refused with its reason over the page) and accept (when
+// given; it shows its own reasons) takes it. False when refused: the stored folder stays as it was.
+bool TakeTargetFolder(HWND page, int editId, bool (*accept)(const wchar_t* folder) = nullptr);
 }
 
 template <class T>

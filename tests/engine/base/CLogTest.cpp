@@ -12,7 +12,9 @@
 #include "engine/base/Messages.h"
 #include "engine/base/StringIds.h"
 #include "engine/base/CLanguages.h"
+#include "engine/base/UserRightsOpen.h"
 #include "engine/base/Utilities.h"
+#include "FakeElevation.h"
 #include "base/CLanguagesTestFolder.h"
 #include "recovery/CRecoveryTestUtil.h"
 
@@ -301,20 +303,36 @@ HINSTANCE WINAPI FakeShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPC
     return (HINSTANCE)42;
 }
 
+// The desktop shell's road, which an elevated program opens the file by: recorded like the direct open.
+bool g_OpenedOnDesktop = false;
+HRESULT g_DesktopAnswer = S_OK;
+HRESULT FakeDesktopShell(const wchar_t* file, const wchar_t* verb, int show, const volatile LONG*)
+{
+    g_OpenedOnDesktop = true;
+    FakeShellExecute(nullptr, verb, file, nullptr, nullptr, show);
+    return g_DesktopAnswer;
+}
+
+// The token reads as a standard user's unless a test says otherwise, whatever token the tests run with.
 struct CSaveSeams
 {
-    CSaveSeams(const std::wstring& folder)
+    CSaveSeams(const std::wstring& folder) : Token(CFakeToken::StandardUser())
     {
         g_TempFolder = folder;
         g_OpenedPath.clear();
+        g_OpenedOnDesktop = false;
+        g_DesktopAnswer = S_OK;
         g_pfnLogGetTempPathW = FakeTempPath;
-        g_pfnLogShellExecuteW = FakeShellExecute;
+        g_pfnShellExecuteW = FakeShellExecute;
+        g_pfnOpenThroughDesktopShell = FakeDesktopShell;
     }
     ~CSaveSeams()
     {
         g_pfnLogGetTempPathW = ::GetTempPathW;
-        g_pfnLogShellExecuteW = ::ShellExecuteW;
+        g_pfnShellExecuteW = ::ShellExecuteW;
+        g_pfnOpenThroughDesktopShell = OpenThroughDesktopShell;
     }
+    CFakeElevation Token;
 };
 
 TEST(CLogSave, WritesEveryLineInUtf16WithCrLfAndNoByteOrderMark)
@@ -339,6 +357,65 @@ TEST(CLogSave, WritesEveryLineInUtf16WithCrLfAndNoByteOrderMark)
     EXPECT_EQ(L"open", g_OpenedVerb);
     EXPECT_EQ(SW_SHOWMAXIMIZED, g_OpenedShow);
     ::DeleteFileW(path.c_str());
+}
+
+// The program runs as administrator: a viewer it started itself would too. An elevated program has the desktop
+// shell open the log with the user's own rights; a refusal (no shell, a hung one, a token that cannot be read) opens
+// nothing, returns 0 and tells the log window why. A standard user's program opens it itself.
+TEST(CLogSave, TheLogOpensWithTheUsersRightsOnly)
+{
+    CLanguageFolder folder;
+    std::wstring dir = folder.Root() + L"\\";
+    std::wstring path = dir + L"Recovery log file.txt";
+    const struct
+    {
+        const char* What;
+        CFakeToken Token;
+        HRESULT Desktop;
+        bool Opened;
+        bool OnDesktop;
+        UINT Refusal;
+    } cases[] = {
+        {"standard user", CFakeToken::StandardUser(), E_FAIL, true, false, 0},
+        {"split pair's elevated half", CFakeToken::SplitElevated(), S_OK, true, true, 0},
+        {"built-in Administrator", CFakeToken::DefaultElevated(), S_OK, true, true, 0},
+        {"UAC off", CFakeToken::UacOff(), S_OK, true, true, 0},
+        {"no desktop shell", CFakeToken::SplitElevated(), S_FALSE, false, true, IDS_USER_OPEN_NO_SHELL},
+        {"token unreadable", CFakeToken::Unreadable(), S_OK, false, false, IDS_USER_OPEN_TOKEN_UNREADABLE},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        CSaveSeams seams(dir);
+        seams.Token.Set(c.Token);
+        g_DesktopAnswer = c.Desktop;
+        CLog log;
+        log.Timestamps = 0;
+        log.Add(L"line");
+        EXPECT_EQ(c.Opened ? 1 : 0, log.SaveAndShow());
+        EXPECT_EQ(c.Refusal != IDS_USER_OPEN_TOKEN_UNREADABLE, g_OpenedPath == path) << "asked to open it";
+        EXPECT_EQ(c.OnDesktop, g_OpenedOnDesktop);
+        if (g_OpenedPath == path)
+        {
+            EXPECT_EQ(L"open", g_OpenedVerb);
+            EXPECT_EQ(SW_SHOWMAXIMIZED, g_OpenedShow);
+        }
+        EXPECT_EQ(c.Refusal ? 2u : 1u, log.GetCount());
+        if (c.Refusal && log.GetCount() == 2)
+        {
+            UINT id = 0;
+            std::wstring said;
+            CUserOpenResult result = {c.Refusal == IDS_USER_OPEN_NO_SHELL ? USER_OPEN_SHELL_REFUSED
+                                                                          : USER_OPEN_TOKEN_UNREADABLE,
+                                      c.OnDesktop,
+                                      c.Refusal == IDS_USER_OPEN_NO_SHELL ? (LONG_PTR)c.Desktop
+                                                                          : (LONG_PTR)ERROR_ACCESS_DENIED};
+            ASSERT_TRUE(UserOpenRefusal(result, path.c_str(), &id, &said));
+            EXPECT_EQ(c.Refusal, id);
+            EXPECT_EQ(said, log.GetLine(1));
+        }
+        ::DeleteFileW(path.c_str());
+    }
 }
 
 TEST(CLogSave, AFolderThatCannotTakeTheFileReportsFailure)

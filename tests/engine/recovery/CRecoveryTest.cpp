@@ -1003,12 +1003,17 @@ TEST(TryOpenTest, ExecutableTypesTable)
         L"a.ppam", L"tool.py", L"TOOL.PYW", L"disk.iso", L"card.IMG", L"d.vhd", L"d.Vhdx", L"page.mht",
         L"page.mhtml", L"start.jnlp", L"a.appinstaller", L"update.msu", L"desk.rdp", L"box.wsb", L"a.theme",
         L"a.themepack", L"a.cdxml", L"a.psc2", L"db.mdb", L"db.accde",
+        // Office's older and binary formats, add-ins, web queries and links, and documents that run script.
+        L"b.xlsb", L"b.XLS", L"d.doc", L"p.ppt", L"p.pps", L"p.ppsm", L"s.sldm", L"a.xla", L"m.xlm", L"n.one",
+        L"q.iqy", L"s.slk", L"a.vsto", L"a.wll", L"p.pub", L"letter.rtf", L"page.html", L"page.HTM", L"logo.svg",
+        L"d.dot", L"b.xlt", L"invoice.doc. ",
         // Trailing dots and blanks are dropped by Windows, so they hide nothing.
         L"invoice.docm.", L"invoice.docm . ", L"disk.iso...",
         // No type at all: the shell decides by the contents.
         L"noext", L"exe", L"name.", L"name . .", L"C:\\dir.d\\noext", L"C:\\dir.jpg\\"};
     const wchar_t* open[] = {L"photo.jpg", L"doc.docx", L"BOOK.XLSX", L"movie.mov", L"a.exe.jpg", L"notes.txt",
-                             L"C:\\dir.exe\\photo.jpg", L"disk.iso.jpg", L".hidden"};
+                             L"C:\\dir.exe\\photo.jpg", L"disk.iso.jpg", L".hidden", L"page.html.txt",
+                             L"doc.docx.", L"logo.svg.png"};
     for (size_t i = 0; i < sizeof(run) / sizeof(run[0]); i++)
         EXPECT_TRUE(IsExecutableType(run[i])) << i;
     for (size_t i = 0; i < sizeof(open) / sizeof(open[0]); i++)
@@ -1095,34 +1100,39 @@ public:
     int Asked = 0;
 };
 
-// A program that runs as the elevated half of a split token never starts the viewer itself, which would hand it
-// the administrator's rights: the desktop shell opens the copy with the user's own, or nothing opens and the user is
-// told why. A token that is not split (UAC off) or not elevated opens the copy directly, as the user's rights are
-// the program's.
+// A program with more rights than the user's never starts the viewer itself, which would hand it the
+// administrator's rights: the desktop shell opens the copy with the user's own, or nothing opens and the user is
+// told why. Elevated is any elevated token, split or not (the built-in Administrator, SYSTEM), and any token with
+// the Administrators group enabled (UAC off); a token that cannot be read opens nothing. Only a token with the
+// user's own rights (the limited half of a split pair, a standard user) opens the copy directly.
 TEST_F(TryOpenJobTest, AnElevatedProgramOpensThroughTheDesktopShellOrNotAtAll)
 {
     FakeDrives drives;
     ShellSeam shell;
     struct Case
     {
-        TOKEN_ELEVATION_TYPE Elevation;
+        CFakeToken Token;
         HRESULT Desktop;      // what the desktop shell's road answers
         size_t DesktopCalls;
         size_t DirectCalls;
-        bool Refused;
+        UINT Refusal;         // the text of the refusal, 0 for none
     };
-    const Case cases[] = {{TokenElevationTypeFull, S_OK, 1, 0, false},
-                          {TokenElevationTypeFull, E_FAIL, 1, 0, true},
-                          {TokenElevationTypeFull, REGDB_E_CLASSNOTREG, 1, 0, true},
-                          {TokenElevationTypeFull, S_FALSE, 1, 0, true},
-                          {TokenElevationTypeLimited, E_FAIL, 0, 1, false},
-                          {TokenElevationTypeDefault, E_FAIL, 0, 1, false}};
+    const Case cases[] = {{CFakeToken::SplitElevated(), S_OK, 1, 0, 0},
+                          {CFakeToken::SplitElevated(), E_FAIL, 1, 0, IDS_USER_OPEN_NO_SHELL},
+                          {CFakeToken::SplitElevated(), REGDB_E_CLASSNOTREG, 1, 0, IDS_USER_OPEN_NO_SHELL},
+                          {CFakeToken::SplitElevated(), S_FALSE, 1, 0, IDS_USER_OPEN_NO_SHELL},
+                          {CFakeToken::SplitLimited(), E_FAIL, 0, 1, 0},
+                          {CFakeToken::StandardUser(), E_FAIL, 0, 1, 0},
+                          {CFakeToken::DefaultElevated(), S_OK, 1, 0, 0},
+                          {CFakeToken::DefaultElevated(), S_FALSE, 1, 0, IDS_USER_OPEN_NO_SHELL},
+                          {CFakeToken::UacOff(), S_OK, 1, 0, 0},
+                          {CFakeToken::Unreadable(), S_OK, 0, 0, IDS_USER_OPEN_TOKEN_UNREADABLE}};
     wcscpy(g_pTestHost->Settings.TempFolder, temp.Path().c_str());
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
     {
         SCOPED_TRACE(i);
         const Case& c = cases[i];
-        shell.SetElevation(c.Elevation);
+        shell.SetToken(c.Token);
         ShellSeam::DesktopResult = c.Desktop;
         shell.Calls.clear();
         shell.DesktopCalls.clear();
@@ -1140,14 +1150,23 @@ TEST_F(TryOpenJobTest, AnElevatedProgramOpensThroughTheDesktopShellOrNotAtAll)
             EXPECT_EQ(listed[0], shell.DesktopCalls[0]);
         }
         std::wstring refusal = open.GetOpenRefusal();
-        EXPECT_EQ(c.Refused, !refusal.empty());
-        if (c.Refused)
+        EXPECT_EQ(c.Refusal != 0, !refusal.empty());
+        if (c.Refusal == IDS_USER_OPEN_NO_SHELL)
         {
             wchar_t code[16];
             swprintf(code, 16, L"0x%08X", (unsigned)c.Desktop);
-            EXPECT_EQ(FormatLangText(IDS_TRY_OPEN_NO_USER_SHELL, L"%s %08X", listed[0].c_str(), (unsigned)c.Desktop),
+            EXPECT_EQ(FormatLangText(IDS_USER_OPEN_NO_SHELL, L"%s %08X", listed[0].c_str(), (unsigned)c.Desktop),
                       refusal);
             EXPECT_NE(std::wstring::npos, refusal.find(code));
+        }
+        if (c.Refusal == IDS_USER_OPEN_TOKEN_UNREADABLE)
+        {
+            EXPECT_EQ(FormatLangText(IDS_USER_OPEN_TOKEN_UNREADABLE, L"%s %d", listed[0].c_str(),
+                                     (int)ERROR_ACCESS_DENIED),
+                      refusal);
+        }
+        if (c.Refusal)
+        {
             EXPECT_TRUE(AnyLineHasAll(LogErrorLinesSince(before), {refusal}));
         }
     }

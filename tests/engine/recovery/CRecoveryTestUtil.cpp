@@ -600,6 +600,8 @@ int ScriptedQuestions::AskProbableSize(CFoundItemReader*, CProbableSizeAnswer* a
 
 std::vector<std::wstring> ShellSeam::Calls;
 std::vector<std::wstring> ShellSeam::DesktopCalls;
+std::vector<std::wstring> ShellSeam::DesktopVerbs;
+std::vector<int> ShellSeam::DesktopShows;
 HRESULT ShellSeam::DesktopResult = S_OK;
 
 ShellSeam::ShellSeam()
@@ -608,6 +610,8 @@ ShellSeam::ShellSeam()
 {
     Calls.clear();
     DesktopCalls.clear();
+    DesktopVerbs.clear();
+    DesktopShows.clear();
     DesktopResult = S_OK;
     g_pfnShellExecuteW = Open;
     g_pfnOpenThroughDesktopShell = OpenOnDesktop;
@@ -625,8 +629,10 @@ HINSTANCE WINAPI ShellSeam::Open(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, 
     return (HINSTANCE)42;
 }
 
-HRESULT ShellSeam::OpenOnDesktop(const wchar_t* path)
+HRESULT ShellSeam::OpenOnDesktop(const wchar_t* path, const wchar_t* verb, int show, const volatile LONG*)
 {
     DesktopCalls.push_back(path ? path : L"");
+    DesktopVerbs.push_back(verb ? verb : L"");
+    DesktopShows.push_back(show);
     return DesktopResult;
 }

@@ -176,8 +176,8 @@ public:
 };
 
 // Records the shell's "open" calls instead of opening anything: ShellExecuteW's (Calls) and the desktop shell's
-// road (DesktopCalls, answered with DesktopResult). The token reads as Elevation (not elevated unless a test
-// says otherwise), whatever token the tests run with.
+// road (DesktopCalls with their verbs and show commands, answered with DesktopResult). The token reads as a
+// standard user's (not elevated unless a test says otherwise), whatever token the tests run with.
 class ShellSeam
 {
 public:
@@ -185,13 +185,16 @@ public:
     ~ShellSeam();
     static std::vector<std::wstring> Calls;
     static std::vector<std::wstring> DesktopCalls;
+    static std::vector<std::wstring> DesktopVerbs;
+    static std::vector<int> DesktopShows;
     static HRESULT DesktopResult;
     void SetElevation(TOKEN_ELEVATION_TYPE type) { m_elevation.Set(type); }
+    void SetToken(const CFakeToken& token) { m_elevation.Set(token); }
 
 private:
     static HINSTANCE WINAPI Open(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-    static HRESULT OpenOnDesktop(const wchar_t* path);
+    static HRESULT OpenOnDesktop(const wchar_t* path, const wchar_t* verb, int show, const volatile LONG* abandoned);
     HINSTANCE(WINAPI* m_saved)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-    HRESULT (*m_savedDesktop)(const wchar_t*);
+    HRESULT (*m_savedDesktop)(const wchar_t*, const wchar_t*, int, const volatile LONG*);
     CFakeElevation m_elevation;
 };

@@ -18,6 +18,7 @@
 #include "ui/dialogs/CProbableFileSizeDlg.h"
 #include "ui/dialogs/CRecoveryProgressDlg.h"
 #include "ui/dialogs/CRecoveryQuestions.h"
+#include "ui/dialogs/TargetFolder.h"
 #include "winlib/CWindowImpl.h"
 
 using namespace dialogtest;
@@ -311,6 +312,59 @@ TEST_F(CRecoveryDialogTest, TheSameDriveQuestionOffersTheChooserUntilTheFolderIs
             EXPECT_EQ(GetLangString(284), chooser.Title);
             EXPECT_EQ((UINT)(BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE), chooser.Flags);
             EXPECT_EQ(m_View.m_hWnd, chooser.Owner);
+        }
+    }
+}
+
+// The chooser's answer goes straight into the job: a folder of the system or the programs is refused with its reason
+// (an error box over the owner) and the chooser comes again; the folder changes only when one is taken, and a
+// chooser cancelled after a refusal leaves it as it was.
+TEST_F(CRecoveryDialogTest, TheSameDriveChooserRefusesASystemFolderAndComesAgain)
+{
+    const struct
+    {
+        const char* What;
+        std::vector<std::wstring> Chosen;
+        int Result;
+        const wchar_t* Folder;
+    } cases[] = {
+        {"Windows, then another folder", {L"C:\\windows\\Recovered", L"Z:\\tmp\\y"}, 1, L"Z:\\tmp\\y\\"},
+        {"Program Files and ProgramData, then another", {L"C:\\Program Files", L"c:\\programdata\\x", L"Z:\\tmp\\z\\"},
+         1, L"Z:\\tmp\\z\\"},
+        {"Windows, then cancelled", {L"C:\\windows", L""}, 0, L"D:\\Recovered Files"},
+        {"a drive's root", {L"Z:\\"}, 1, L"Z:\\"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        MessageBoxes.clear();
+        FolderDialogs.clear();
+        QueueMessageBoxAnswer(IDOK);   // the same-drive question
+        size_t refusals = 0;
+        for (const std::wstring& path : c.Chosen)
+        {
+            QueueDialogAnswer(path);
+            if (!path.empty() && targetfolder::WithBackslash(path.c_str()) != c.Folder)
+            {
+                QueueMessageBoxAnswer(IDOK);
+                ++refusals;
+            }
+        }
+        CRecoveryQuestions questions(m_View.m_hWnd);
+        wchar_t folder[CSettings::TEXT_CHARS] = L"D:\\Recovered Files";
+        EXPECT_EQ(c.Result, questions.ChooseOtherTarget(folder, CSettings::TEXT_CHARS));
+        EXPECT_EQ(c.Folder, std::wstring(folder));
+        EXPECT_EQ(c.Chosen.size(), FolderDialogs.size()) << "the chooser comes again after each refusal";
+        ASSERT_EQ(1 + refusals, MessageBoxes.size());
+        EXPECT_EQ(GetLangString(282), MessageBoxes[0].Text);
+        for (size_t i = 1; i < MessageBoxes.size(); ++i)
+        {
+            std::wstring refused = targetfolder::WithBackslash(c.Chosen[i - 1].c_str());
+            EXPECT_EQ(L"The folder " + refused + L" belongs to Windows or to the installed programs. Recovered files "
+                      L"are never saved there: please choose another folder.",
+                      MessageBoxes[i].Text);
+            EXPECT_EQ((UINT)(MB_ICONERROR | MB_OK), MessageBoxes[i].Type);
+            EXPECT_EQ(m_View.m_hWnd, MessageBoxes[i].Owner);
         }
     }
 }

@@ -231,6 +231,7 @@ TEST_F(CWizardFlowTest, TheOptionsPageRefusesASystemFolderAsTheTarget)
         ASSERT_EQ(1u, MessageBoxes.size());
         EXPECT_EQ(0u, MessageBoxes[0].Text.find(std::wstring(L"The folder ") + folder + L" belongs to Windows"))
             << Utf8(MessageBoxes[0].Text);
+        EXPECT_EQ(m_Temp->Path, std::wstring(HostSettings()->TargetFolder)) << "the stored folder stays";
     }
     EXPECT_TRUE(SaveScreenshot(Sheet(), "scan_options_refused"));
     MessageBoxes.clear();
@@ -238,6 +239,55 @@ TEST_F(CWizardFlowTest, TheOptionsPageRefusesASystemFolderAsTheTarget)
     Press(kNext);
     EXPECT_TRUE(MessageBoxes.empty());
     EXPECT_EQ(std::wstring(L"Z:\\"), std::wstring(HostSettings()->TargetFolder));
+    ASSERT_TRUE(ReachedAnalysis());
+}
+
+// A refused folder never reaches the settings: the stored one stays until another is accepted. Browse refuses a
+// system folder with its reason at once and leaves the edit as it was; Next with one typed refuses it and leaves the
+// stored folder; a folder taken by Browse or Next is stored.
+TEST_F(CWizardFlowTest, TheOptionsPageKeepsTheStoredFolderUntilANewOneIsAccepted)
+{
+    HWND page = ShowScanOptions(AddImage(L"fat_images/fat16_4k.img"));
+    ASSERT_TRUE(page != nullptr);
+    HWND edit = ::GetDlgItem(page, IDC_WIZ_TARGET_FOLDER);
+    const std::wstring stored = m_Temp->Path;
+    const wchar_t* refused[] = {L"C:\\windows\\Recovered", L"C:\\Program Files\\Out"};
+    for (const wchar_t* folder : refused)
+    {
+        SCOPED_TRACE(Utf8(folder));
+        MessageBoxes.clear();
+        QueueMessageBoxAnswer(IDOK);
+        QueueDialogAnswer(folder);
+        std::wstring shown = Text(edit);
+        Click(::GetDlgItem(page, IDC_WIZ_BROWSE));
+        ASSERT_EQ(1u, MessageBoxes.size()) << "Browse refuses it with the reason";
+        EXPECT_EQ(0u, MessageBoxes[0].Text.find(std::wstring(L"The folder ") + folder + L"\\ belongs to Windows"))
+            << Utf8(MessageBoxes[0].Text);
+        EXPECT_EQ(stored, std::wstring(HostSettings()->TargetFolder));
+        EXPECT_EQ(shown, Text(edit));
+
+        MessageBoxes.clear();
+        QueueMessageBoxAnswer(IDOK);
+        ::SetWindowTextW(edit, folder);
+        Press(kNext);
+        PumpIdle();
+        EXPECT_EQ(CWizardMode_Main2::PageScanParam, m_Sheet->CurrentIndex());
+        EXPECT_EQ(1u, MessageBoxes.size()) << "Next refuses it with the reason";
+        EXPECT_EQ(stored, std::wstring(HostSettings()->TargetFolder)) << "the refused folder is not stored";
+    }
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "refused_folder_typed"));
+
+    MessageBoxes.clear();
+    std::wstring chosen = m_Temp->Path + L"chosen";
+    QueueDialogAnswer(chosen);
+    Click(::GetDlgItem(page, IDC_WIZ_BROWSE));
+    EXPECT_TRUE(MessageBoxes.empty());
+    EXPECT_EQ(chosen + L"\\", std::wstring(HostSettings()->TargetFolder));
+    EXPECT_EQ(chosen + L"\\", Text(edit));
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "chosen_folder"));
+    Press(kNext);
+    EXPECT_TRUE(MessageBoxes.empty());
+    EXPECT_EQ(chosen + L"\\", std::wstring(HostSettings()->TargetFolder));
     ASSERT_TRUE(ReachedAnalysis());
 }
 

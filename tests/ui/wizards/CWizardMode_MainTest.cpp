@@ -551,13 +551,13 @@ TEST_F(CNineStepWizardTest, TheOptionsPageBrowsesStoresAndStaysWhenTheFolderCann
     }
     EXPECT_EQ(3u, FolderDialogs.size());
 
-    // A folder that cannot be made: the computer says so and the wizard stays.
+    // A folder that cannot be made: the computer says so and the wizard stays, with the folder stored before.
     TypeText(FindControl(page, CWizardMode_Step4::IDC_FOLDER), L"Q:\\no such drive\\out\\");
     SetDefaultMessageBoxAnswer(IDOK);
     Next();
     EXPECT_EQ(CWizardMode_Main::PageOptions, Page());
     EXPECT_FALSE(MessageBoxes.empty());
-    EXPECT_EQ(std::wstring(L"Q:\\no such drive\\out\\"), std::wstring(HostSettings()->TargetFolder));
+    EXPECT_EQ(std::wstring(L"D:\\Out\\"), std::wstring(HostSettings()->TargetFolder));
     EXPECT_TRUE(SaveScreenshot(Sheet(), "step4"));
 }
 
@@ -582,6 +582,58 @@ TEST_F(CNineStepWizardTest, TheOptionsPageRefusesASystemFolderAsTheTarget)
             << Utf8(MessageBoxes[0].Text);
     }
     EXPECT_FALSE(IsDirectory(L"C:\\windows\\Recovered")) << "nothing made there";
+}
+
+// A refused folder never reaches the settings: the stored one stays until another is accepted. Browse refuses a
+// system folder with its reason at once, Next refuses one typed (and one the computer cannot make); the check boxes
+// are stored on Next all the same, and a folder taken is stored.
+TEST_F(CNineStepWizardTest, TheOptionsPageKeepsTheStoredFolderUntilANewOneIsAccepted)
+{
+    ASSERT_TRUE(OpenImage(kImage));
+    CreateSheet();
+    ASSERT_TRUE(WalkToOptionsIn(0));
+    HWND page = PageWindow(CWizardMode_Main::PageOptions);
+    HWND edit = FindControl(page, CWizardMode_Step4::IDC_FOLDER);
+    dialogtest::CTempFolder temp(L"vantrell_nine_options");
+    const std::wstring stored = temp.Path;
+    wcscpy(HostSettings()->TargetFolder, stored.c_str());
+    ::SetWindowTextW(edit, stored.c_str());
+    HostSettings()->KeepFolderStructure = 0;
+
+    MessageBoxes.clear();
+    QueueMessageBoxAnswer(IDOK);
+    QueueDialogAnswer(L"C:\\windows\\Recovered");
+    Click(FindControl(page, CWizardMode_Step4::IDC_BROWSE));
+    ASSERT_EQ(1u, MessageBoxes.size()) << "Browse refuses it with the reason";
+    EXPECT_EQ(0u, MessageBoxes[0].Text.find(L"The folder C:\\windows\\Recovered\\ belongs to Windows"))
+        << Utf8(MessageBoxes[0].Text);
+    EXPECT_EQ(stored, std::wstring(HostSettings()->TargetFolder));
+    EXPECT_EQ(stored, Text(edit));
+
+    const wchar_t* refused[] = {L"C:\\ProgramData\\Out", L"Q:\\no such drive\\out\\"};
+    for (const wchar_t* folder : refused)
+    {
+        SCOPED_TRACE(Utf8(folder));
+        MessageBoxes.clear();
+        QueueMessageBoxAnswer(IDOK);
+        TypeText(edit, folder);
+        Click(FindControl(page, CWizardMode_Step4::IDC_KEEP_FOLDERS));
+        Next();
+        EXPECT_EQ(CWizardMode_Main::PageOptions, Page());
+        EXPECT_EQ(1u, MessageBoxes.size()) << "Next refuses it with the reason";
+        EXPECT_EQ(stored, std::wstring(HostSettings()->TargetFolder)) << "the refused folder is not stored";
+    }
+    EXPECT_EQ(0, HostSettings()->KeepFolderStructure) << "clicked twice, stored on each Next";
+    EXPECT_TRUE(SaveScreenshot(Sheet(), "refused_folder_typed"));
+
+    MessageBoxes.clear();
+    std::wstring chosen = stored + L"chosen\\";
+    TypeText(edit, chosen.c_str());
+    Next();
+    EXPECT_TRUE(MessageBoxes.empty());
+    EXPECT_EQ(chosen, std::wstring(HostSettings()->TargetFolder));
+    EXPECT_TRUE(IsDirectory(chosen.c_str())) << "made by the computer";
+    EXPECT_NE(CWizardMode_Main::PageOptions, Page());
 }
 
 TEST_F(CNineStepWizardTest, EveryOwnPageHasItsHeaderAndAScreenshot)
