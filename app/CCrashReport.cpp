@@ -165,13 +165,14 @@ bool ChooseReportFolder(std::wstring& folder, bool* onSource)
     return true;
 }
 
-// The report as UTF-8 with a byte-order mark, so any editor shows its names right.
-bool WriteUtf8File(const std::wstring& path, const wchar_t* text)
+// The report as UTF-8 with a byte-order mark, so any editor shows its names right. It is made through the folder's
+// handle, never through a link put in the folder's or the report's place; *path gets where it went.
+bool WriteUtf8File(const std::wstring& folder, const wchar_t* name, const wchar_t* text, std::wstring& path)
 {
-    if (path.empty())
+    path.clear();
+    if (folder.empty())
         return false;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateOwnFile(folder, name, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, path);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -209,11 +210,10 @@ void Report(const CCrash& crash)
             Append(g_Report, kReportChars, used, L"  %s\r\n", lines[i]);
     }
     bool onSource = false;
+    std::wstring folder;
+    bool folderKnown = ChooseReportFolder(folder, &onSource);
     std::wstring reportPath;
-    bool folderKnown = ChooseReportFolder(reportPath, &onSource);
-    if (!reportPath.empty())
-        reportPath += CCrashReport::REPORT_FILE_NAME;
-    bool reportWritten = WriteUtf8File(reportPath, g_Report);
+    bool reportWritten = WriteUtf8File(folder, CCrashReport::REPORT_FILE_NAME, g_Report, reportPath);
 
     wchar_t code[16];
     _snwprintf(code, 15, L"0x%08lX", (unsigned long)record->ExceptionCode);
@@ -232,9 +232,9 @@ void Report(const CCrash& crash)
         g_pLog->AddLine(line, LOG_CRITICAL);
         if (onSource)
             g_pLog->AddLine(g_NotSavedOnSource, LOG_CRITICAL);
-        // The save asks the same question: it is asked only once that has been answered in time.
-        if (folderKnown)
-            logSaved = g_pLog->Save(&logPath, kLogLockWait) != 0;
+        // The question is asked once, with its time limit: the save goes where that answer said.
+        if (folderKnown && !folder.empty())
+            logSaved = g_pLog->SaveInto(folder, &logPath, kLogLockWait) != 0;
     }
 
     wchar_t text[4096];

@@ -152,6 +152,54 @@ bool WaitForPath(const std::wstring& unixPath, bool present)
 }
 }
 
+std::wstring UnixPathOf(const std::wstring& windowsPath)
+{
+    typedef char*(CDECL * UnixName)(LPCWSTR);
+    static UnixName get =
+        (UnixName)(void (*)(void))::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!get)
+        return std::wstring();
+    char* name = get(windowsPath.c_str());
+    if (!name)
+        return std::wstring();
+    std::wstring path = FromUtf8(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return path;
+}
+
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target)
+{
+    std::wstring at = link;
+    while (at.size() > 3 && at.back() == L'\\')
+        at.pop_back();
+    std::wstring to = target;
+    while (to.size() > 3 && to.back() == L'\\')
+        to.pop_back();
+    // The link's own folder must exist; the link itself does not yet, so its Unix path is its folder's and its name.
+    size_t slash = at.rfind(L'\\');
+    if (slash == std::wstring::npos)
+        return false;
+    std::wstring folder = UnixPathOf(at.substr(0, slash + 1));
+    std::wstring unixTarget = UnixPathOf(to);
+    if (folder.empty() || unixTarget.empty())
+        return false;
+    if (folder.back() != L'/')
+        folder += L'/';
+    std::wstring unixLink = folder + at.substr(slash + 1);
+    if (!RunUnix(L"/bin/ln", L"-sfn \"" + unixTarget + L"\" \"" + unixLink + L"\""))
+        return false;
+    // Wine shows a link to a folder as a reparse point, a link to a file as a plain file.
+    for (int i = 0; i < 100; i++)
+    {
+        DWORD attributes = ::GetFileAttributesW(at.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+            return true;
+        ::Sleep(50);
+    }
+    return false;
+}
+
 CMappedLetter::CMappedLetter(char letter, const std::wstring& unixFolder, const std::wstring& unixImage)
     : m_letter(letter), m_ok(false)
 {

@@ -32,6 +32,14 @@ std::wstring EnvironmentValue(const wchar_t* name);
 // reliably there, so callers check the command's effect instead.
 bool RunUnix(const std::wstring& program, const std::wstring& arguments);
 
+// The Unix path of a Windows path under Wine ("" elsewhere, or when Wine cannot say).
+std::wstring UnixPathOf(const std::wstring& windowsPath);
+// Makes link (a Windows path; any trailing backslash is dropped) a Unix symbolic link to target (a Windows path), as
+// another program on the machine could. Wine follows it wherever it is opened (FILE_FLAG_OPEN_REPARSE_POINT too), and
+// shows a link to a folder as a reparse point, a link to a file as a plain file. CreateSymbolicLinkW does not help
+// here: Wine's answers TRUE and makes nothing. False when the link does not appear.
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target);
+
 // A drive letter of the test's Wine prefix mapped to an image: "x:" links to a folder and "x::" to the image, so
 // "\\.\X:" opens the image and "X:\" is the folder. Both links go when the object does. Paths are Unix paths.
 class CMappedLetter

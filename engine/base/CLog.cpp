@@ -1,5 +1,6 @@
 // The program's running log: lines in memory from every thread, posted to the log window as they come.
 #include "engine/base/CLog.h"
+#include "engine/base/CFolderHandle.h"
 #include "engine/base/EngineHost.h"
 #include "engine/base/CLanguages.h"
 #include "engine/base/Messages.h"
@@ -17,6 +18,12 @@ CLog* g_pLog = nullptr;
 
 DWORD(WINAPI* g_pfnLogGetTempPathW)(DWORD, LPWSTR) = ::GetTempPathW;
 bool (*g_pfnOwnFilesFolder)(const std::wstring& tempFolder, std::wstring& folder) = nullptr;
+
+namespace
+{
+// Names tried for one of the program's own files when its name is taken by a link ("name (2).txt" ...).
+const int kOwnFileNames = 16;
+}
 
 bool OwnFilesFolder(std::wstring& folder, bool* onSource)
 {
@@ -46,6 +53,47 @@ bool OwnFilesFolder(std::wstring& folder, bool* onSource)
         chosen += L'\\';
     folder = chosen;
     return true;
+}
+
+HANDLE CreateOwnFile(const std::wstring& folder, const wchar_t* name, DWORD access, DWORD share, DWORD attributes,
+                     std::wstring& path)
+{
+    path.clear();
+    CFolderHandle dir;
+    DWORD error = 0;
+    if (!name || !*name || !dir.OpenChosen(folder, &error))
+        return INVALID_HANDLE_VALUE;
+    std::wstring base(name);
+    std::wstring type;
+    size_t dot = base.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0)
+    {
+        type = base.substr(dot);
+        base.resize(dot);
+    }
+    for (int n = 1; n <= kOwnFileNames; n++)
+    {
+        std::wstring tried = name;
+        if (n > 1)
+        {
+            wchar_t tag[24];
+            _snwprintf(tag, 23, L" (%d)", n);
+            tag[23] = 0;
+            tried = base + tag + type;
+        }
+        HANDLE file = dir.OpenFile(tried, FOLDER_FILE_REPLACE, access, share, attributes, &error);
+        if (file != INVALID_HANDLE_VALUE)
+        {
+            path = folder;
+            if (!path.empty() && path.back() != L'\\')
+                path += L'\\';
+            path += tried;
+            return file;
+        }
+        if (error != ERROR_FILE_EXISTS)
+            break;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 namespace
@@ -288,14 +336,20 @@ bool CLog::GetLastLines(size_t count, std::vector<const wchar_t*>& lines, DWORD 
     return true;
 }
 
-HANDLE CLog::WriteLogFile(std::wstring& path, DWORD lockWaitMs)
+HANDLE CLog::WriteLogFile(std::wstring& path, DWORD lockWaitMs, const std::wstring* chosen)
 {
     // A waiting caller reports its failure in the log; the crash report must not take the lock
     // again, so it only gets the result.
     bool report = lockWaitMs == INFINITE;
     std::wstring folder;
     bool onSource = false;
-    if (!OwnFilesFolder(folder, &onSource))
+    if (chosen)
+    {
+        folder = *chosen;
+        if (!folder.empty() && folder.back() != L'\\')
+            folder += L'\\';
+    }
+    else if (!OwnFilesFolder(folder, &onSource))
     {
         // The user asked for the file: the log window says why there is none.
         if (report && onSource)
@@ -304,10 +358,9 @@ HANDLE CLog::WriteLogFile(std::wstring& path, DWORD lockWaitMs)
             AddError(GetLangString(kCantCreateTemporaryFile));
         return INVALID_HANDLE_VALUE;
     }
-    path = folder + kLogFileName;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateOwnFile(folder, kLogFileName, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, path);
     if (file == INVALID_HANDLE_VALUE)
     {
         if (report)
@@ -349,10 +402,20 @@ HANDLE CLog::WriteLogFile(std::wstring& path, DWORD lockWaitMs)
 
 int CLog::Save(std::wstring* path, DWORD lockWaitMs)
 {
+    return SaveTo(nullptr, path, lockWaitMs);
+}
+
+int CLog::SaveInto(const std::wstring& folder, std::wstring* path, DWORD lockWaitMs)
+{
+    return SaveTo(&folder, path, lockWaitMs);
+}
+
+int CLog::SaveTo(const std::wstring* folder, std::wstring* path, DWORD lockWaitMs)
+{
     try
     {
         std::wstring written;
-        HANDLE file = WriteLogFile(written, lockWaitMs);
+        HANDLE file = WriteLogFile(written, lockWaitMs, folder);
         if (file == INVALID_HANDLE_VALUE)
             return 0;
         ::CloseHandle(file);

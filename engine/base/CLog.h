@@ -55,6 +55,9 @@ public:
     // path. lockWaitMs bounds the wait for the line array's lock (the crash report cannot wait
     // for a thread that faulted while holding it); INFINITE waits as long as it takes.
     int Save(std::wstring* path = nullptr, DWORD lockWaitMs = INFINITE);
+    // The same into a folder the caller has already chosen by OwnFilesFolder (the crash report asks that question
+    // once, with a time limit, and keeps its answer).
+    int SaveInto(const std::wstring& folder, std::wstring* path, DWORD lockWaitMs);
     // The last count lines (fewer when the log holds fewer), waiting for the lock as Save does;
     // false when the lock could not be had in time.
     bool GetLastLines(size_t count, std::vector<const wchar_t*>& lines, DWORD lockWaitMs = INFINITE);
@@ -69,8 +72,12 @@ private:
     CLog(const CLog&);
     CLog& operator=(const CLog&);
 
-    // The log file written and left open (the viewer opens it while it is), or INVALID_HANDLE_VALUE.
-    HANDLE WriteLogFile(std::wstring& path, DWORD lockWaitMs);
+    // The log file written and left open (the viewer opens it while it is), or INVALID_HANDLE_VALUE. folder: where
+    // it goes; null asks OwnFilesFolder. The file is made through the folder's handle and never through a link:
+    // when its name is taken by a link (or by a file with other names), it takes the next free name instead.
+    HANDLE WriteLogFile(std::wstring& path, DWORD lockWaitMs, const std::wstring* folder = nullptr);
+    // Save and SaveInto: folder null asks OwnFilesFolder.
+    int SaveTo(const std::wstring* folder, std::wstring* path, DWORD lockWaitMs);
     bool LockFor(DWORD ms);
 
     std::mutex m_Lock;
@@ -90,3 +97,8 @@ extern bool (*g_pfnOwnFilesFolder)(const std::wstring& tempFolder, std::wstring&
 // The folder for the program's own files, with a backslash at its end; false when there is none. *onSource
 // (when given) tells whether the rule above refused it (rather than the temporary folder being unknown).
 bool OwnFilesFolder(std::wstring& folder, bool* onSource = nullptr);
+// Makes (or empties and reuses) one of the program's own files, name in folder, through the folder's handle and
+// never through a link: a name taken by a link or by a file with other names gives way to "name (2).ext" and so
+// on. *path gets the file's full path; INVALID_HANDLE_VALUE when no name would do or the folder does not open.
+HANDLE CreateOwnFile(const std::wstring& folder, const wchar_t* name, DWORD access, DWORD share, DWORD attributes,
+                     std::wstring& path);

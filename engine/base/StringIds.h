@@ -158,5 +158,10 @@
 #define IDS_USER_OPEN_NO_SHELL 687         /* the path, the desktop shell's failure code */
 #define IDS_USER_OPEN_SHELL_HUNG 696       /* the path, the seconds waited */
 #define IDS_USER_OPEN_TOKEN_UNREADABLE 697 /* the path, system error */
+// Folders and files never reached through a link, and the folders of the system that nothing is written into.
+#define IDS_LOG_TARGET_SYSTEM_FOLDER 690   /* a job's target or an image's folder that is a system folder */
+#define IDS_LOG_SYSTEM_FOLDER_AVOIDED 691  /* the system folder a disk's folder would be, the folder used instead */
+#define IDS_LOG_FOLDER_NOT_AS_MADE 692     /* a folder that became a link during the job, the folder used instead */
+#define IDS_LOG_TEMP_COPY_KEPT 693         /* a temporary copy not deleted: its path */
 
 #endif

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CFolderHandle.h"
 #include "engine/base/CLog.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/device/CDriveGoneWatch.h"
 #include "engine/device/CReadScope.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
+#include "engine/recovery/CSystemFolders.h"
 #include "engine/recovery/RecoveryPath.h"
 
 static uint32_t ReadVolumeSectors(CVolume* volume, void* buffer, int64_t first, int64_t count)
@@ -283,6 +285,12 @@ void SetPartialImageAside(CImageJob* job, const std::wstring& path, int64_t read
                   reason.c_str(), path.c_str());
 }
 
+void RefuseSystemFolder(CImageJob* job, const std::wstring& folder)
+{
+    LogSystemFolderRefused(folder);
+    Fail(job, ERROR_ACCESS_DENIED);
+}
+
 } // namespace
 
 CImageJob::CImageJob()
@@ -317,6 +325,8 @@ HANDLE StartImageJob(CImageJob* job)
     // Set before the thread runs, so a stop asked at once is not overwritten by the thread.
     InterlockedExchange(&job->Running, 1);
     job->Volume->AddUse();
+    // The program's own files (the saved log, a crash report) stay off the drive being imaged.
+    NoteVolumeRead(job->Volume);
     HANDLE thread = INVALID_HANDLE_VALUE;
     if (g_pComputer)
     {
@@ -329,6 +339,7 @@ HANDLE StartImageJob(CImageJob* job)
     }
     if (thread == INVALID_HANDLE_VALUE || !thread)
     {
+        EndVolumeRead(job->Volume);
         job->Volume->ReleaseUse();
         InterlockedExchange(&job->Running, 0);
         return INVALID_HANDLE_VALUE;
@@ -352,7 +363,10 @@ DWORD WINAPI ImageJobThreadProc(LPVOID param)
         Fail(job, ERROR_GEN_FAILURE);
     }
     if (volume)
+    {
+        EndVolumeRead(volume);
         volume->ReleaseUse();
+    }
     return 0;
 }
 
@@ -385,19 +399,45 @@ HRESULT Image_Create(CImageJob* job, CVolume* volume)
         Fail(job, ERROR_ACCESS_DENIED);
         return 0;
     }
+    // Nothing written from a drive may land where Windows runs it.
+    CSystemFolders systemFolders;
+    if (systemFolders.Holds(folder))
+    {
+        RefuseSystemFolder(job, folder);
+        return 0;
+    }
     if (!volume->OpenDrive())
     {
         // The dialog would otherwise wait for a notification that never comes.
         Fail(job, GetLastError());
         return E_FAIL;
     }
-    HANDLE file = CreateFileW(ToExtendedPath(full).c_str(), GENERIC_READ | GENERIC_WRITE, 0, 0, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, 0);
-    if (file == INVALID_HANDLE_VALUE)
+    // The file is made through its folder's handle: a link that appears in the folder's place or under the file's
+    // name after the checks receives nothing.
+    CFolderHandle folderHandle;
+    DWORD openError = 0;
+    if (!folderHandle.OpenChosen(ToExtendedPath(folder), &openError))
     {
-        Fail(job, GetLastError());
+        Fail(job, openError == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : openError);
         return 0;
     }
+    if (systemFolders.HoldsOpened(folderHandle.FinalPath(), folderHandle.Handle()))
+    {
+        RefuseSystemFolder(job, folder);
+        return 0;
+    }
+    HANDLE file = folderHandle.OpenFile(full.substr(folder.size()), FOLDER_FILE_REPLACE, GENERIC_READ | GENERIC_WRITE,
+                                        0, FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, &openError);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        if (openError == ERROR_FILE_EXISTS)
+            LogVolumeError(0, L"Image_Create: '%s' is a link or has other names; the image is not written through it",
+                           full.c_str());
+        Fail(job, openError);
+        return 0;
+    }
+    // The folder stays held to the end: what is done with the file by its path afterwards (setting a partial image
+    // aside) happens in this very folder.
 
     int64_t total = SectorsOf(volume);
     InterlockedExchange64(&job->TotalSectors, total);

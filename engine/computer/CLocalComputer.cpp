@@ -12,6 +12,7 @@
 #include "engine/device/CFileSystem.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/base/Messages.h"
+#include "engine/recovery/CSystemFolders.h"
 #include "engine/recovery/RecoveryPath.h"
 
 CLocalComputer* g_pComputer = 0;
@@ -285,6 +286,22 @@ int CLocalComputer::CreateTargetFolder(const wchar_t* path, int quiet)
     if (!path || !*path)
         return 0;
 
+    // Nothing recovered goes where Windows runs it, whatever spelling of the folder leads there.
+    if (IsSystemFolder(path))
+    {
+        if (!quiet && HostQuestions())
+        {
+            wchar_t text[4200];
+            _snwprintf(text, 4199,
+                       SafeLangFormat(IDS_TARGET_SYSTEM_FOLDER, L"The folder %s belongs to Windows or to the installed "
+                                                                L"programs. Recovered files are never saved there: "
+                                                                L"please choose another folder."),
+                       path);
+            text[4199] = 0;
+            HostQuestions()->ShowTargetFolderError(text, SafeLangFormat(133, L"Error"));
+        }
+        return 0;
+    }
     // Only a logical drive's letter field holds a letter; a physical drive's holds '0' + number.
     CVolume* source = CurrentVolume;
     bool sameDrive = false;
@@ -308,6 +325,10 @@ int CLocalComputer::CreateTargetFolder(const wchar_t* path, int quiet)
                     sameDrive = true;
         }
     }
+    // What the folder's handle says of its volume, as the recovery itself tests it: a share of this computer, a
+    // letter mapped to one, a SUBST letter or a link into the source is the same drive as the source's letter.
+    if (!sameDrive && source && source->Kind != VOL_COMPUTER && IsOnSourceDrive(source, path))
+        sameDrive = true;
     if (sameDrive)
     {
         if (!quiet && HostQuestions())

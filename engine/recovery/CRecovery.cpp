@@ -18,6 +18,7 @@
 #include "engine/recovery/IRecoveryQuestions.h"
 #include "engine/recovery/ProbableSize.h"
 #include "engine/base/Messages.h"
+#include "engine/recovery/CSystemFolders.h"
 #include "engine/recovery/RecoveryPath.h"
 
 BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
@@ -311,6 +312,9 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
     m_targetPath.clear();
     LeaveCriticalSection(&m_lock);
     m_folders.clear();
+    m_system.reset();
+    m_refusedTarget.clear();
+    CloseTarget();
     m_gone.Reset();
     InterlockedExchange(&DriveGone, 0);
     InterlockedExchange(&m_stopReason, RECOVERY_STOP_NONE);
@@ -363,6 +367,8 @@ HANDLE CRecovery::StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int f
         Volume->AddUse();
         if (Volume->FoundItems)
             Volume->FoundItems->HoldRecords();
+        // The program's own files (the saved log, a crash report) stay off the drive the job reads.
+        NoteVolumeRead(Volume);
     }
     HANDLE thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
     if (!thread)
@@ -388,6 +394,8 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
     {
         LogVolumeError(0, L"Recovery_Thread.except0");
     }
+    // The target stays held only while the job writes into it.
+    self->CloseTarget();
     if (volume)
         ReleaseVolume(volume);
     return 0;
@@ -395,6 +403,7 @@ DWORD WINAPI CRecovery::ThreadProc(LPVOID job)
 
 void CRecovery::ReleaseVolume(CVolume* volume)
 {
+    EndVolumeRead(volume);
     if (volume->FoundItems)
         volume->FoundItems->ReleaseRecords();
     volume->ReleaseUse();
@@ -483,10 +492,19 @@ int CRecovery::RecoverFile(CFoundItem* item, const wchar_t* folder)
         m_gone.Reset();
         InterlockedExchange(&DriveGone, 0);
     }
+    if (alone)
+    {
+        // A file on its own reads the system folders as they are now.
+        m_system.reset();
+        m_refusedTarget.clear();
+    }
     CRecoveryResult result;
     int written = RecoverItem(item, folder, 0, result);
     if (alone)
+    {
+        CloseTarget();
         InterlockedExchange(&Running, 0);
+    }
     return written;
 }
 
@@ -560,12 +578,21 @@ int CRecovery::RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlann
     }
     result.Expected = copy.Size;
 
+    int opened = OpenTarget(target);
+    if (opened != RECOVERY_DONE)
+    {
+        result.Outcome = opened;
+        AddResult(result);
+        return 0;
+    }
+    std::vector<CFolderHandle> chain;
     std::wstring directory;
-    if (!MakeItemDirectory(target, copy, directory))
+    if (!MakeItemDirectory(target, copy, chain, directory))
     {
         AddResult(result);
         return 0;
     }
+    const CFolderHandle& folderHandle = chain.empty() ? m_target : chain.back();
     std::wstring name;
     if (copy.Name && copy.Name[0])
     {
@@ -582,7 +609,7 @@ int CRecovery::RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlann
     LogVolumeLine(201, L"FileRecovery: Recovering file: %s [from '%s' to '%s']", shownName, itemPath.c_str(),
                   directory.c_str());
 
-    FileRecovery(copy, target, directory, name, result);
+    FileRecovery(copy, target, folderHandle, directory, name, result);
     AddResult(result);
     if (result.Outcome == RECOVERY_DONE)
     {
@@ -641,46 +668,127 @@ int CRecovery::SettleSize(CFoundItemReader& copy, bool mayAsk)
 
 // --- where the file goes -------------------------------------------------------------------------
 
-// Makes the item's folder path under the target, each component safe. A component that exists
-// as a file gets a distinct folder name; the choice is kept for the rest of the job, so every file
-// of one folder on the disk lands in the same folder.
-bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory)
+int CRecovery::OpenTarget(const std::wstring& target)
 {
+    if (!m_system)
+        m_system.reset(new CSystemFolders);
+    if (!m_refusedTarget.empty() && m_refusedTarget == target)
+        return RECOVERY_REFUSED;
+    if (m_target.IsOpen() && m_targetText == target)
+        return RECOVERY_DONE;
+    CloseTarget();
+    // The target may be anywhere the user picked, a drive's root too, but never a folder of the system's.
+    if (m_system->Holds(target))
+    {
+        m_refusedTarget = target;
+        LogSystemFolderRefused(target);
+        return RECOVERY_REFUSED;
+    }
+    DWORD error = 0;
+    if (!IsDirectory(target.c_str()) && !g_pfnRecoveryCreateFolderPath(target.c_str(), &error))
+    {
+        if (IsTargetFull(error))
+            Stop(RECOVERY_STOP_TARGET_FULL);
+        LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", target.c_str()) + L" - " +
+                                    CLog::SystemErrorText(error));
+        return RECOVERY_FAILED;
+    }
+    if (!m_target.OpenChosen(ToExtendedPath(target), &error))
+    {
+        LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", target.c_str()) + L" - " +
+                                    CLog::SystemErrorText(error));
+        return RECOVERY_FAILED;
+    }
+    // What the handle reached, whatever the path went through.
+    if (m_system->HoldsOpened(m_target.FinalPath(), m_target.Handle()))
+    {
+        m_target.Close();
+        m_refusedTarget = target;
+        LogSystemFolderRefused(target);
+        return RECOVERY_REFUSED;
+    }
+    m_targetText = target;
+    return RECOVERY_DONE;
+}
+
+void CRecovery::CloseTarget()
+{
+    m_target.Close();
+    m_targetText.clear();
+}
+
+// Makes the item's folder path under the target, each component safe, each folder opened through the handle of the
+// one above it and never through a link: whatever appears in the target while the job runs, every file lands below
+// the target, and nothing lands in a folder of the system's. A component that is taken by a file, is a link, or would
+// be a system folder gets a distinct folder name; the choice is kept for the rest of the job, so every file of one
+// folder on the disk lands in the same folder, until that folder stops being the one made for it.
+bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy,
+                                  std::vector<CFolderHandle>& chain, std::wstring& directory)
+{
+    enum
+    {
+        WHY_NONE,
+        WHY_LINK,
+        WHY_SYSTEM
+    };
     std::wstring folderPath = Volume->FoundItems ? Volume->FoundItems->GetFolderPath(&copy) : std::wstring();
     std::vector<std::wstring> parts = SafeComponents(folderPath);
+    chain.clear();
+    // The parent of each level is the element before it: nothing may move while the walk goes down.
+    chain.reserve(parts.size());
     directory = target;
     std::wstring key;
     for (size_t i = 0; i < parts.size(); i++)
     {
+        const CFolderHandle& parent = chain.empty() ? m_target : chain.back();
         key += parts[i];
         key += L'\\';
-        std::map<std::wstring, std::wstring>::iterator known = m_folders.find(key);
-        if (known != m_folders.end())
-        {
-            directory = known->second;
-            continue;
-        }
-        std::wstring made;
+        std::map<std::wstring, int>::iterator known = m_folders.find(key);
+        int first = known != m_folders.end() ? known->second : 1;
+        int chosen = 0;
+        int why = WHY_NONE;
         DWORD error = ERROR_BAD_PATHNAME;
-        for (int n = 1; n <= kMaxDistinctNames; n++)
+        CFolderHandle child;
+        std::wstring candidate;
+        for (int n = first; n <= kMaxDistinctNames; n++)
         {
-            std::wstring candidate = directory + (n == 1 ? parts[i] : MakeDistinctName(parts[i], n)) + L'\\';
+            std::wstring name = n == 1 ? parts[i] : MakeDistinctName(parts[i], n);
+            candidate = directory + name + L'\\';
             if (!IsPathInside(target, candidate))
                 break;
-            // An existing junction or symbolic link is never entered: it could lead anywhere, the source
-            // drive included. The items go to a folder of the next free name instead.
+            // An existing junction or symbolic link is never entered: it could lead anywhere, the source drive
+            // included. The items go to a folder of the next free name instead.
             if (IsReparsePoint(candidate.c_str()))
-                continue;
-            if (IsDirectory(candidate.c_str()) || g_pfnRecoveryCreateFolderPath(candidate.c_str(), &error))
             {
-                made = candidate;
-                break;
+                why = WHY_LINK;
+                continue;
             }
-            DWORD attributes = GetFileAttributesW(ToExtendedPath(candidate.substr(0, candidate.size() - 1)).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES)
+            // A system folder is never made either, not even empty.
+            if (m_system->HoldsOpened(parent.ChildPath(name), INVALID_HANDLE_VALUE))
+            {
+                why = WHY_SYSTEM;
+                continue;
+            }
+            int opened = child.OpenChild(parent, name, true, &error);
+            if (opened == FOLDER_IS_LINK)
+            {
+                why = WHY_LINK;
+                continue;
+            }
+            if (opened == FOLDER_IS_FILE)
+                continue;
+            if (opened != FOLDER_OK)
                 break;   // not in the way of a file: the folder cannot be made at all
+            if (m_system->HoldsOpened(child.FinalPath(), child.Handle()))
+            {
+                child.Close();
+                why = WHY_SYSTEM;
+                continue;
+            }
+            chosen = n;
+            break;
         }
-        if (made.empty())
+        if (!chosen)
         {
             // Every later file would meet the same full drive.
             if (IsTargetFull(error))
@@ -689,31 +797,37 @@ bool CRecovery::MakeItemDirectory(const std::wstring& target, const CFoundItemRe
                                         L" - " + CLog::SystemErrorText(error));
             return false;
         }
-        m_folders[key] = made;
-        directory = made;
-    }
-    DWORD error = 0;
-    if (!IsDirectory(directory.c_str()) && !g_pfnRecoveryCreateFolderPath(directory.c_str(), &error))
-    {
-        if (IsTargetFull(error))
-            Stop(RECOVERY_STOP_TARGET_FULL);
-        LogVolumeErrorText(210, FormatLangText(210, L"Can't create folder: %s", directory.c_str()) + L" - " +
-                                    CLog::SystemErrorText(error));
-        return false;
+        std::wstring meant = directory + (first == 1 ? parts[i] : MakeDistinctName(parts[i], first));
+        if (known != m_folders.end() && chosen != first)
+            LogVolumeLine(IDS_LOG_FOLDER_NOT_AS_MADE,
+                          L"The folder %s is no longer the folder made for the recovered files (it became a link, or "
+                          L"something else took its place): the rest of its files go to %s.",
+                          meant.c_str(), candidate.c_str());
+        else if (why == WHY_SYSTEM)
+            LogVolumeLine(IDS_LOG_SYSTEM_FOLDER_AVOIDED,
+                          L"The folder %s belongs to Windows or to the installed programs, or is a Startup folder: the "
+                          L"recovered files meant for it go to %s.",
+                          meant.c_str(), candidate.c_str());
+        m_folders[key] = chosen;
+        chain.push_back(std::move(child));
+        directory = candidate;
     }
     return true;
 }
 
 // Creates the file under a name not yet taken: a deleted and a live file of the same name in one
-// folder both survive, and an earlier recovery into the same folder is never overwritten.
-HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstring& directory,
-                                   const std::wstring& name, std::wstring& path, DWORD* error)
+// folder both survive, and an earlier recovery into the same folder is never overwritten. The file is made through
+// the folder's handle and checked by its own before a byte is written.
+HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const CFolderHandle& folder,
+                                   const std::wstring& directory, const std::wstring& name, std::wstring& path,
+                                   std::wstring& created, DWORD* error)
 {
     // Every name taken, unless a failure says otherwise.
     *error = ERROR_FILE_EXISTS;
     for (int n = 1; n <= kMaxDistinctNames; n++)
     {
-        path = directory + (n == 1 ? name : MakeDistinctName(name, n));
+        created = n == 1 ? name : MakeDistinctName(name, n);
+        path = directory + created;
         if (!IsPathInside(target, path))
         {
             *error = ERROR_BAD_PATHNAME;
@@ -721,18 +835,16 @@ HANDLE CRecovery::CreateTargetFile(const std::wstring& target, const std::wstrin
         }
         if (IsSourceFile(Volume, path))
             continue;
-        HANDLE file = g_pfnRecoveryCreateFileW(ToExtendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, CREATE_NEW,
-                                               FILE_ATTRIBUTE_NORMAL, 0);
+        HANDLE file = folder.OpenFile(created, FOLDER_FILE_NEW, GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_ATTRIBUTE_NORMAL,
+                                      error);
         if (file != INVALID_HANDLE_VALUE)
             return file;
-        *error = GetLastError();
-        bool taken = *error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS ||
-                     GetFileAttributesW(ToExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (!taken)
+        if (*error != ERROR_FILE_EXISTS)
             break;
     }
     path.clear();
+    created.clear();
     return INVALID_HANDLE_VALUE;
 }
 
@@ -799,8 +911,8 @@ bool CRecovery::NoteDriveGone(unsigned long goneError)
     return true;
 }
 
-void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
-                             const std::wstring& name, CRecoveryResult& result)
+void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target, const CFolderHandle& folder,
+                             const std::wstring& directory, const std::wstring& name, CRecoveryResult& result)
 {
     result.Outcome = RECOVERY_FAILED;
     if (FAILED(copy.CheckRange()))
@@ -810,11 +922,12 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         return;
     }
     std::wstring path;
+    std::wstring fileName;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD createError = 0;
     try
     {
-        file = CreateTargetFile(target, directory, name, path, &createError);
+        file = CreateTargetFile(target, folder, directory, name, path, fileName, &createError);
     }
     catch (...)
     {
@@ -945,7 +1058,6 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
     if (!IsZeroTime(copy.CreationTime) || !IsZeroTime(copy.LastWriteTime) || !IsZeroTime(copy.LastAccessTime))
         SetFileTime(file, TimeOrNull(copy.CreationTime), TimeOrNull(copy.LastAccessTime),
                     TimeOrNull(copy.LastWriteTime));
-    CloseHandle(file);
 
     result.Written = done;
     result.Saved = saved;
@@ -957,12 +1069,29 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
             LogVolumeError(215, L"CRecovery::FileRecovery of '%s' failed because file size == 0", path.c_str());
         else if (!writeFailed && saved == 0 && (bad > 0 || itemFault))
             InterlockedIncrement(&m_unreadable);
-        DeleteFileW(ToExtendedPath(path).c_str());
+        // The very file made, not whatever a path to it leads to now.
+        DeleteByHandle(file);
+        CloseHandle(file);
         result.Outcome = size == 0 ? RECOVERY_EMPTY : RECOVERY_FAILED;
         result.Written = 0;
         return;
     }
+    CKeptFile kept;
+    kept.Path = path;
+    kept.FolderFinal = folder.FinalPath();
+    kept.Name = fileName;
+    kept.Serial = 0;
+    kept.Index = 0;
+    // Only a Try to Open copy is looked for again (its cleanup); the volume's serial number is costly to ask.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (m_tryOpen && GetFileInformationByHandle(file, &info))
+    {
+        kept.Serial = info.dwVolumeSerialNumber;
+        kept.Index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(file);
     result.Path = path;
+    FileIdentityKept(kept);
     FileKept(path);
     if (!cut && done == size && bad == 0)
     {

@@ -5,15 +5,18 @@
 #include <stdint.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/CFolderHandle.h"
 #include "engine/device/CDriveGoneWatch.h"
 #include "engine/found/CFoundItemArray.h"
 #include "engine/fs/CFoundItemReader.h"
 
 class CVolume;
 class CSignature;
+class CSystemFolders;
 class IRecoveryQuestions;
 
 // Bytes copied per read and write.
@@ -51,6 +54,17 @@ struct CRecoveryCounts
     int Reason;       // RECOVERY_STOP_*
 };
 
+// A file a job wrote and left on the target, as it can be known again later whatever became of the path to it:
+// the final path of the folder it was written in, its name there and its file identity.
+struct CKeptFile
+{
+    std::wstring Path;          // as the job's results give it
+    std::wstring FolderFinal;   // FinalPathOf the folder's handle
+    std::wstring Name;
+    DWORD Serial;               // the volume's serial number
+    uint64_t Index;             // the file's index on it
+};
+
 struct CRecoveryResult
 {
     int Outcome;           // RECOVERY_*
@@ -65,11 +79,12 @@ struct CRecoveryResult
 // Writes of the copy loop; tests make them fail or come back short.
 extern BOOL(WINAPI* g_pfnRecoveryWriteFile)(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                             LPOVERLAPPED overlapped);
-// Creation of each recovered file; tests make it fail as a target that takes no files would.
+// Creation of the files that go with a recovered copy by path (its Internet zone mark); tests make it fail. The
+// copies and the folders below the target are made through g_pfnFolderOpenRelative (CFolderHandle.h).
 extern HANDLE(WINAPI* g_pfnRecoveryCreateFileW)(LPCWSTR path, DWORD access, DWORD share,
                                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
                                                 HANDLE model);
-// Creation of the folders under the target (CreateFolderPath); tests make it fail as a full target does.
+// Creation of a missing target folder itself (CreateFolderPath); tests make it fail as a full target does.
 extern int (*g_pfnRecoveryCreateFolderPath)(const wchar_t* path, DWORD* error);
 // Free bytes of the drive a recovered file is written to; tests make the target full.
 extern BOOL(WINAPI* g_pfnRecoveryGetDiskFreeSpaceExW)(LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total,
@@ -130,6 +145,8 @@ protected:
     virtual void AfterLastFile() {}
     // A file the job wrote stays on the target (whole or partial), on the worker thread.
     virtual void FileKept(const std::wstring& path) { (void)path; }
+    // The same file as it can be known again (called just before FileKept).
+    virtual void FileIdentityKept(const CKeptFile& kept) { (void)kept; }
     void SetTargetPath(const std::wstring& path);
 
     wchar_t* m_folder;              // the settings field the job writes into
@@ -152,12 +169,19 @@ private:
     void RunJob();
     int SettleSize(CFoundItemReader& copy, bool mayAsk);
     int RecoverItem(CFoundItem* item, const wchar_t* folder, const CPlanned* plan, CRecoveryResult& result);
-    bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::wstring& directory);
-    // The file under a name not yet taken, or INVALID_HANDLE_VALUE with the system's reason in *error.
-    HANDLE CreateTargetFile(const std::wstring& target, const std::wstring& directory, const std::wstring& name,
-                            std::wstring& path, DWORD* error);
-    void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const std::wstring& directory,
-                      const std::wstring& name, CRecoveryResult& result);
+    // Opens the target folder for the files that go there (made when missing): RECOVERY_DONE when it is open,
+    // RECOVERY_REFUSED for a system folder, RECOVERY_FAILED when it cannot be had.
+    int OpenTarget(const std::wstring& target);
+    void CloseTarget();
+    // Opens (making what is missing) the item's folder path below the open target, one folder at a time through the
+    // handle of the one above, into chain (its last element is the item's folder; empty for the target itself).
+    bool MakeItemDirectory(const std::wstring& target, const CFoundItemReader& copy, std::vector<CFolderHandle>& chain,
+                           std::wstring& directory);
+    // The file under a name not yet taken in folder, or INVALID_HANDLE_VALUE with the system's reason in *error.
+    HANDLE CreateTargetFile(const std::wstring& target, const CFolderHandle& folder, const std::wstring& directory,
+                            const std::wstring& name, std::wstring& path, std::wstring& created, DWORD* error);
+    void FileRecovery(CFoundItemReader& copy, const std::wstring& target, const CFolderHandle& folder,
+                      const std::wstring& directory, const std::wstring& name, CRecoveryResult& result);
     uint32_t ReadChunk(CFoundItemReader& copy, int64_t offset, uint32_t bytes, int64_t* badSectors, uint32_t* keep);
     // Notes a chunk's verdict on the drive; true (and DriveGone set, once) when the drive is gone.
     bool NoteDriveGone(unsigned long goneError);
@@ -172,7 +196,12 @@ private:
     volatile LONG m_unreadable;                      // files of which nothing could be read
     int m_fileItems;                                 // items of Files that hold bytes
     std::wstring m_jobFolder;                        // the folder the running job writes into
-    std::map<std::wstring, std::wstring> m_folders;  // folder path from disk -> folder made for it
+    std::map<std::wstring, int> m_folders;           // folder path from disk -> which name was made for it (1 the
+                                                     // disk's own, n "name (n)")
+    std::unique_ptr<CSystemFolders> m_system;        // the folders nothing is written into, read once per job
+    CFolderHandle m_target;                          // the target folder the running job writes into
+    std::wstring m_targetText;                       // its path as the job was given it
+    std::wstring m_refusedTarget;                    // a target refused as a system folder (said once)
     CDriveGoneWatch m_gone;                          // whether a chunk found the drive gone
     CFoundItemReader m_item;                         // the job's copy of the item in hand
     wchar_t m_itemName[FOUND_ITEM_NAME_MAX + 1];

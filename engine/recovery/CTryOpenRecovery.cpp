@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "engine/base/CFolderHandle.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/base/IEngineQuestions.h"
@@ -155,6 +156,20 @@ void CTryOpenRecovery::FileKept(const std::wstring& path)
                       path.c_str(), (int)error);
 }
 
+void CTryOpenRecovery::FileIdentityKept(const CKeptFile& kept)
+{
+    EnterCriticalSection(&m_filesLock);
+    for (size_t i = 0; i < m_kept.size(); i++)
+        if (m_kept[i].Path == kept.Path)
+        {
+            m_kept[i] = kept;
+            LeaveCriticalSection(&m_filesLock);
+            return;
+        }
+    m_kept.push_back(kept);
+    LeaveCriticalSection(&m_filesLock);
+}
+
 std::vector<std::wstring> CTryOpenRecovery::GetTemporaryFiles()
 {
     EnterCriticalSection(&m_filesLock);
@@ -233,6 +248,53 @@ void CTryOpenRecovery::AfterLastFile()
         LogVolumeError(207, L"Opening file: \"%s\" failed! System error code: %d", path.c_str(), (int)opened.Code);
 }
 
+bool CTryOpenRecovery::DeleteKeptCopy(const std::wstring& path)
+{
+    CKeptFile kept;
+    bool known = false;
+    EnterCriticalSection(&m_filesLock);
+    for (size_t i = 0; i < m_kept.size() && !known; i++)
+        if (m_kept[i].Path == path)
+        {
+            kept = m_kept[i];
+            known = true;
+        }
+    LeaveCriticalSection(&m_filesLock);
+    size_t slash = path.rfind(L'\\');
+    if (!known || slash == std::wstring::npos)
+        return false;
+    // The folder as its path reaches it now: a folder that became a link leads elsewhere, and nothing is deleted
+    // there with the administrator's rights.
+    CFolderHandle folder;
+    DWORD error = 0;
+    if (!folder.OpenChosen(ToExtendedPath(path.substr(0, slash + 1)), &error) ||
+        CompareStringOrdinal(folder.FinalPath().c_str(), (int)folder.FinalPath().size(), kept.FolderFinal.c_str(),
+                             (int)kept.FolderFinal.size(), TRUE) != CSTR_EQUAL)
+        return false;
+    HANDLE file = folder.OpenFile(kept.Name, FOLDER_FILE_EXISTING, DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, &error);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool same = GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == kept.Serial &&
+                (((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow) == kept.Index;
+    if (same)
+    {
+        // Where streams are kept as files of their own (Wine on a Linux file system), the mark would stay; on
+        // Windows the stream goes with its file.
+        HANDLE mark = folder.OpenFile(kept.Name + ZONE_IDENTIFIER_STREAM, FOLDER_FILE_EXISTING, DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, &error);
+        if (mark != INVALID_HANDLE_VALUE)
+        {
+            DeleteByHandle(mark);
+            CloseHandle(mark);
+        }
+        same = DeleteByHandle(file);
+    }
+    CloseHandle(file);
+    return same;
+}
+
 int CTryOpenRecovery::DeleteTemporaryFiles()
 {
     std::vector<std::wstring> files = GetTemporaryFiles();
@@ -244,12 +306,18 @@ int CTryOpenRecovery::DeleteTemporaryFiles()
     {
         for (size_t i = 0; i < files.size(); i++)
         {
-            // Where streams are kept as files of their own (Wine on a Linux file system), the mark would stay.
-            DeleteFileW((ToExtendedPath(files[i]) + ZONE_IDENTIFIER_STREAM).c_str());
-            DeleteFileW(ToExtendedPath(files[i]).c_str());
+            if (DeleteKeptCopy(files[i]))
+                continue;
+            // A copy already gone needs no word; one that is still reached but is not the file written stays.
+            if (GetFileAttributesW(ToExtendedPath(files[i]).c_str()) != INVALID_FILE_ATTRIBUTES)
+                LogVolumeLine(IDS_LOG_TEMP_COPY_KEPT,
+                              L"The temporary copy \"%s\" was not deleted: the path to it no longer leads to the file "
+                              L"that was written (a folder on the way became a link, or the file was replaced).",
+                              files[i].c_str());
         }
         EnterCriticalSection(&m_filesLock);
         TemporaryFiles.clear();
+        m_kept.clear();
         LeaveCriticalSection(&m_filesLock);
     }
     return 1;

@@ -53,12 +53,18 @@ public:
 protected:
     void AfterLastFile();
     void FileKept(const std::wstring& path);
+    void FileIdentityKept(const CKeptFile& kept) override;
 
 private:
     // Logs why the copy is not opened (an error of the text's kind) and keeps the text for the user interface.
     void Refuse(UINT textId, const std::wstring& text);
 
+    // Deletes one copy of the record when its path still leads to the very file written (the folder reached is the
+    // one it was written in, the file there is that file, and no link is on the way); true when it is gone.
+    bool DeleteKeptCopy(const std::wstring& path);
+
     std::vector<std::wstring> TemporaryFiles;
+    std::vector<CKeptFile> m_kept;  // what each copy of the record is, under m_filesLock
     std::wstring m_openRefusal;    // under m_filesLock
     std::wstring m_markedPath;     // the last copy kept, under m_filesLock
     DWORD m_markError;             // 0 when that copy carries the mark, else the system error; under m_filesLock

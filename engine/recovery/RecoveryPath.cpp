@@ -5,6 +5,9 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include "engine/base/CLog.h"
 #include "engine/base/CSettings.h"
 #include "engine/base/EngineHost.h"
@@ -641,11 +644,58 @@ bool IsSourceFile(CVolume* source, const std::wstring& path)
     return same;
 }
 
+namespace
+{
+// The volumes that jobs read, one entry per job (a volume read by two jobs is there twice).
+std::mutex g_readLock;
+std::vector<CVolume*> g_read;
+
+bool OnAnyOf(const std::vector<CVolume*>& sources, const std::wstring& folder)
+{
+    for (CVolume* source : sources)
+        if (IsOnSourceDrive(source, folder.c_str()))
+            return true;
+    return false;
+}
+} // namespace
+
+void NoteVolumeRead(CVolume* volume)
+{
+    if (!volume)
+        return;
+    std::lock_guard<std::mutex> guard(g_readLock);
+    g_read.push_back(volume);
+}
+
+void EndVolumeRead(CVolume* volume)
+{
+    std::lock_guard<std::mutex> guard(g_readLock);
+    for (size_t i = 0; i < g_read.size(); i++)
+        if (g_read[i] == volume)
+        {
+            g_read.erase(g_read.begin() + (ptrdiff_t)i);
+            return;
+        }
+}
+
+std::vector<CVolume*> VolumesBeingRead()
+{
+    std::vector<CVolume*> volumes;
+    CVolume* current = g_pVolumeOwner ? g_pVolumeOwner->GetCurrentVolume() : 0;
+    if (current)
+        volumes.push_back(current);
+    std::lock_guard<std::mutex> guard(g_readLock);
+    for (CVolume* volume : g_read)
+        if (std::find(volumes.begin(), volumes.end(), volume) == volumes.end())
+            volumes.push_back(volume);
+    return volumes;
+}
+
 bool ChooseOwnFilesFolder(const std::wstring& tempFolder, std::wstring& folder)
 {
     folder.clear();
-    CVolume* source = g_pVolumeOwner ? g_pVolumeOwner->GetCurrentVolume() : 0;
-    if (!source || !IsOnSourceDrive(source, tempFolder.c_str()))
+    std::vector<CVolume*> sources = VolumesBeingRead();
+    if (!OnAnyOf(sources, tempFolder))
     {
         folder = tempFolder;
         return true;
@@ -654,7 +704,7 @@ bool ChooseOwnFilesFolder(const std::wstring& tempFolder, std::wstring& folder)
     CSettings* settings = HostSettings();
     std::wstring target;
     if (!settings || !NormalizeFolder(settings->TargetFolder, target) || !IsDirectory(target.c_str()) ||
-        IsOnSourceDrive(source, target.c_str()))
+        OnAnyOf(sources, target))
         return false;
     folder = target;
     return true;

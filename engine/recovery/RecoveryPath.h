@@ -108,7 +108,15 @@ bool IsOnSourceDrive(CVolume* source, const wchar_t* path);
 // True when path names the source's own image file.
 bool IsSourceFile(CVolume* source, const std::wstring& path);
 
+// The volumes that running jobs read besides the one under analysis (a recovery, a Try to Open copy, a drive
+// image): a job notes its volume when it starts, while it holds a use of it, and lets it go before it gives that
+// use back. Safe from any thread.
+void NoteVolumeRead(CVolume* volume);
+void EndVolumeRead(CVolume* volume);
+// The volume under analysis (the computer's current volume) and every volume a running job reads.
+std::vector<CVolume*> VolumesBeingRead();
+
 // The rule for where the program's own files go (the log's g_pfnOwnFilesFolder): the temporary folder, unless
-// it lies on the drive being analysed or recovered from (the computer's current volume); then the target folder,
-// when it exists and does not; false when neither will do.
+// it lies on a drive being read (VolumesBeingRead); then the target folder, when it exists and lies on none of
+// them; false when neither will do.
 bool ChooseOwnFilesFolder(const std::wstring& tempFolder, std::wstring& folder);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,11 @@ std::vector<wchar_t> EnvironmentWithTemp(const std::wstring& folder)
     return block;
 }
 
-void RunProbe(const wchar_t* mode, CProbeRun& run, const std::wstring& target = std::wstring())
+// prepare runs once the probe's temporary folder is empty, before the probe starts; inspect after it has ended,
+// before the folder is cleared.
+void RunProbe(const wchar_t* mode, CProbeRun& run, const std::wstring& target = std::wstring(),
+              const std::function<void(const std::wstring&)>& prepare = nullptr,
+              const std::function<void(const std::wstring&)>& inspect = nullptr)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(0, self, MAX_PATH);
@@ -81,6 +86,8 @@ void RunProbe(const wchar_t* mode, CProbeRun& run, const std::wstring& target = 
                                   run.TempFolder + L"Recovery log file.txt", run.TempFolder + L"crash_probe.img"};
     for (const std::wstring& f : files)
         DeleteFileW(f.c_str());
+    if (prepare)
+        prepare(run.TempFolder);
 
     std::wstring command = L"\"" + probe + L"\" \"" + marker + L"\" " + mode;
     // Without its last backslash, which would escape the closing quote.
@@ -108,6 +115,8 @@ void RunProbe(const wchar_t* mode, CProbeRun& run, const std::wstring& target = 
     run.Report = ReadWholeFile(files[1]);
     std::string log = ReadWholeFile(files[2]);
     run.Log.assign((const wchar_t*)log.data(), log.size() / 2);
+    if (inspect)
+        inspect(run.TempFolder);
     for (const std::wstring& f : files)
         DeleteFileW(f.c_str());
     RemoveDirectoryW(run.TempFolder.c_str());
@@ -207,6 +216,63 @@ TEST(CCrashReport, AQuestionOfWhereToWriteThatNeverEndsWritesNothingAndStillEnds
     EXPECT_TRUE(run.Log.empty());
     EXPECT_TRUE(Has(run.Box, "0xC0000005")) << run.Box;
     EXPECT_TRUE(Has(run.Box, Utf8(GetBuiltInString(IDS_CRASH_LOG_NOT_SAVED)))) << run.Box;
+}
+
+// The question of where to write is asked once, with its time limit, and its answer serves the report and the log
+// alike: a second question could wait for good on the lock of the thread that faulted.
+TEST(CCrashReport, WhereToWriteIsAskedOnceForTheReportAndTheLog)
+{
+    CProbeRun run;
+    RunProbe(L"second", run);
+    ExpectTheCrashWasReported(run);
+}
+
+// Another user of the machine may have put links where the report and the log go: the files they lead to keep their
+// bytes, and the report and the log take the next free names, which the user is told.
+TEST(CCrashReport, LinksInThePlaceOfTheReportAndTheLogReceiveNothing)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring victims = std::wstring(temp) + L"vantrell_crash_victims_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(victims.c_str(), 0);
+    const std::wstring names[] = {CCrashReport::REPORT_FILE_NAME, L"Recovery log file.txt"};
+    const std::wstring seconds[] = {L"Media Vantrell crash report (2).txt", L"Recovery log file (2).txt"};
+    std::string kept[2], written[2];
+    auto unixPath = [](const std::wstring& path) { return L"\"" + UnixPathOf(path) + L"\""; };
+    CProbeRun run;
+    RunProbe(
+        L"main", run, std::wstring(),
+        [&](const std::wstring& folder) {
+            for (int i = 0; i < 2; i++)
+            {
+                std::wstring victim = victims + L"victim" + std::to_wstring(i) + L".txt";
+                HANDLE file = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+                DWORD done = 0;
+                WriteFile(file, "the file a link leads to", 24, &done, 0);
+                CloseHandle(file);
+                ASSERT_TRUE(MakeUnixLink(folder + names[i], victim));
+            }
+        },
+        [&](const std::wstring& folder) {
+            for (int i = 0; i < 2; i++)
+            {
+                kept[i] = ReadWholeFile(victims + L"victim" + std::to_wstring(i) + L".txt");
+                written[i] = ReadWholeFile(folder + seconds[i]);
+                // The links go as themselves: a delete through one would reach its file.
+                RunUnix(L"/bin/rm", L"-f " + unixPath(folder + names[i]));
+                DeleteFileW((folder + seconds[i]).c_str());
+                DeleteFileW((victims + L"victim" + std::to_wstring(i) + L".txt").c_str());
+            }
+        });
+    RemoveDirectoryW(victims.c_str());
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, run.ExitCode);
+    EXPECT_EQ("the file a link leads to", kept[0]);
+    EXPECT_EQ("the file a link leads to", kept[1]);
+    EXPECT_EQ(0u, written[0].find("\xEF\xBB\xBF" "Media Vantrell crash report")) << written[0];
+    std::wstring log((const wchar_t*)written[1].data(), written[1].size() / 2);
+    EXPECT_NE(std::wstring::npos, log.find(L"probe: before the fault\r\n")) << "the log was saved";
+    EXPECT_TRUE(Has(run.Box, Utf8(run.TempFolder + seconds[0]))) << run.Box;
+    EXPECT_TRUE(Has(run.Box, Utf8(run.TempFolder + seconds[1]))) << run.Box;
 }
 
 TEST(CCrashReport, TheReportsHeadNamesTheFaultTheModuleAndTheThread)

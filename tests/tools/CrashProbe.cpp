@@ -6,7 +6,8 @@
 // reader thread of a sector scan, inside the engine's own thread body; source: as main, with the
 // drive of the temporary folder as the drive being analysed and TARGET (when given) as the target folder; held: as
 // main, with a question of where the program's own files may go that never comes back (the faulting thread holding
-// a lock it needs). The message box the filter
+// a lock it needs); second: as main, with that question answered at once the first time and never again after (the
+// report must ask it once). The message box the filter
 // shows goes into MARKER instead (UTF-8: the caption, a line feed, the text). Exit code: the
 // exception's, set by the filter; 3 when no fault was reported; 1 for bad arguments.
 #include <windows.h>
@@ -107,6 +108,17 @@ int wmain(int argc, wchar_t** argv)
         g_pfnOwnFilesFolder = [](const std::wstring&, std::wstring&) -> bool {
             Sleep(INFINITE);
             return false;
+        };
+        mode = L"main";
+    }
+    if (mode == L"second")
+    {
+        static volatile LONG asked = 0;
+        g_pfnOwnFilesFolder = [](const std::wstring& temp, std::wstring& folder) -> bool {
+            if (InterlockedIncrement(&asked) > 1)
+                Sleep(INFINITE);
+            folder = temp;
+            return true;
         };
         mode = L"main";
     }

@@ -12,9 +12,10 @@ namespace targetfolder
 bool Choose(HWND owner, const wchar_t* title, UINT flags, wchar_t* folder, int capacity);
 // The path with a backslash at its end; an empty path stays empty.
 std::wstring WithBackslash(const wchar_t* path);
-// True when the folder is the Windows folder, a Program Files folder or ProgramData, or lies inside one (also
-// through a link or a short name): the program runs as administrator, so recovered files from a hostile disk
-// would land among the system's and the programs' own files. A drive's root is none of them.
+// True when the folder is one where recovered files are never written (the engine's IsSystemFolder: Windows, a
+// Program Files folder, ProgramData or a profile's Startup folder, or inside one, also through a link, a short name,
+// a share of this computer or a letter mapped to one): the program runs as administrator, so recovered files from
+// a hostile disk would land among the system's and the programs' own files. A drive's root is none of them.
 bool IsSystemFolder(const wchar_t* folder);
 // When the folder is such a folder: says so in an error box over owner and returns true.
 bool RefuseSystemFolder(HWND owner, const wchar_t* folder);

@@ -16,6 +16,7 @@
 #include "engine/base/Utilities.h"
 #include "FakeElevation.h"
 #include "base/CLanguagesTestFolder.h"
+#include "recovery/CRecoveryTestUtil.h"
 
 namespace
 {
@@ -487,6 +488,30 @@ TEST(CLogSave, SaveWritesTheFileWithoutOpeningItAndTellsWhere)
     ASSERT_EQ(1u, last.size());
     EXPECT_STREQ(L"ERR: two", last[0]);
     ::DeleteFileW(path.c_str());
+}
+
+// Another user of the machine may put a link where the log file goes (the target folder, where the log goes when the
+// temporary folder is on the drive being read, takes new files from any user): the file it leads to keeps its bytes,
+// and the log takes the next free name.
+TEST(CLogSave, ALinkInTheLogFilesPlaceReceivesNothing)
+{
+    TempFolder temp;
+    const std::wstring dir = temp.Path() + L"own\\";
+    CreateDirectoryW(dir.c_str(), 0);
+    const std::wstring victim = temp.Path() + L"victim.txt";
+    WriteFileBytes(victim, "the file a link leads to", 24);
+    ASSERT_TRUE(MakeUnixLink(dir + L"Recovery log file.txt", victim));
+    CSaveSeams seams(dir);
+    CLog log;
+    log.Timestamps = 0;
+    log.Add(L"line");
+    EXPECT_EQ(1, log.SaveAndShow());
+    EXPECT_EQ("the file a link leads to", ReadWholeFile(victim));
+    EXPECT_EQ(dir + L"Recovery log file (2).txt", g_OpenedPath);
+    const wchar_t expected[] = L"line\r\n";
+    EXPECT_EQ(std::string((const char*)expected, (sizeof(expected) / sizeof(wchar_t) - 1) * 2),
+              ReadWholeFile(dir + L"Recovery log file (2).txt"));
+    RemoveLink(dir + L"Recovery log file.txt");
 }
 
 struct StatusArgs

@@ -3,15 +3,18 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TestUtil.h"
 #include "device/CVolumeTestUtil.h"
 #include "recovery/CRecoveryTestUtil.h"
 #include "engine/computer/CImageJob.h"
 #include "engine/base/CLog.h"
 #include "engine/device/CVolume.h"
 #include "engine/base/Messages.h"
+#include "engine/recovery/RecoveryPath.h"
 
 namespace
 {
@@ -164,6 +167,16 @@ void RunJob(CImageJob& job)
     ASSERT_NE(INVALID_HANDLE_VALUE, thread);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+}
+
+// An image of volume into path, its notifications collected in sink.
+void RunJobInto(CImageJob& job, CVolume* volume, const std::wstring& path, NotificationWindow& sink)
+{
+    job.Window = sink.Window;
+    job.Volume = volume;
+    wcscpy(job.Path, path.c_str());
+    RunJob(job);
+    sink.Collect();
 }
 
 TEST(ImageJobTest, TenThousandSectorsGiveAnIdenticalImageInThreeChunks)
@@ -428,6 +441,91 @@ TEST(ImageJobTest, NeverWrittenOntoTheDriveBeingImaged)
     image->Close();
     EXPECT_TRUE(ReadWholeFile(sourcePath) == original);
     delete image;
+}
+
+// The image is made through its folder's handle: a link put in the image file's place receives nothing (the file it
+// leads to keeps its bytes), and a folder of the system's takes no image at all.
+TEST(ImageJobTest, NeitherALinkInTheImagesPlaceNorASystemFolderTakesTheImage)
+{
+    struct Case
+    {
+        const char* What;
+        bool Link;   // else the image's folder is a system folder
+    };
+    const Case cases[] = {{"a link in the image file's place", true}, {"a folder of the system's", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TempFolder temp;
+        const std::wstring folder = temp.Path() + L"images\\", victim = temp.Path() + L"victim.bin";
+        CreateDirectoryW(folder.c_str(), 0);
+        WriteFileBytes(victim, "the file a link leads to", 24);
+        const std::wstring path = folder + L"card.dsk";
+        std::unique_ptr<FakeSystemFolders> system;
+        if (c.Link)
+            ASSERT_TRUE(MakeUnixLink(path, victim));
+        else
+            system.reset(new FakeSystemFolders({temp.Path() + L"images"}));
+        PatternReads reads;
+        CVolume* volume = MakeVolume(100);
+        NotificationWindow sink;
+        CImageJob job;
+        RunJobInto(job, volume, path, sink);
+        EXPECT_EQ(1, sink.Count(WM_IMAGE_ERROR));
+        EXPECT_EQ(0, sink.Count(WM_IMAGE_DONE));
+        EXPECT_EQ("the file a link leads to", ReadWholeFile(victim));
+        if (c.Link)
+            RemoveLink(path);
+        else
+            EXPECT_EQ((LONG)ERROR_ACCESS_DENIED, job.Error);
+        EXPECT_TRUE(ListFolder(folder).empty()) << "no image, and no partial one";
+        volume->Close();
+        delete volume;
+    }
+}
+
+// While an image of a drive is made, the program's own files (the saved log, a crash report) stay off that drive,
+// whichever drive is under analysis.
+namespace OwnFiles
+{
+std::wstring g_Temp;
+bool g_Answered = true;
+BOOL WINAPI WriteAndAsk(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    std::wstring folder;
+    g_Answered = ChooseOwnFilesFolder(g_Temp, folder) && folder == g_Temp;
+    return WriteFile(file, buffer, bytes, written, overlapped);
+}
+}
+
+TEST(ImageJobTest, TheProgramsOwnFilesStayOffTheDriveBeingImaged)
+{
+    TempFolder temp;
+    OwnFiles::g_Temp = temp.Path() + L"temp\\";
+    CreateDirectoryW(OwnFiles::g_Temp.c_str(), 0);
+    FakeDrives drives;
+    drives.Add(OwnFiles::g_Temp.c_str(), L'Q', 9);
+    ScopedComputer computer;
+    PatternReads reads;
+    CVolume* drive = MakeVolume(100);
+    // Opened as the file it is, then known as the logical drive Q: that holds the temporary folder.
+    ASSERT_TRUE(drive->OpenDrive() != 0);
+    drive->Kind = VOL_LOGICAL;
+    drive->DriveLetter = 'Q';
+    BOOL(WINAPI * saved)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = g_pfnImageWriteFile;
+    g_pfnImageWriteFile = OwnFiles::WriteAndAsk;
+    NotificationWindow sink;
+    CImageJob job;
+    RunJobInto(job, drive, temp.Path() + L"card.dsk", sink);
+    g_pfnImageWriteFile = saved;
+    EXPECT_EQ(1, sink.Count(WM_IMAGE_DONE));
+    EXPECT_FALSE(OwnFiles::g_Answered) << "the temporary folder on the drive being imaged is not for the program's files";
+    std::wstring folder;
+    EXPECT_TRUE(ChooseOwnFilesFolder(OwnFiles::g_Temp, folder));
+    EXPECT_EQ(OwnFiles::g_Temp, folder) << "the image has ended";
+    drive->Kind = VOL_IMAGE;
+    drive->Close();
+    delete drive;
 }
 
 } // namespace

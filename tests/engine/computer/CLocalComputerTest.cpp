@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "device/CVolumeTestUtil.h"
+#include "recovery/CRecoveryTestUtil.h"
+#include "TestUtil.h"
 #include "TestHost.h"
 #include "engine/base/IEngineQuestions.h"
 #include "engine/device/CFileSystem.h"
@@ -295,6 +297,9 @@ TEST(CLocalComputerTest, TargetFolderCheck)
     CVolume* c = AddDrive(computer.Get(), VOL_LOGICAL, 1 << 20, 'C');
     // Drive 19: its letter field '0' + 19 reads as 'C'.
     CVolume* physical = AddDrive(computer.Get(), VOL_PHYSICAL, 1 << 20, '0' + 19);
+    // A disk the system numbers: the folders of another disk are known not to be on it.
+    physical->DeviceNumber.DeviceType = FILE_DEVICE_DISK;
+    physical->DeviceNumber.DeviceNumber = 77;
     CVolume* partition = AddDrive(computer.Get(), VOL_FOUND_PARTITION, 1 << 20);
     partition->Parent = physical;
     CVolume* letterOfDisk = AddDrive(computer.Get(), VOL_LOGICAL, 1 << 20, 'K');
@@ -335,6 +340,54 @@ TEST(CLocalComputerTest, TargetFolderCheck)
     computer->CurrentVolume = c;
     EXPECT_EQ(0, computer->CreateTargetFolder(0, 1));
     wcscpy(g_pTestHost->Settings.TargetFolder, saved.c_str());
+}
+
+// The folder's drive is known by what its handle says of its volume, as the recovery itself knows it: a share of this
+// computer or a link into the analysed drive is refused as its letter is. And no folder of the system's is made or
+// taken, whatever spelling leads there.
+TEST(CLocalComputerTest, TheTargetFolderIsKnownByItsVolumeAndIsNeverASystemFolder)
+{
+    ScopedComputer computer;
+    BoxCatcher boxes;
+    TempFolder temp;
+    FakeOpenedVolumes opened;
+    opened.Add(L"Q:\\", 0x51515151, L"\\\\?\\Volume{q}\\");
+    opened.Add(L"\\\\localhost\\Q$\\", 0x51515151, 0);
+    opened.Add((temp.Path() + L"link").c_str(), 0x51515151, L"\\\\?\\Volume{q}\\");
+    CVolume* q = AddDrive(computer.Get(), VOL_LOGICAL, 1 << 20, 'Q');
+    q->SerialNumber = 0x51515151;
+    computer->CurrentVolume = q;
+    FakeSystemFolders system({temp.Path() + L"sys"});
+    ASSERT_EQ(L':', temp.Path()[1]);
+    const std::wstring adminShare = std::wstring(L"\\\\localhost\\") + temp.Path()[0] + L"$" + temp.Path().substr(2);
+    system.MapLetter(L'N', std::wstring(L"\\\\localhost\\") + temp.Path()[0] + L"$");
+    struct Case
+    {
+        std::wstring Folder;
+        const wchar_t* Says;   // the start of the refusal; null: the folder is made
+    };
+    const Case cases[] = {
+        {temp.Path() + L"link\\Recovered", L"The destination folder is on the same drive"},
+        {L"\\\\localhost\\Q$\\Recovered", L"The destination folder is on the same drive"},
+        {temp.Path() + L"sys\\Recovered", L"The folder "},
+        {adminShare + L"sys\\Recovered", L"The folder "},
+        {L"N:" + temp.Path().substr(2) + L"sys\\Recovered", L"The folder "},
+        {temp.Path() + L"elsewhere", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Folder.begin(), c.Folder.end()));
+        BoxCatcher::Texts().clear();
+        EXPECT_EQ(c.Says ? 0 : 1, computer->CreateTargetFolder(c.Folder.c_str(), 0));
+        if (c.Says)
+        {
+            ASSERT_EQ(1u, BoxCatcher::Texts().size());
+            EXPECT_EQ(0u, BoxCatcher::Texts()[0].find(c.Says));
+        }
+        EXPECT_EQ(c.Says == nullptr, GetFileAttributesW(c.Folder.c_str()) != INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((temp.Path() + L"sys").c_str()));
+    computer->CurrentVolume = &computer->ComputerNode;
 }
 
 namespace

@@ -320,6 +320,73 @@ TEST(RecoveryTargetTest, TheProgramsOwnFilesStayOffTheDriveBeingRead)
     wcscpy(g_pTestHost->Settings.TargetFolder, saved);
 }
 
+// A job that reads another drive than the one under analysis (a recovery or a Try to Open copy from a volume picked
+// since): while it runs, the program's own files stay off that drive too, and go back to the temporary folder after.
+namespace OwnFiles
+{
+std::wstring g_Temp;
+bool g_Answered = false;
+std::wstring g_Folder;
+void AskWhileTheJobRuns()
+{
+    g_Answered = ChooseOwnFilesFolder(g_Temp, g_Folder);
+}
+}
+
+TEST(RecoveryTargetTest, TheProgramsOwnFilesStayOffEveryDriveARunningJobReads)
+{
+    TempFolder temp;
+    OwnFiles::g_Temp = temp.Path() + L"temp\\";
+    const std::wstring target = temp.Path() + L"target\\", out = temp.Path() + L"out\\";
+    for (const std::wstring& folder : {OwnFiles::g_Temp, target, out})
+        CreateDirectoryW(folder.c_str(), 0);
+    FakeDrives drives;
+    drives.Add(OwnFiles::g_Temp.c_str(), L'S', 5);
+    drives.Add(target.c_str(), L'T', 6);
+    ScopedComputer computer;
+    ShellSeam shell;
+    MemoryDisk disk;
+    disk.Reset(16 * 1024 * 1024);
+    FakeSectorReads reads;
+    SetLogical(*disk.Volume(), 'S');
+    CFoundItem* file = disk.AddFile(100, 0, L"photo.jpg", 512 * 8, 3000);
+    wchar_t savedTarget[CSettings::TEXT_CHARS], savedTemp[CSettings::TEXT_CHARS];
+    wcscpy(savedTarget, g_pTestHost->Settings.TargetFolder);
+    wcscpy(savedTemp, g_pTestHost->Settings.TempFolder);
+    struct Case
+    {
+        const char* Job;
+        bool TryOpen;
+        std::wstring OwnFilesGoTo;   // the target folder of the settings, off the drive being read
+    };
+    const Case cases[] = {{"recovery", false, out}, {"try to open", true, target}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Job);
+        wcscpy(g_pTestHost->Settings.TargetFolder, c.TryOpen ? target.c_str() : out.c_str());
+        wcscpy(g_pTestHost->Settings.TempFolder, out.c_str());
+        WriteSeams::Reset();
+        WriteSeams::AtFirstWrite = OwnFiles::AskWhileTheJobRuns;
+        OwnFiles::g_Answered = false;
+        OwnFiles::g_Folder.clear();
+        CRecovery recovery;
+        CTryOpenRecovery open;
+        CRecovery& job = c.TryOpen ? open : recovery;
+        job.Files.Add(file);
+        ASSERT_NE(INVALID_HANDLE_VALUE, c.TryOpen ? open.StartAndOpen(disk.Volume()) : recovery.Start(disk.Volume()));
+        job.Wait();
+        WriteSeams::Restore();
+        EXPECT_EQ(1, (int)job.GetResults().size());
+        EXPECT_TRUE(OwnFiles::g_Answered);
+        EXPECT_EQ(c.OwnFilesGoTo, OwnFiles::g_Folder) << "never the temporary folder on the drive being read";
+        std::wstring after;
+        EXPECT_TRUE(ChooseOwnFilesFolder(OwnFiles::g_Temp, after));
+        EXPECT_EQ(OwnFiles::g_Temp, after) << "the job has ended";
+    }
+    wcscpy(g_pTestHost->Settings.TargetFolder, savedTarget);
+    wcscpy(g_pTestHost->Settings.TempFolder, savedTemp);
+}
+
 TEST(RecoveryTargetTest, CheckTargetDriveAsksUntilTheFolderIsElsewhere)
 {
     FakeDrives drives;
@@ -489,9 +556,13 @@ TEST_F(RecoveryJobTest, FailureTableNeverCountsAShortFileAsRecovered)
 
 DWORD g_CreateError = 0;
 
-HANDLE WINAPI FailingCreate(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)
+// Files are made through their folder's handle; folders go through as ever.
+HANDLE FailingCreate(HANDLE folder, const std::wstring& name, bool directory, DWORD disposition, DWORD access,
+                     DWORD share, DWORD attributes, DWORD* error, bool* created)
 {
-    SetLastError(g_CreateError);
+    if (directory)
+        return FolderOpenRelative(folder, name, directory, disposition, access, share, attributes, error, created);
+    *error = g_CreateError;
     return INVALID_HANDLE_VALUE;
 }
 
@@ -546,10 +617,10 @@ TEST_F(RecoveryJobTest, AFailedRecoveryLeavesItsReasonInTheLog)
         WriteSeams::FailError = c.WriteError;
         g_CreateError = c.CreateError;
         if (c.CreateError)
-            g_pfnRecoveryCreateFileW = FailingCreate;
+            g_pfnFolderOpenRelative = FailingCreate;
         size_t before = g_pLog->GetCount();
         EXPECT_EQ(0, local.RecoverFile(item, target.c_str()));
-        g_pfnRecoveryCreateFileW = CreateFileW;
+        g_pfnFolderOpenRelative = FolderOpenRelative;
         fake.FailFrom = fake.FailTo = -1;
 
         std::vector<std::wstring> errors = LogErrorLinesSince(before);
@@ -830,11 +901,14 @@ TEST_F(RecoveryJobTest, CancelStopsAfterTheChunkInHand)
 }
 
 DWORD g_FolderError = 0;
-int FailingFolder(const wchar_t*, DWORD* error)
+// The folders below the target cannot be made; files go through.
+HANDLE FailingFolder(HANDLE folder, const std::wstring& name, bool directory, DWORD disposition, DWORD access,
+                     DWORD share, DWORD attributes, DWORD* error, bool* created)
 {
-    if (error)
-        *error = g_FolderError;
-    return 0;
+    if (!directory)
+        return FolderOpenRelative(folder, name, directory, disposition, access, share, attributes, error, created);
+    *error = g_FolderError;
+    return INVALID_HANDLE_VALUE;
 }
 
 ULONGLONG g_FreeBytes = 0;
@@ -899,12 +973,12 @@ TEST_F(RecoveryJobTest, EveryStopIsToldAsItIsOnTheLastFileToo)
         if (c.FolderError)
         {
             g_FolderError = c.FolderError;
-            g_pfnRecoveryCreateFolderPath = FailingFolder;
+            g_pfnFolderOpenRelative = FailingFolder;
         }
         size_t lines = g_pLog->GetCount();
         ASSERT_NE(INVALID_HANDLE_VALUE, local.Start(disk.Volume()));
         local.Wait();
-        g_pfnRecoveryCreateFolderPath = CreateFolderPath;
+        g_pfnFolderOpenRelative = FolderOpenRelative;
         g_pfnRecoveryGetDiskFreeSpaceExW = GetDiskFreeSpaceExW;
         CRecoveryCounts counts = local.GetCounts();
         EXPECT_EQ(c.Reason, counts.Reason);

@@ -10,6 +10,7 @@
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/found/CFoundItems.h"
 #include "engine/recovery/CRecovery.h"
+#include "engine/recovery/CSystemFolders.h"
 #include "engine/recovery/UserShellOpen.h"
 #include "engine/device/CVolume.h"
 
@@ -48,7 +49,10 @@ void RemoveTree(const std::wstring& folder)
             std::wstring name = data.cFileName;
             if (name == L"." || name == L"..")
                 continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            // A link goes as itself: what it leads to is not the test's to delete.
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                RemoveLink(base + name);
+            else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(base + name);
             else
                 DeleteFileW((ext + name).c_str());
@@ -284,6 +288,7 @@ DWORD WriteSeams::FailError = 0;
 bool WriteSeams::Discard = false;
 int64_t WriteSeams::BytesWritten = 0;
 CRecovery* WriteSeams::CancelJob = 0;
+void (*WriteSeams::AtFirstWrite)() = 0;
 int WriteSeams::Calls = 0;
 
 void WriteSeams::Reset()
@@ -294,6 +299,7 @@ void WriteSeams::Reset()
     Discard = false;
     BytesWritten = 0;
     CancelJob = 0;
+    AtFirstWrite = 0;
     Calls = 0;
     g_pfnRecoveryWriteFile = Write;
 }
@@ -307,6 +313,8 @@ void WriteSeams::Restore()
 BOOL WINAPI WriteSeams::Write(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped)
 {
     Calls++;
+    if (Calls == 1 && AtFirstWrite)
+        AtFirstWrite();
     if (CancelJob)
     {
         CancelJob->Cancel();
@@ -481,6 +489,81 @@ bool FakeReparsePoints::Query(const wchar_t* path)
         if (_wcsicmp(p.c_str(), g_fakeLinks[i].c_str()) == 0)
             return true;
     return false;
+}
+
+namespace
+{
+std::vector<std::wstring> g_fakeSystemFolders;
+std::map<wchar_t, std::wstring> g_fakeMappedLetters;
+std::map<std::wstring, std::wstring> g_fakeShares;
+}
+
+FakeSystemFolders::FakeSystemFolders(const std::vector<std::wstring>& folders)
+    : m_savedFolders(g_pfnSystemFolderPaths), m_savedLetter(g_pfnMappedLetterShare), m_savedShare(g_pfnLocalSharePath)
+{
+    g_fakeSystemFolders = folders;
+    g_fakeMappedLetters.clear();
+    g_fakeShares.clear();
+    g_pfnSystemFolderPaths = Folders;
+    g_pfnMappedLetterShare = Letter;
+    g_pfnLocalSharePath = Share;
+}
+
+FakeSystemFolders::~FakeSystemFolders()
+{
+    g_pfnSystemFolderPaths = m_savedFolders;
+    g_pfnMappedLetterShare = m_savedLetter;
+    g_pfnLocalSharePath = m_savedShare;
+    g_fakeSystemFolders.clear();
+    g_fakeMappedLetters.clear();
+    g_fakeShares.clear();
+}
+
+void FakeSystemFolders::MapLetter(wchar_t letter, const std::wstring& share)
+{
+    g_fakeMappedLetters[letter] = share;
+}
+
+void FakeSystemFolders::AddShare(const std::wstring& share, const std::wstring& folder)
+{
+    g_fakeShares[share] = folder;
+}
+
+std::vector<std::wstring> FakeSystemFolders::Folders()
+{
+    return g_fakeSystemFolders;
+}
+
+bool FakeSystemFolders::Letter(wchar_t letter, std::wstring& share)
+{
+    std::map<wchar_t, std::wstring>::const_iterator found = g_fakeMappedLetters.find(letter);
+    if (found == g_fakeMappedLetters.end())
+        return false;
+    share = found->second;
+    return true;
+}
+
+bool FakeSystemFolders::Share(const std::wstring& share, std::wstring& folder)
+{
+    for (std::map<std::wstring, std::wstring>::const_iterator i = g_fakeShares.begin(); i != g_fakeShares.end(); ++i)
+        if (_wcsicmp(i->first.c_str(), share.c_str()) == 0)
+        {
+            folder = i->second;
+            return true;
+        }
+    return false;
+}
+
+void RemoveLink(const std::wstring& link)
+{
+    std::wstring at = link;
+    while (at.size() > 3 && at.back() == L'\\')
+        at.pop_back();
+    std::wstring unixPath = UnixPathOf(at);
+    if (!unixPath.empty())
+        RunUnix(L"/bin/rm", L"-f \"" + unixPath + L"\"");
+    for (int i = 0; i < 100 && GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
+        Sleep(50);
 }
 
 // --- questions -----------------------------------------------------------------------------------

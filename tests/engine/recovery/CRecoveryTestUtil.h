@@ -86,6 +86,7 @@ struct WriteSeams
     static bool Discard;           // count the bytes only
     static int64_t BytesWritten;
     static CRecovery* CancelJob;   // cancelled at the first write
+    static void (*AtFirstWrite)(); // called at the first write (the job is running then)
     static int Calls;
     static void Reset();           // installs the seam with pass-through behaviour
     static void Restore();
@@ -133,6 +134,30 @@ private:
     static bool Query(const wchar_t* path);
     bool (*m_saved)(const wchar_t*);
 };
+
+// The system folders the rule guards, pointed at folders of the test's own; mapped letters and shares of this
+// computer as a network would have them.
+class FakeSystemFolders
+{
+public:
+    explicit FakeSystemFolders(const std::vector<std::wstring>& folders);
+    ~FakeSystemFolders();
+    // Letter (upper case) mapped to share ("\\localhost\C$").
+    void MapLetter(wchar_t letter, const std::wstring& share);
+    // A share of this computer ("docs") and the folder it stands for.
+    void AddShare(const std::wstring& share, const std::wstring& folder);
+
+private:
+    static std::vector<std::wstring> Folders();
+    static bool Letter(wchar_t letter, std::wstring& share);
+    static bool Share(const std::wstring& share, std::wstring& folder);
+    std::vector<std::wstring> (*m_savedFolders)();
+    bool (*m_savedLetter)(wchar_t, std::wstring&);
+    bool (*m_savedShare)(const std::wstring&, std::wstring&);
+};
+
+// Removes a link that MakeUnixLink made, as itself (under Wine a Windows delete through it reaches what it leads to).
+void RemoveLink(const std::wstring& link);
 
 // Answers in code; records what was asked and on which thread.
 class ScriptedQuestions : public IRecoveryQuestions

@@ -9,6 +9,7 @@
 #include "engine/base/Messages.h"
 #include "engine/fs/CFoundItemReader.h"
 #include "engine/recovery/CRecovery.h"
+#include "engine/recovery/CSystemFolders.h"
 #include "engine/recovery/CTryOpenRecovery.h"
 #include "FakeElevation.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -100,7 +101,24 @@ TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveTha
         {"inside ProgramData, small letters", L"c:\\programdata\\x\\", false,
          L"The folder c:\\programdata\\x\\ belongs to Windows"},
         {"a drive's root", L"Z:\\", true, nullptr},
+        {"Windows through this computer's share", L"\\\\localhost\\C$\\Windows\\Recovered", false,
+         L"The folder \\\\localhost\\C$\\Windows\\Recovered belongs to Windows"},
+        {"Program Files by this computer's address", L"\\\\127.0.0.1\\c$\\Program Files", false,
+         L"The folder \\\\127.0.0.1\\c$\\Program Files belongs to Windows"},
+        {"Windows through a letter mapped to that share", L"X:\\Windows\\Recovered", false,
+         L"The folder X:\\Windows\\Recovered belongs to Windows"},
     };
+    // The platform the tests run on maps no letter to a share: X: stands for one mapped to this computer's C$.
+    struct Mapped
+    {
+        static bool Share(wchar_t letter, std::wstring& share)
+        {
+            share = L"\\\\localhost\\C$";
+            return letter == L'X';
+        }
+    };
+    bool (*savedMapped)(wchar_t, std::wstring&) = g_pfnMappedLetterShare;
+    g_pfnMappedLetterShare = Mapped::Share;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.What);
@@ -145,6 +163,7 @@ TEST_F(CRecoveryDialogTest, TheRecoverDialogTakesOnlyATargetOffTheSourceDriveTha
                       ::GetFileAttributesW(c.Folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
         }
     }
+    g_pfnMappedLetterShare = savedMapped;
 }
 
 TEST_F(CRecoveryDialogTest, TheRecoverDialogShowsTheSettingsAndCancelStoresNothing)
