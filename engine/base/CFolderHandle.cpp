@@ -192,6 +192,34 @@ bool FinalPathOf(HANDLE handle, std::wstring& path)
     return false;
 }
 
+bool VolumeNameOf(HANDLE handle, std::wstring& name)
+{
+    name.clear();
+    typedef NTSTATUS(NTAPI * QueryProc)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    static QueryProc query =
+        (QueryProc)(void (*)(void))::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    // FileNameInformation: the path from the volume's root, as long as the file system allows.
+    const ULONG kNameInformation = 9;
+    std::vector<uint8_t> buffer(sizeof(ULONG) + (kLongestPath + 1) * sizeof(wchar_t));
+    IO_STATUS_BLOCK io;
+    memset(&io, 0, sizeof(io));
+    if (!query || query(handle, &io, &buffer[0], (ULONG)buffer.size(), kNameInformation) < 0)
+        return false;
+    ULONG bytes = 0;
+    memcpy(&bytes, &buffer[0], sizeof(bytes));
+    if (bytes == 0 || bytes % sizeof(wchar_t) != 0 || bytes > buffer.size() - sizeof(ULONG))
+        return false;
+    name.assign(reinterpret_cast<const wchar_t*>(&buffer[sizeof(ULONG)]), bytes / sizeof(wchar_t));
+    return true;
+}
+
+bool SameVolume(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber;
+}
+
 bool DeleteByHandle(HANDLE handle)
 {
     FILE_DISPOSITION_INFO disposition;
@@ -288,8 +316,25 @@ bool CFolderHandle::IsOwnEntry(HANDLE handle, const std::wstring& name, std::wst
     if (HandleIsLink(handle))
         return false;
     std::wstring path;
-    if (!FinalPathOf(handle, path) || !EqualNoCase(path, ChildPath(name)))
-        return false;
+    if (FinalPathOf(handle, path))
+    {
+        if (!EqualNoCase(path, ChildPath(name)))
+            return false;
+    }
+    else
+    {
+        // Some systems cannot give the final path of a long one (Wine answers ERROR_MORE_DATA beyond MAX_PATH
+        // whatever the buffer), though they still name the entry within its volume: the same volume and that name
+        // prove the same entry, and its final path is then the folder's with the name after it.
+        std::wstring entryName, folderName;
+        if (!VolumeNameOf(handle, entryName) || !VolumeNameOf(m_handle, folderName) || !SameVolume(handle, m_handle))
+            return false;
+        if (folderName.empty() || folderName.back() != L'\\')
+            folderName += L'\\';
+        if (!EqualNoCase(entryName, folderName + name))
+            return false;
+        path = ChildPath(name);
+    }
     if (final)
         final->swap(path);
     return true;

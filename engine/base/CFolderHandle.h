@@ -39,6 +39,11 @@ HANDLE FolderOpenRelative(HANDLE folder, const std::wstring& name, bool director
 // The path the file system gives an open handle ("\\?\C:\a\b", "\\?\UNC\server\share\a" or, for a volume without
 // a letter, "\\?\Volume{...}\a"), without a trailing backslash. False when it cannot say.
 bool FinalPathOf(HANDLE handle, std::wstring& path);
+// The entry's path from the root of its volume ("\a\b"), as the file system names the open handle. False when it
+// cannot say.
+bool VolumeNameOf(HANDLE handle, std::wstring& name);
+// True when both handles lie on the one volume (by its serial number).
+bool SameVolume(HANDLE a, HANDLE b);
 // Deletes the very file (or empty folder) the handle is open on, whatever path now leads to it; the handle needs
 // DELETE access.
 bool DeleteByHandle(HANDLE handle);

@@ -788,7 +788,7 @@ TEST(ImageJobTest, APartialImageIsNeverDeletedWhateverItsNameMeets)
         sink.Collect();
         EXPECT_EQ(0, job.Complete);
         std::wstring kept = job.PartialPath;
-        ASSERT_FALSE(kept.empty());
+        ASSERT_FALSE(kept.empty()) << "error " << job.Error;
         EXPECT_TRUE(ReadWholeFile(kept) == PatternBytes(0, 4096 * 512)) << "the sectors copied, kept";
         if (c.Refused)
         {

@@ -339,6 +339,54 @@ TEST(RecoveryLinksTest, AFolderSwappedForALinkAfterItsFirstFileReceivesNothingMo
     }
 }
 
+// A folder tree deeper than MAX_PATH below the target is recovered as any other: the check of each folder and file
+// by its handle does not depend on the system giving a final path that long (Wine cannot, beyond MAX_PATH), and a
+// link swapped in down there still receives nothing.
+TEST(RecoveryLinksTest, AFolderPathLongerThanMaxPathIsRecoveredAndStillKeptFromLinks)
+{
+    const std::wstring part(60, L'd');
+    const std::wstring deep = part + L"1\\" + part + L"2\\" + part + L"3\\" + part + L"4";
+    {
+        SCOPED_TRACE("recovered whole");
+        CLinkScene scene(L"target");
+        ASSERT_GT(scene.Folder.size() + deep.size(), (size_t)MAX_PATH);
+        std::vector<CRecoveryResult> results = RecoverFilesTo(scene.Folder, {{deep, L"photo.jpg"}, {deep, L"b.jpg"}});
+        ASSERT_EQ(2u, results.size());
+        for (const CRecoveryResult& r : results)
+        {
+            EXPECT_EQ(RECOVERY_DONE, r.Outcome) << Narrow(r.Name);
+            EXPECT_EQ(scene.Folder + deep + L"\\" + r.Name, r.Path);
+            EXPECT_EQ(r.Expected, r.Written);
+        }
+    }
+    {
+        SCOPED_TRACE("a link swapped in below a long path");
+        CLinkScene scene(L"target");
+        const std::wstring& target = scene.Folder;
+        WriteSeams::Reset();
+        SwappingRecovery job;
+        job.Swap = target + deep;
+        job.Victim = scene.Victim;
+        job.RealLink = true;
+        int64_t nextId = 100;
+        int64_t folder = AddFolderPath(scene.Disk, nextId, deep);
+        job.Files.Add(scene.Disk.AddFile(nextId++, folder, L"first.jpg", 512 * 16, 3000));
+        job.Files.Add(scene.Disk.AddFile(nextId++, folder, L"second.jpg", 512 * 40, 5000));
+        ScopedTarget scoped(target);
+        ASSERT_NE(INVALID_HANDLE_VALUE, job.Start(scene.Disk.Volume()));
+        job.Wait();
+        WriteSeams::Restore();
+        ASSERT_TRUE(job.Made) << "the link was made";
+        std::vector<CRecoveryResult> results = job.GetResults();
+        ASSERT_EQ(2u, results.size());
+        EXPECT_EQ(RECOVERY_DONE, results[0].Outcome);
+        EXPECT_EQ(RECOVERY_DONE, results[1].Outcome);
+        EXPECT_TRUE(ListFolder(scene.Victim).empty()) << "nothing went through the link";
+        EXPECT_EQ(target + deep.substr(0, deep.rfind(L'\\') + 1) + part + L"4 (2)\\second.jpg", results[1].Path);
+        RemoveLink(target + deep);
+    }
+}
+
 // --- Try to Open ---------------------------------------------------------------------------------------------------
 
 class DeleteYes : public IEngineQuestions
