@@ -59,6 +59,24 @@ static bool AttributesReachTheirEnd(const CMftRecord& record)
     return at + 4 <= size && Get32(&record.Buffer[at]) == NTFS_ATTR_END;
 }
 
+// The analysis's stop flag while this thread walks a file system (null otherwise). The walk's reads hear it, so a
+// stop inside a scratch of slow reads is heard within a read; the reads of a recovery or a viewer, on other threads
+// and long after the walk, are never cut by it (a job's own chunk scope stops those).
+static thread_local volatile LONG* t_walkKeepGoing = 0;
+
+namespace
+{
+class CWalkStop
+{
+public:
+    explicit CWalkStop(volatile LONG* keepGoing) : m_saved(t_walkKeepGoing) { t_walkKeepGoing = keepGoing; }
+    ~CWalkStop() { t_walkKeepGoing = m_saved; }
+
+private:
+    volatile LONG* m_saved;
+};
+} // namespace
+
 static bool IsPowerOfTwo(uint64_t v)
 {
     return v != 0 && (v & (v - 1)) == 0;
@@ -159,8 +177,10 @@ bool CFileSystem_NTFS::ReadVolumeSectors(int64_t sector, uint32_t count, uint8_t
         return false;
     // The file reads of a recovery come after the analysis: no running flag may cut them. The job's chunk
     // (the thread's CReadScope) gives them its budget and its stop, whatever piece of a record or a run they read.
+    // The walk's own reads hear the analysis's stop.
     CUnreadableSectors bad;
-    uint32_t got = Volume->ReadSectorsSplit(buffer, sector, count, &bad);
+    CSplitReadOptions walk = {0, t_walkKeepGoing, false};
+    uint32_t got = Volume->ReadSectorsSplit(buffer, sector, count, &bad, t_walkKeepGoing ? &walk : 0);
     if (unreadable)
         unreadable->Add(bad);
     return got == count * (uint32_t)VOL_SECTOR_SIZE;
@@ -398,6 +418,9 @@ int CFileSystem_NTFS::Load()
         return 0;
     delete WalkRecord;
     WalkRecord = 0;
+    // Only a walk that the analysis runs (its flag up as it begins) is stopped by it.
+    volatile LONG* running = HostScanRunning();
+    CWalkStop stop(running && *running ? running : 0);
     Volume->OpenDrive();
     Volume->Analyse_Boot();
 

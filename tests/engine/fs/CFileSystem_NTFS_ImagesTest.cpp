@@ -509,3 +509,60 @@ TEST(CFileSystem_NTFSImages, AnUnreadableSectorCostsOnlyTheRecordOrTheBytesItHol
         EXPECT_TRUE(unreadable.Overlaps(badSector, 1));
     }
 }
+
+namespace
+{
+
+DWORD WINAPI AnalyseOnThread(LPVOID parameter)
+{
+    static_cast<CVolume*>(parameter)->AnalyseFileSystem();
+    return 0;
+}
+
+} // namespace
+
+// A stop of the analysis inside a stretch of the MFT whose every read takes its time to fail ends the walk at once:
+// the read in hand when it came, and no read after it. Each piece of the walk's reads would otherwise spend its whole
+// budget on the scratch first, and a Stop would wait for minutes on a dying disk.
+TEST(CFileSystem_NTFSImages, AStopInsideAScratchOfSlowReadsEndsTheWalkAtOnce)
+{
+    std::wstring path = FixturePath(L"ntfs_images/ntfs_c4096.img");
+    REQUIRE_FIXTURE(path);
+    int64_t scratchStart = -1, scratchSectors = 0;
+    {
+        NtfsTestVolume clean(path);
+        ASSERT_TRUE(clean.Open());
+        clean.Load();
+        ASSERT_GT(clean.Fs->RecordCount, 80);
+        scratchStart = clean.Fs->RecordOffset(64) / 512;
+        scratchSectors = (clean.Fs->RecordCount - 64) * clean.Fs->RecordSize / 512;
+    }
+    ASSERT_GT(scratchStart, 0);
+    ScopedRetries retries(0);
+    FaultyReads faults;
+    faults.BadError = ERROR_NOT_READY;
+    faults.FailMs = 30;
+    faults.Fail(scratchStart, scratchSectors);
+
+    CVolume volume;
+    volume.Kind = VOL_IMAGE;
+    volume.DriveType = 7;
+    wcsncpy(volume.DevicePath, path.c_str(), VOL_PATH_LENGTH - 1);
+    ASSERT_TRUE(volume.OpenDrive() != 0);
+    volume.FoundItems->SetSink(IgnoreChange, 0);
+    volume.Analyse_Boot();
+    LONG running = g_pTestHost->ScanRunning;
+    HANDLE thread = CreateThread(0, 0, AnalyseOnThread, &volume, 0, 0);
+    ASSERT_TRUE(thread != 0);
+    for (int i = 0; i < 3000 && faults.Faulted < 3; i++)
+        Sleep(10);
+    EXPECT_GE(faults.Faulted, 3);
+    SetHostScanRunning(0);
+    LONG atStop = faults.Reads;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 120000)) << "the walk went on reading";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_LE(faults.Reads - atStop, 1);
+    g_pTestHost->ScanRunning = running;
+    volume.Close();
+}
