@@ -150,5 +150,7 @@
 #define IDS_TRY_OPEN_REFUSED_TYPE 686      /* the copy's path */
 #define IDS_TRY_OPEN_NO_USER_SHELL 687     /* the copy's path, the shell's failure code */
 #define IDS_LOG_ZONE_MARK_FAILED 688       /* the copy's path, system error */
+// The start: a setup or an uninstaller of the program is running.
+#define IDS_SETUP_RUNNING 690
 
 #endif
