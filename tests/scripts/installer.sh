@@ -71,14 +71,28 @@ status=0
 fail() { echo "FAIL $*"; status=1; }
 ok() { echo "ok   $*"; }
 
-# win PREFIX COMMAND...: runs a Windows program in the prefix, waits for every process it started (an
-# uninstaller goes on in a copy of itself) and gives its exit code.
+# run_in PREFIX COMMAND...: runs a Windows program in the prefix and gives its exit code; one that has not ended
+# within five minutes (a window nobody answers) is ended.
+run_in() { local prefix="$1"; shift; WINEPREFIX="$prefix" timeout -s KILL 300 wine "$@" >>"$work/wine.log" 2>&1; }
+# win PREFIX COMMAND...: the same, and waits for every process it started (an uninstaller goes on in a copy of
+# itself), again for five minutes at the most.
 win() {
   local prefix="$1"; shift
   local code=0
-  WINEPREFIX="$prefix" wine "$@" >>"$work/wine.log" 2>&1 || code=$?
-  WINEPREFIX="$prefix" wineserver -w
+  run_in "$prefix" "$@" || code=$?
+  settle "$prefix"
   return $code
+}
+# settle PREFIX: waits for every process of the prefix, for five minutes at the most.
+settle() {
+  WINEPREFIX="$1" timeout 300 wineserver -w || { fail "a process of the prefix never ended"; WINEPREFIX="$1" wineserver -k; }
+}
+# ended PID: the exit code of a program the row started in the background; one that has not ended within five
+# minutes is ended.
+ended() {
+  for _ in $(seq 1 3000); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null && fail "a program the row started in the background never ended"
+  wait "$1"
 }
 # key_exists PREFIX KEY
 key_exists() { WINEPREFIX="$1" wine reg query "$2" >/dev/null 2>&1; }
@@ -89,7 +103,7 @@ reg_value() {
 # export_signatures PREFIX FILE
 export_signatures() {
   WINEPREFIX="$1" wine reg export 'HKCU\Software\Vantrell\Media\1.0\Signatures' "Z:${2//\//\\}" /y >/dev/null 2>&1
-  WINEPREFIX="$1" wineserver -w
+  settle "$1"
 }
 silent_log() { find "$1/drive_c/users" -name 'Media Vantrell setup.log' -exec iconv -f UTF-16LE -t UTF-8 {} \; 2>/dev/null | tr -d '\r'; }
 # new_log PREFIX: the next run's lines are the log's only ones.
@@ -424,8 +438,8 @@ row_other_programs_folder() {
   local pid=$!
   WINEPREFIX="$p" wine "$probe" click "Installer Language=OK" "Welcome to=Next >" "Choose Install Location=Install" \
     'already holds a file named=OK' "Choose Install Location=Cancel" "Are you sure=Yes" > "$p.probe" 2>&1 ||
-    { fail "a folder with another program's files, in a window:"; sed 's/^/  /' "$p.probe"; }
-  code=0; wait $pid || code=$?
+    { fail "a folder with another program's files, in a window:"; sed 's/^/  /' "$p.probe"; kill -9 $pid; }
+  code=0; ended $pid || code=$?
   [ "$code" = 1 ] || fail "a folder with another program's files, cancelled in a window: exit code $code, not 1"
   (cd "$p/drive_c" && find Tools Notes -type f -exec sha256sum {} + | sort) | cmp -s - "$p.before" ||
     fail "a folder with another program's files, in a window: they changed"
@@ -434,9 +448,9 @@ row_other_programs_folder() {
   pid=$!
   WINEPREFIX="$p" wine "$probe" click "Installer Language=OK" "Welcome to=Next >" "Choose Install Location=Install" \
     'The folder C:\Notes already holds other files=Yes' "Completing=Run Media Vantrell" "Completing=Finish" > "$p.probe" 2>&1 ||
-    { fail "a folder with the user's files, in a window:"; sed 's/^/  /' "$p.probe"; }
-  code=0; wait $pid || code=$?
-  WINEPREFIX="$p" wineserver -w
+    { fail "a folder with the user's files, in a window:"; sed 's/^/  /' "$p.probe"; kill -9 $pid; }
+  code=0; ended $pid || code=$?
+  settle "$p"
   [ "$code" = 0 ] || fail "a folder with the user's files, accepted in a window: exit code $code, not 0"
   mkdir -p "$p.user" && cp "$p/drive_c/Notes/notes.txt" "$p.user/"
   expect_installed "a folder with the user's files, accepted in a window" "$p" "drive_c/Notes" 'C:\Notes' "$build/package/program" "$version" "$p.user"
@@ -551,7 +565,7 @@ PY
 [ "$status" = "$before" ] && ok "silent install: files, list, shortcuts, entry, its size and version $version as they should be"
 # The installation as it is now, for the rows below that each start from it in a prefix of their own.
 new_log "$p"
-WINEPREFIX="$p" wineserver -w
+settle "$p"
 mv "$p" "$work/installed"
 
 # --- rows from the installation ------------------------------------------------------------------------------
@@ -565,7 +579,7 @@ row_reinstall() {
   # (A change that keeps the format searched: the wizard run below needs every picture format.)
   WINEPREFIX="$p" wine reg add "$sig\\00030" /v Description /d "My JPEG pictures" /f >/dev/null 2>&1
   WINEPREFIX="$p" wine reg delete "$sig\\00031" /f >/dev/null 2>&1
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   local size_before; size_before=$(reg_value "$p" "$uninstall_key" EstimatedSize)
   # A drive image saved into the program folder is the user's, not part of the program's size.
   cp "$fixtures/installer_image/fat16_pictures.img" "$installed/drive image.img"
@@ -670,7 +684,7 @@ row_program_running() {
   refused() {
     local what="$1" wanted="$2" want_code="$3" before=$status code=0 message; shift 3
     new_log "$p"
-    WINEPREFIX="$p" wine "$@" >>"$work/wine.log" 2>&1 || code=$?
+    run_in "$p" "$@" || code=$?
     message=$(silent_log "$p" | tail -1)
     [ "$code" = "$want_code" ] || fail "$what while the program runs: exit code $code, not $want_code"
     case "$message" in *"$wanted"*) ;; *) fail "$what while the program runs: message '$message'" ;; esac
@@ -694,15 +708,16 @@ row_program_running() {
     (WINEPREFIX="$p" exec wine "$setup" >>"$work/wine.log" 2>&1) &
     local pid=$! code=0
     WINEPREFIX="$p" wine "$probe" click "Welcome to=Next >" "Choose Install Location=Install" \
-      "choose Retry to go on with the setup=Cancel" > "$p.probe" 2>&1 || { fail "the setup's question while the program runs:"; sed 's/^/  /' "$p.probe"; }
-    wait $pid || code=$?
+      "choose Retry to go on with the setup=Cancel" > "$p.probe" 2>&1 ||
+      { fail "the setup's question while the program runs:"; sed 's/^/  /' "$p.probe"; kill -9 $pid; }
+    ended $pid || code=$?
     [ "$code" = 1 ] || fail "a setup cancelled while the program runs: exit code $code, not 1"
     logged "a setup cancelled while the program runs" "$p" "cannot go on while Media Vantrell is running"
     installation_state "$p" "$p.after"
     same_installation "a setup cancelled while the program runs" "$p.before" "$p.after"
   fi
   WINEPREFIX="$p" wineserver -k 2>/dev/null
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   if E2E_PREFIX="$p" E2E_INSTALLED="$installed_below" E2E_OUT_DIR="$p.recovered" \
      bash "$src/tests/scripts/wizard_end_to_end.sh" "$build" "$src" "$build/screens" installer_image/fat16_pictures.img; then
     ok "the installation a setup refused to replace still recovers the picture image through its wizard"
@@ -721,13 +736,13 @@ row_file_held_open() {
   WINEPREFIX="$p" wine reg add "$sig\\00030" /v Description /d "My JPEG pictures" /f >/dev/null 2>&1
   WINEPREFIX="$p" wine reg delete "$sig\\00031" /f >/dev/null 2>&1
   WINEPREFIX="$p" wine reg delete "$sig\\00032" /va /f >/dev/null 2>&1
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   installation_state "$p" "$p.before"
   hold_help_file "$p"
-  local code=0; WINEPREFIX="$p" wine "$setup" /S >>"$work/wine.log" 2>&1 || code=$?
+  local code=0; run_in "$p" "$setup" /S || code=$?
   local message; message=$(silent_log "$p")
   WINEPREFIX="$p" wineserver -k 2>/dev/null
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   [ "$code" = 2 ] || fail "a reinstall over a file held open: exit code $code, not 2"
   case "$message" in *"cannot write the program's files"*"Nothing was installed."*) ;; *) fail "a reinstall over a file held open: message '$message'" ;; esac
   dated_log "a reinstall over a file held open" "$p"
@@ -768,12 +783,12 @@ row_restore_fails() {
   local p; p=$(prefix_of restore "$work/installed")
   # A value of the entry's of another type than the setup writes comes back with its own.
   WINEPREFIX="$p" wine reg add "$uninstall_key" /v DisplayIcon /t REG_EXPAND_SZ /d '%ProgramFiles%\Media Vantrell\MediaVantrell.exe' /f >/dev/null 2>&1
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   installation_state "$p" "$p.before"
   on_test_drive "$p" '{"fail_write": ["Installed files.txt.new"], "fail_rename": [["setup/files/Vantrell.chm", "Vantrell.chm"]]}' ||
     { status=1; return; }
   hold_marks "$p" InstallerCheckSession
-  local code=0; WINEPREFIX="$p" wine "$next_setup" /S >>"$work/wine.log" 2>&1 || code=$?
+  local code=0; run_in "$p" "$next_setup" /S || code=$?
   [ "$code" = 3 ] || fail "a setup whose undoing fails: exit code $code, not 3"
   logged "a setup whose undoing fails" "$p" "$installed_win\\Vantrell.chm could not be put back: the earlier copy is $installed_win\\$kept_name\\files\\Vantrell.chm"
   logged "a setup whose undoing fails" "$p" "Windows puts them back when it restarts"
@@ -787,17 +802,17 @@ row_restore_fails() {
   # Another setup before the restart changes nothing.
   installation_state "$p" "$p.waiting"
   new_log "$p"
-  code=0; WINEPREFIX="$p" wine "$setup" /S >>"$work/wine.log" 2>&1 || code=$?
+  code=0; run_in "$p" "$setup" /S || code=$?
   [ "$code" = 3 ] || fail "a setup before Windows' restart: exit code $code, not 3"
   logged "a setup before Windows' restart" "$p" "Windows has yet to finish undoing an earlier setup"
   installation_state "$p" "$p.after"
   same_installation "a setup before Windows' restart" "$p.waiting" "$p.after"
   kill $holder; wait $holder 2>/dev/null
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   # The restart finishes it: the earlier installation exactly as it was, with the record of the run still there
   # for the next setup, which then clears it and installs.
-  WINEPREFIX="$p" wineboot -r >/dev/null 2>&1
-  WINEPREFIX="$p" wineserver -w
+  WINEPREFIX="$p" timeout 300 wineboot -r >/dev/null 2>&1
+  settle "$p"
   installation_state "$p" "$p.after"
   diff "$p.before" "$p.after" > "$p.after.diff" || { fail "a setup whose undoing failed, after the restart:"; sed 's/^/  /' "$p.after.diff" | head -20; }
   cmp -s "$p.before.reg" "$p.after.reg" || fail "a setup whose undoing failed, after the restart: the records changed"
@@ -824,12 +839,12 @@ kill_setup_halfway() {
   local program=$! code=0
   WINEPREFIX="$p" wine "$probe" click "The setup is running=OK" > "$p.probe" 2>&1 ||
     { fail "the program started during a setup did not say so:"; sed 's/^/  /' "$p.probe"; kill -9 $program; }
-  wait $program || code=$?
+  ended $program || code=$?
   [ "$code" = 0 ] || fail "the program started during a setup ended with $code"
   kill -9 $pid
   echo '{}' > "$p.rules"
-  wait $pid
-  WINEPREFIX="$p" wineserver -w
+  ended $pid
+  settle "$p"
   off_test_drive "$p"
   entry_whole "a setup killed halfway" "$p"
   key_exists "$p" "$journal_key" || fail "a setup killed halfway left no record of its run"
@@ -891,9 +906,9 @@ row_program_starts_meanwhile() {
   wait_for_file "$p.rules.waiting" || fail "the setup never set the uninstaller aside"
   hold_marks "$p" MediaVantrellRunning
   echo '{}' > "$p.rules"
-  local code=0; wait $pid || code=$?
+  local code=0; ended $pid || code=$?
   kill $holder; wait $holder 2>/dev/null
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   [ "$code" = 2 ] || fail "a setup while a program started meanwhile: exit code $code, not 2"
   logged "a setup while a program started meanwhile" "$p" "cannot go on while Media Vantrell is running"
   installation_state "$p" "$p.after"
@@ -941,9 +956,9 @@ row_window_another_folder() {
   WINEPREFIX="$p" wine "$probe" click "Welcome to=Next >" "Choose Install Location=Install" \
     "Media Vantrell is installed in $installed_win. Setup installs it in C:\\Elsewhere=Yes" \
     "Completing=Run Media Vantrell" "Completing=Finish" > "$p.probe" 2>&1 ||
-    { fail "an install into another folder in a window:"; sed 's/^/  /' "$p.probe"; }
-  wait $pid || code=$?
-  WINEPREFIX="$p" wineserver -w
+    { fail "an install into another folder in a window:"; sed 's/^/  /' "$p.probe"; kill -9 $pid; }
+  ended $pid || code=$?
+  settle "$p"
   [ "$code" = 0 ] || fail "an install into another folder in a window: exit code $code, not 0"
   logged "an install into another folder in a window" "$p" "The earlier installation in $installed_win is removed."
   dated_log "an install into another folder in a window" "$p"
@@ -962,7 +977,7 @@ row_uninstall_file_held() {
   printf 'a file the user recovered into the program folder\n' > "$installed/Recovered here/note.txt"
   installation_state "$p" "$p.before"
   hold_help_file "$p"
-  local code=0; WINEPREFIX="$p" wine "$probe" quiet-uninstall >>"$work/wine.log" 2>&1 || code=$?
+  local code=0; run_in "$p" "$probe" quiet-uninstall || code=$?
   [ "$code" = 3 ] || fail "an uninstall with a file held open: exit code $code, not 3"
   logged "an uninstall with a file held open" "$p" "$held could not be removed"
   logged "an uninstall with a file held open" "$p" "Media Vantrell could not be removed whole"
@@ -977,7 +992,7 @@ row_uninstall_file_held() {
     fail "an uninstall with a file held open: the list does not name just the file left"
   [ -f "$installed/Recovered here/note.txt" ] || fail "an uninstall with a file held open removed the user's file"
   WINEPREFIX="$p" wineserver -k 2>/dev/null
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   new_log "$p"
   code=0; win "$p" "$probe" quiet-uninstall || code=$?
   [ "$code" = 0 ] || fail "the uninstall once the file is closed: exit code $code, not 0"
@@ -993,15 +1008,15 @@ row_another_setup_runs() {
   local p; p=$(prefix_of another-setup "$work/installed")
   installation_state "$p" "$p.before"
   hold_marks "$p" MediaVantrellSetupRunning
-  local code=0; WINEPREFIX="$p" wine "$next_setup" /S >>"$work/wine.log" 2>&1 || code=$?
+  local code=0; run_in "$p" "$next_setup" /S || code=$?
   [ "$code" = 2 ] || fail "a setup while another runs: exit code $code, not 2"
   logged "a setup while another runs" "$p" "Another setup or uninstaller of Media Vantrell is running"
   new_log "$p"
-  code=0; WINEPREFIX="$p" wine "$probe" quiet-uninstall >>"$work/wine.log" 2>&1 || code=$?
+  code=0; run_in "$p" "$probe" quiet-uninstall || code=$?
   [ "$code" = 2 ] || fail "an uninstall while a setup runs: exit code $code, not 2"
   logged "an uninstall while a setup runs" "$p" "Another setup or uninstaller of Media Vantrell is running"
   kill $holder; wait $holder 2>/dev/null
-  WINEPREFIX="$p" wineserver -w
+  settle "$p"
   installation_state "$p" "$p.after"
   same_installation "a setup and an uninstall while another setup runs" "$p.before" "$p.after"
   [ "$status" = 0 ] && ok "while another setup runs, a setup and the uninstaller change nothing"
