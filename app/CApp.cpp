@@ -1,9 +1,11 @@
 // The application object and the program's start-up sequence.
 #include "app/CApp.h"
 #include "app/CCrashReport.h"
+#include "app/ProgramMarks.h"
 #include "app/Splash.h"
 #include "engine/base/Messages.h"
 #include "engine/base/UserRightsOpen.h"
+#include "engine/base/StringIds.h"
 #include "engine/base/Utilities.h"
 #include "engine/computer/CLocalComputer.h"
 #include "engine/base/CLog.h"
@@ -545,6 +547,9 @@ void RegisterProgramDialogs(CExploreDialogs& dialogs)
 
 int AppMain(HINSTANCE hInstance)
 {
+    // Made before the setup's mark is looked at: of a program and a setup that start together, one always sees
+    // the other's mark.
+    CRunningMark running;
     // First of all, so that a fault anywhere after this point leaves a report and the log.
     CCrashReport::Install();
     ::CoInitialize(nullptr);
@@ -558,6 +563,16 @@ int AppMain(HINSTANCE hInstance)
     g_pApp = new CApp();
     g_pApp->LoadSettings();
     g_pApp->SetRegistryKey(kRegistryKey);
+
+    // While a setup replaces or removes the program's files, the program does not start among them. It lets go
+    // of its own mark first: the setup checks that mark, and a program that is only saying so must not stop it.
+    if (SetupIsRunning())
+    {
+        running.Release();
+        g_pApp->Languages.SetLanguage(g_pApp->Settings.LanguageIndex);
+        g_pfnMessageBoxW(nullptr, GetLangString(IDS_SETUP_RUNNING), CApp::ProductName(), MB_ICONINFORMATION);
+        return 0;
+    }
 
     g_pComputer = new CLocalComputer();
     g_pLog = &g_pComputer->Log;

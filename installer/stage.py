@@ -5,10 +5,11 @@
 
 STAGE/program gets the program folder as it is installed: MediaVantrell.exe (stripped of its debug
 information with STRIP), Vantrell.chm, Languages/*.lng and media/*. STAGE/files.nsh lists those files for
-the setup program three times: as File commands for the install, as Delete commands for the uninstall, so the
-uninstaller removes exactly what was installed and nothing that came later (recovered files, drive images),
-and as one macro call a file (and a folder), with which a setup keeps an earlier installation aside and puts
-it back when it fails.
+the setup program: as File commands for the install, and as one macro call a file (and a folder), with which
+a setup writes its list of installed files (the uninstaller removes exactly those, and nothing that came
+later: recovered files, drive images) and keeps an earlier installation aside. It also defines PAYLOAD_KB,
+the space the files take on a drive (each rounded up to whole 4 KiB clusters), which the setup checks
+before it changes anything and gives as the installed-programs entry's size.
 STAGE/signatures.nsh holds one SignatureRecord block per record of SIGNATURES_REG (the shipped default set),
 written only where the user has no record of that id yet (installer/MediaVantrell.nsi says how). The
 program's icon goes beside them for the setup program's own windows.
@@ -24,6 +25,8 @@ import reg_records  # noqa: E402
 PROGRAM = "MediaVantrell.exe"
 FOLDERS = ("Languages", "media")
 ICON = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "resources", "MediaVantrell.ico")
+# The cluster size most drives have; a file takes whole clusters.
+CLUSTER = 4096
 # Most records hold few values; a longer text than this is not one of ours.
 MAX_TEXT = 4096
 
@@ -54,17 +57,20 @@ def stage_program(build, program_dir, strip):
     return files
 
 
+def payload_kb(program_dir, files):
+    clusters = sum(-(-os.path.getsize(os.path.join(program_dir, f.replace("\\", "/"))) // CLUSTER) for f in files)
+    return clusters * CLUSTER // 1024
+
+
 def write_file_lists(path, program_dir, files):
-    lines = ["; Written by installer/stage.py: the program folder's files, to install and to remove.",
+    lines = ["; Written by installer/stage.py: the program folder's files, to install and to list.",
+             "!define PAYLOAD_KB %d" % payload_kb(program_dir, files),
              "!macro InstallProgramFiles"]
     for folder in ("",) + FOLDERS:
         lines.append('  SetOutPath "$INSTDIR%s"' % ("\\" + folder if folder else ""))
         for f in files:
             if os.path.dirname(f.replace("\\", "/")) == folder:
                 lines.append('  File "%s"' % os.path.join(program_dir, f.replace("\\", "/")))
-    lines += ["!macroend", "", "!macro RemoveProgramFiles"]
-    lines += ['  Delete "$INSTDIR\\%s"' % f for f in files]
-    lines += ['  RMDir "$INSTDIR\\%s"' % folder for folder in FOLDERS]
     lines += ["!macroend", "", "!macro ForEachProgramFolder MACRO"]
     lines += ['  !insertmacro ${MACRO} "%s"' % folder for folder in FOLDERS]
     lines += ["!macroend", "", "!macro ForEachProgramFile MACRO"]

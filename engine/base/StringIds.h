@@ -163,5 +163,7 @@
 #define IDS_LOG_SYSTEM_FOLDER_AVOIDED 691  /* the system folder a disk's folder would be, the folder used instead */
 #define IDS_LOG_FOLDER_NOT_AS_MADE 692     /* a folder that became a link during the job, the folder used instead */
 #define IDS_LOG_TEMP_COPY_KEPT 693         /* a temporary copy not deleted: its path */
+// The start: a setup or an uninstaller of the program is running.
+#define IDS_SETUP_RUNNING 694
 
 #endif

@@ -1,4 +1,5 @@
-// The application object: exit question, window rectangle, idle save, the mode switch and the admin gate.
+// The application object: exit question, window rectangle, idle save, the mode switch, the admin gate and the
+// setup's mark.
 #include <gtest/gtest.h>
 #include "TestUtil.h"
 #include "app/CApp.h"
@@ -11,6 +12,7 @@
 #include "FakeElevation.h"
 #include "HungDesktopShell.h"
 #include <memory>
+#include "engine/computer/CLocalComputer.h"
 #include <string>
 #include <vector>
 
@@ -392,36 +394,135 @@ int ThreadWindowCount()
 }
 }
 
+namespace
+{
+// One start of the program through AppMain, with its boxes recorded: the application object that start makes
+// stays alive (as in the program), but the test's own object, log and engine host come back afterwards.
+class AppMainStart
+{
+public:
+    explicit AppMainStart(int (WINAPI* box)(HWND, LPCWSTR, LPCWSTR, UINT))
+        : m_App(g_pApp), m_Log(g_pLog), m_Host(g_pEngineHost), m_Computer(g_pComputer),
+          m_WindowsBefore(ThreadWindowCount())
+    {
+        g_Boxes.clear();
+        g_pfnMessageBoxW = box;
+        Code = AppMain(GetModuleHandleW(nullptr));
+        g_pfnMessageBoxW = ::MessageBoxW;
+        Made = g_pApp;
+        MadeComputer = g_pComputer != m_Computer;
+        WindowsMade = ThreadWindowCount() - m_WindowsBefore;
+        CMessageLoop* loop = g_Module.GetMessageLoop();
+        loop->RemoveIdleHandler(Made);
+        loop->RemoveMessageFilter(Made);
+        g_pApp = m_App;
+        g_pLog = m_Log;
+        g_pEngineHost = m_Host;
+    }
+    int Code;
+    CApp* Made;
+    bool MadeComputer;
+    int WindowsMade;
+
+private:
+    CApp* m_App;
+    CLog* m_Log;
+    CEngineHost* m_Host;
+    CLocalComputer* m_Computer;
+    int m_WindowsBefore;
+};
+}
+
 TEST(AppMain, WithoutAdministratorsOnlyTheErrorBoxIsShown)
 {
-    CApp* savedApp = g_pApp;
-    CLog* savedLog = g_pLog;
-    g_pfnMessageBoxW = FakeMessageBox;
     g_pfnGetTokenInformation = TokenWithoutAdministrators;
-    g_Boxes.clear();
-    int windowsBefore = ThreadWindowCount();
-
-    EXPECT_EQ(0, AppMain(GetModuleHandleW(nullptr)));
-
+    AppMainStart start(FakeMessageBox);
     g_pfnGetTokenInformation = ::GetTokenInformation;
-    g_pfnMessageBoxW = ::MessageBoxW;
+
+    EXPECT_EQ(0, start.Code);
     ASSERT_EQ(1u, g_Boxes.size());
     EXPECT_EQ(nullptr, g_Boxes[0].owner);
     EXPECT_EQ(L"Administrator access necessary. Please run the program using an administrator's account on your "
               L"computer.", g_Boxes[0].text);
     EXPECT_EQ(L"Error: Administrator access necessary", g_Boxes[0].caption);
     EXPECT_EQ((UINT)MB_ICONERROR, g_Boxes[0].type);
-    EXPECT_EQ(windowsBefore, ThreadWindowCount());
-    EXPECT_EQ(nullptr, g_pApp->MainWindow);
+    EXPECT_EQ(0, start.WindowsMade);
+    EXPECT_EQ(nullptr, start.Made->MainWindow);
     // The settings were loaded (and written when missing) before the gate.
     EXPECT_TRUE(StoredSettingsExist());
+}
 
-    // The object made by that start stays alive (as in the program) but leaves the test's loop.
-    CMessageLoop* loop = g_Module.GetMessageLoop();
-    loop->RemoveIdleHandler(g_pApp);
-    loop->RemoveMessageFilter(g_pApp);
-    g_pApp = savedApp;
-    g_pLog = savedLog;
+namespace
+{
+// Whether the program still held its own mark when it showed its box.
+bool g_RunningMarkAtBox = false;
+
+int WINAPI FakeMessageBoxNotingTheRunningMark(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, L"MediaVantrellRunning");
+    g_RunningMarkAtBox = mark != nullptr;
+    if (mark)
+        CloseHandle(mark);
+    return FakeMessageBox(owner, text, caption, type);
+}
+
+struct SetupMarkCase
+{
+    const wchar_t* Mark;      // as the setup holds it: in the session, or globally from another session
+    const wchar_t* Language;  // the language the user chose
+    const wchar_t* Text;
+};
+}
+
+TEST(AppMain, WhileASetupRunsTheProgramSaysSoInItsLanguageLetsGoOfItsMarkAndStartsNothing)
+{
+    const SetupMarkCase cases[] = {
+        {L"MediaVantrellSetupRunning", L"English",
+         L"The setup is running: it is installing or removing Media Vantrell. Please wait until it has finished, "
+         L"then start the program again."},
+        {L"Global\\MediaVantrellSetupRunning", L"Russian",
+         L"\x0420\x0430\x0431\x043E\x0442\x0430\x0435\x0442 \x043F\x0440\x043E\x0433\x0440\x0430\x043C\x043C\x0430 "
+         L"\x0443\x0441\x0442\x0430\x043D\x043E\x0432\x043A\x0438: \x043E\x043D\x0430 "
+         L"\x0443\x0441\x0442\x0430\x043D\x0430\x0432\x043B\x0438\x0432\x0430\x0435\x0442 \x0438\x043B\x0438 "
+         L"\x0443\x0434\x0430\x043B\x044F\x0435\x0442 Media Vantrell. \x0414\x043E\x0436\x0434\x0438\x0442\x0435\x0441\x044C "
+         L"\x0435\x0451 \x0437\x0430\x0432\x0435\x0440\x0448\x0435\x043D\x0438\x044F \x0438 "
+         L"\x0437\x0430\x043F\x0443\x0441\x0442\x0438\x0442\x0435 \x043F\x0440\x043E\x0433\x0440\x0430\x043C\x043C\x0443 "
+         L"\x0441\x043D\x043E\x0432\x0430."},
+    };
+    const CSettings saved = g_pApp->Settings;
+    for (const SetupMarkCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "the case of " << c.Mark);
+        int index = -1;
+        for (size_t i = 0; i < g_pApp->Languages.Names.size(); ++i)
+            if (g_pApp->Languages.Names[i] == c.Language)
+                index = (int)i;
+        ASSERT_GE(index, 0) << "no language file beside the tests";
+        g_pApp->Settings.LanguageIndex = index;
+        g_pApp->Settings.Save();
+        HANDLE setup = CreateMutexW(nullptr, FALSE, c.Mark);
+        ASSERT_NE(nullptr, setup);
+        g_RunningMarkAtBox = true;
+
+        // (Without the Administrators too, so that a start that missed the mark ends at that gate, not in a window.)
+        g_pfnGetTokenInformation = TokenWithoutAdministrators;
+        AppMainStart start(FakeMessageBoxNotingTheRunningMark);
+        g_pfnGetTokenInformation = ::GetTokenInformation;
+        CloseHandle(setup);
+
+        EXPECT_EQ(0, start.Code);
+        ASSERT_EQ(1u, g_Boxes.size());
+        EXPECT_EQ(nullptr, g_Boxes[0].owner);
+        EXPECT_EQ(c.Text, g_Boxes[0].text);
+        EXPECT_EQ(L"Media Vantrell", g_Boxes[0].caption);
+        EXPECT_EQ((UINT)MB_ICONINFORMATION, g_Boxes[0].type);
+        EXPECT_FALSE(g_RunningMarkAtBox) << "the program kept its mark while it said so";
+        EXPECT_FALSE(start.MadeComputer);
+        EXPECT_EQ(0, start.WindowsMade);
+        EXPECT_EQ(nullptr, start.Made->MainWindow);
+    }
+    g_pApp->Settings = saved;
+    g_pApp->Settings.Save();
 }
 
 TEST_F(CAppTest, EngineHostReadsTheApplicationsOwnState)
