@@ -1089,10 +1089,10 @@ void CRecovery::FileRecovery(CFoundItemReader& copy, const std::wstring& target,
         kept.Serial = info.dwVolumeSerialNumber;
         kept.Index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
     }
-    CloseHandle(file);
     result.Path = path;
     FileIdentityKept(kept);
-    FileKept(path);
+    FileKept(path, file);
+    CloseHandle(file);
     if (!cut && done == size && bad == 0)
     {
         result.Outcome = RECOVERY_DONE;

@@ -143,8 +143,13 @@ protected:
     // Starts a thread that runs either job; the folder is checked and the sizes settled first.
     HANDLE StartJob(CVolume* volume, bool tryOpen, wchar_t* folder, int folderCapacity);
     virtual void AfterLastFile() {}
-    // A file the job wrote stays on the target (whole or partial), on the worker thread.
-    virtual void FileKept(const std::wstring& path) { (void)path; }
+    // A file the job wrote stays on the target (whole or partial), on the worker thread; file is the copy's own
+    // handle, still open, so that what goes with the copy reaches that very file whatever its path leads to now.
+    virtual void FileKept(const std::wstring& path, HANDLE file)
+    {
+        (void)path;
+        (void)file;
+    }
     // The same file as it can be known again (called just before FileKept).
     virtual void FileIdentityKept(const CKeptFile& kept) { (void)kept; }
     void SetTargetPath(const std::wstring& path);

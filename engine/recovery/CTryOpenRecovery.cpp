@@ -136,7 +136,7 @@ HANDLE CTryOpenRecovery::StartAndOpen(CVolume* volume)
     return StartJob(volume, true, HostSettings()->TempFolder, CSettings::TEXT_CHARS);
 }
 
-void CTryOpenRecovery::FileKept(const std::wstring& path)
+void CTryOpenRecovery::FileKept(const std::wstring& path, HANDLE file)
 {
     EnterCriticalSection(&m_filesLock);
     if (std::find(TemporaryFiles.begin(), TemporaryFiles.end(), path) == TemporaryFiles.end())
@@ -145,7 +145,7 @@ void CTryOpenRecovery::FileKept(const std::wstring& path)
     // Viewers open a file from the Internet zone in their protected mode, with its macros and content off. A
     // file system without alternate streams (FAT32, exFAT) keeps no mark: such a copy is opened only when its type
     // runs nothing anyway (AfterLastFile).
-    DWORD error = g_pfnWriteInternetZoneMark ? g_pfnWriteInternetZoneMark(path.c_str()) : ERROR_INVALID_FUNCTION;
+    DWORD error = g_pfnWriteInternetZoneMark ? g_pfnWriteInternetZoneMark(file, path.c_str()) : ERROR_INVALID_FUNCTION;
     EnterCriticalSection(&m_filesLock);
     m_markedPath = path;
     m_markError = error;

@@ -52,7 +52,7 @@ public:
 
 protected:
     void AfterLastFile();
-    void FileKept(const std::wstring& path);
+    void FileKept(const std::wstring& path, HANDLE file);
     void FileIdentityKept(const CKeptFile& kept) override;
 
 private:

@@ -10,8 +10,10 @@
 #define ZONE_IDENTIFIER_STREAM L":Zone.Identifier"
 #define ZONE_IDENTIFIER_INTERNET "[ZoneTransfer]\r\nZoneId=3\r\n"
 
-// Writes the Internet zone's mark on the file at path (a full path), keeping the file's times. 0 when written,
-// else the system error (a file system without alternate streams refuses it).
-DWORD WriteInternetZoneMark(const wchar_t* path);
+// Writes the Internet zone's mark on the open file (its handle; path is its full path), keeping the file's times.
+// The mark is opened as a stream of that very handle; where the system cannot do that, it is written by the path,
+// and only while the path still leads to that very file: a folder on the way that became a link since receives
+// nothing. 0 when written, else the system error (a file system without alternate streams refuses it).
+DWORD WriteInternetZoneMark(HANDLE file, const wchar_t* path);
 // Seam of the mark's write (tests play a file system that keeps no streams); WriteInternetZoneMark by default.
-extern DWORD (*g_pfnWriteInternetZoneMark)(const wchar_t* path);
+extern DWORD (*g_pfnWriteInternetZoneMark)(HANDLE file, const wchar_t* path);

@@ -238,6 +238,18 @@ TEST(RecoverySystemFoldersTest, TheSystemsOwnFoldersOnItsOwnDriveAreNeverWritten
 
 // --- links that appear while a job runs ---------------------------------------------------------------------------
 
+// Moves the folder aside (to "<folder>.moved") and puts a link to victim in its place, as another program on the
+// machine could. A job holds the folders it writes into, so that on Windows nothing can move them meanwhile; a program
+// working on the Unix side is not held back by that, and moves it all the same. False when it could not be done.
+bool SwapForLink(const std::wstring& folder, const std::wstring& victim)
+{
+    std::wstring from = UnixPathOf(folder), to = UnixPathOf(folder + L".moved");
+    bool moved = !from.empty() && !to.empty() && RunUnix(L"/bin/mv", L"\"" + from + L"\" \"" + to + L"\"");
+    for (int i = 0; moved && i < 100 && GetFileAttributesW((folder + L".moved").c_str()) == INVALID_FILE_ATTRIBUTES; i++)
+        Sleep(50);
+    return moved && MakeUnixLink(folder, victim);
+}
+
 // After the first file of a disk's folder is written, another program swaps that folder (or one above it) for a link
 // to a folder of its choosing. The rest of the folder's files never go through the link: they land in a new folder
 // of the next free name, and the log says why. The first file stays where it was written.
@@ -252,9 +264,10 @@ public:
     bool Made = false;
 
 protected:
-    void FileKept(const std::wstring& path) override
+    void FileKept(const std::wstring& path, HANDLE file) override
     {
         (void)path;
+        (void)file;
         if (Swapped)
             return;
         Swapped = true;
@@ -264,13 +277,7 @@ protected:
             Made = true;
             return;
         }
-        // The job holds the folder while it writes into it, so that on Windows nothing can move it meanwhile; a
-        // program working on the Unix side is not held back by that, and moves it all the same.
-        std::wstring from = UnixPathOf(Swap), to = UnixPathOf(Swap + L".moved");
-        Made = !from.empty() && !to.empty() && RunUnix(L"/bin/mv", L"\"" + from + L"\" \"" + to + L"\"");
-        for (int i = 0; Made && i < 100 && GetFileAttributesW((Swap + L".moved").c_str()) == INVALID_FILE_ATTRIBUTES; i++)
-            Sleep(50);
-        Made = Made && MakeUnixLink(Swap, Victim);
+        Made = SwapForLink(Swap, Victim);
     }
 };
 
@@ -456,6 +463,51 @@ TEST(TryOpenLinksTest, TheCleanupNeverDeletesThroughALinkNorAFileThatIsNotTheCop
         if (c.SwapFolder)
             RemoveLink(tempFolder + L"DCIM");
     }
+}
+
+// A Try to Open whose copy's folder is swapped for a link to another folder just after the copy was written, before
+// its Internet zone mark goes on.
+class SwapBeforeMark : public CTryOpenRecovery
+{
+public:
+    std::wstring Swap;
+    std::wstring Victim;
+    bool Made = false;
+
+protected:
+    void FileKept(const std::wstring& path, HANDLE file) override
+    {
+        Made = SwapForLink(Swap, Victim);
+        CTryOpenRecovery::FileKept(path, file);
+    }
+};
+
+// The copy's mark goes onto the copy itself: a folder of its path swapped for a link after the copy was written
+// receives nothing through it (a mark written by the path would make a file of the copy's name wherever the link
+// leads), and the copy that could not be marked is told.
+TEST(TryOpenLinksTest, TheMarkNeverGoesThroughALinkSwappedInAfterTheCopy)
+{
+    CLinkScene scene(L"temp");
+    const std::wstring& tempFolder = scene.Folder;
+    FakeDrives drives;
+    ShellSeam shell;
+    wchar_t saved[CSettings::TEXT_CHARS];
+    wcscpy(saved, g_pTestHost->Settings.TempFolder);
+    wcscpy(g_pTestHost->Settings.TempFolder, tempFolder.c_str());
+    SwapBeforeMark open;
+    open.Swap = tempFolder + L"DCIM";
+    open.Victim = scene.Victim;
+    CFoundItem* dcim = scene.Disk.AddFolder(100, 0, L"DCIM");
+    open.Files.Add(scene.Disk.AddFile(200, dcim->Id, L"photo.jpg", 512 * 8, 600));
+    size_t lines = g_pLog->GetCount();
+    ASSERT_NE(INVALID_HANDLE_VALUE, open.StartAndOpen(scene.Disk.Volume()));
+    open.Wait();
+    wcscpy(g_pTestHost->Settings.TempFolder, saved);
+    ASSERT_TRUE(open.Made) << "the link was made";
+    EXPECT_TRUE(ListFolder(scene.Victim).empty()) << "nothing went through the link";
+    EXPECT_TRUE(FileExists(tempFolder + L"DCIM.moved\\photo.jpg")) << "the copy stays where it was written";
+    EXPECT_TRUE(LogSaysSince(lines, L"could not be marked as a file from the Internet"));
+    RemoveLink(tempFolder + L"DCIM");
 }
 
 } // namespace

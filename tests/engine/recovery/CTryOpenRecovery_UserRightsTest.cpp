@@ -39,7 +39,7 @@ TEST(TryOpenTypes, OnlyPicturesTextAudioAndVideoAreInert)
 }
 
 // The mark's write fails as on a FAT32 or exFAT folder, which keeps no alternate streams.
-DWORD NoStreams(const wchar_t*)
+DWORD NoStreams(HANDLE, const wchar_t*)
 {
     return ERROR_NOT_SUPPORTED;
 }
