@@ -111,6 +111,19 @@ void OneBadSector(const wchar_t* path, const char* what, int64_t count, int mode
     volume.Close();
 }
 
+// Runs the image job on its own thread to its end; the seconds it took.
+double RunImageJob(CImageJob& job)
+{
+    double start = BenchSeconds();
+    HANDLE thread = StartImageJob(&job);
+    if (thread != INVALID_HANDLE_VALUE)
+    {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    return BenchSeconds() - start;
+}
+
 // A drive image of a drive that is pulled out after its first chunk.
 void PulledOut(const wchar_t* path, const wchar_t* target, int mib)
 {
@@ -122,14 +135,7 @@ void PulledOut(const wchar_t* path, const wchar_t* target, int mib)
     CImageJob job;
     job.Volume = &volume;
     wcsncpy(job.Path, target, IMAGE_PATH_CHARS - 1);
-    double start = BenchSeconds();
-    HANDLE thread = StartImageJob(&job);
-    if (thread != INVALID_HANDLE_VALUE)
-    {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-    double seconds = BenchSeconds() - start;
+    double seconds = RunImageJob(job);
     printf("%-48s %-32s reads %4ld (failing %4ld)  %7.3f s  for %d chunks, error %ld\n", "drive image, drive pulled out",
            "after the first chunk", (long)g_drive.Reads, (long)g_drive.Failing, seconds,
            (int)(volume.TotalSectors / IMAGE_CHUNK_SECTORS), (long)job.Error);
@@ -198,14 +204,7 @@ void ScratchOfSlowErrors(const wchar_t* source, const wchar_t* target)
     CImageJob job;
     job.Volume = &volume;
     wcsncpy(job.Path, target, IMAGE_PATH_CHARS - 1);
-    double start = BenchSeconds();
-    HANDLE thread = StartImageJob(&job);
-    if (thread != INVALID_HANDLE_VALUE)
-    {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-    double seconds = BenchSeconds() - start;
+    double seconds = RunImageJob(job);
     g_pfnSplitReadClock = savedClock;
     g_pfnReadPause = savedPause;
     g_pfnImageWriteFile = WriteFile;
