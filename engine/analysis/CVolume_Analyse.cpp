@@ -52,6 +52,13 @@ void Post(UINT message, WPARAM wParam)
         PostMessageW(window, message, wParam, 0);
 }
 
+// A pass's completion, counted on the volume first (see CVolume::FileSystemCompletions).
+void PostCompletion(volatile LONG* counter, UINT message, WPARAM wParam)
+{
+    InterlockedIncrement(counter);
+    Post(message, wParam);
+}
+
 bool IsCallingThread(HANDLE thread)
 {
     return thread && thread != INVALID_HANDLE_VALUE && GetThreadId(thread) == GetCurrentThreadId();
@@ -359,7 +366,7 @@ void CVolume::AnalyseFileSystem()
 
 void CVolume::FileSystemAnalysisDone()
 {
-    Post(WM_FS_ANALYSIS_DONE, 0);
+    PostCompletion(&FileSystemCompletions, WM_FS_ANALYSIS_DONE, 0);
     InterlockedExchange(&Status, VOL_STATUS_READY);
 }
 
@@ -392,7 +399,7 @@ void CVolume::AnalyseSectors()
         return;
     }
 
-    Post(WM_SECTOR_SCAN_DONE, (WPARAM)this);
+    PostCompletion(&SectorScanCompletions, WM_SECTOR_SCAN_DONE, (WPARAM)this);
     InterlockedExchange(&Status, VOL_STATUS_READY);
     if (g_pLog)
         g_pLog->AddById(136, (int)ScanObjects, (int)ScanFilesFound);

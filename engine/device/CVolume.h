@@ -318,6 +318,16 @@ public:
     bool StoppedSinceStart() const { return StopRequests != StopsAtStart; }
     volatile LONG StopRequests;
     volatile LONG StopsAtStart;
+    // Completions posted, one count per kind of pass. The driver counts a completion just before it posts it, and
+    // the pass's thread ends after both: a window that finds the thread gone tells by the count a pass that finished
+    // (its completion perhaps still in the queue) from one that ended without one. Written with interlocked
+    // increments; windows read them without a lock through CompletionCount.
+    volatile LONG FileSystemCompletions = 0;
+    volatile LONG SectorScanCompletions = 0;
+    static LONG CompletionCount(const volatile LONG& counter)
+    {
+        return InterlockedCompareExchange(const_cast<volatile LONG*>(&counter), 0, 0);
+    }
 
 private:
     CVolume(const CVolume&);

@@ -373,8 +373,10 @@ void CVolumeExploreView::ShowVolume(HTREEITEM node)
 LRESULT CVolumeExploreView::OnTreeExpanding(NMTREEVIEWW* info)
 {
     HTREEITEM node = info->itemNew.hItem;
+    // The computer node always stays open: its collapse is refused, and its expansion (after a control that closed
+    // it all the same) is let through, with nothing to read and the selection left where it is.
     if (node == Tree.ComputerItem)
-        return 1;
+        return IsCollapse(info) ? 1 : 0;
     CWaitCursor wait;
     try
     {
@@ -389,16 +391,41 @@ LRESULT CVolumeExploreView::OnTreeExpanding(NMTREEVIEWW* info)
     return 0;
 }
 
+bool CVolumeExploreView::IsCollapse(const NMTREEVIEWW* info) const
+{
+    // The action without its flags (TVE_COLLAPSERESET and the like).
+    UINT action = info->action & (TVE_COLLAPSE | TVE_EXPAND);
+    if (action == TVE_TOGGLE)
+        return (Tree.GetItemState(info->itemNew.hItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    return action == TVE_COLLAPSE;
+}
+
 void CVolumeExploreView::OnTreeExpanded(NMTREEVIEWW* info)
 {
     if (!(info->action & TVE_COLLAPSE))
         return;
     HTREEITEM node = info->itemNew.hItem;
+    if (node == Tree.ComputerItem)
+    {
+        // A tree control that closed it in spite of the refusal (Wine does, for a user's click or key): opened again
+        // once the control has finished with the collapse.
+        PostMessage(WM_REOPEN_COMPUTER);
+        return;
+    }
     // A folder's children are read again at its next expansion; a volume keeps its roots.
     if (!Tree.IsVolumeNode(node))
         Tree.RemoveChildren(node);
     if (CFoundItem* item = Tree.GetNodeItem(node))
         ShowFolder(node, item, 0);
+}
+
+LRESULT CVolumeExploreView::OnReopenComputer(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // The node of now: a refill since the post made a new one (open already).
+    HTREEITEM computer = Tree.ComputerItem;
+    if (computer && Tree.m_hWnd && !(Tree.GetItemState(computer, TVIS_EXPANDED) & TVIS_EXPANDED))
+        Tree.Expand(computer, TVE_EXPAND);
+    return 0;
 }
 
 // --- keys and focus ------------------------------------------------------------------------------------

@@ -51,6 +51,8 @@ public:
     enum { TickTimer = 1, TickMs = 250 };
     // Posted by a tick to bring the list in line after the tree, so that neither waits for the other.
     enum { WM_UPDATE_LIST = WM_APP + 0x301 };
+    // Posted when the tree control closed the computer node: the view opens it again.
+    enum { WM_REOPEN_COMPUTER = WM_APP + 0x303 };
     // The longest a rescan waits for the rebuild before it refills the tree with what the list holds then.
     enum { RescanWaitMs = 15000 };
     // Beyond this many changed folders in one tick every node shown is brought in line instead.
@@ -148,6 +150,7 @@ public:
         MESSAGE_HANDLER(WM_DEVICECHANGE, OnDeviceChangeMessage)
         MESSAGE_HANDLER(WM_MEDIUM_CHANGED, OnMediumChanged)
         MESSAGE_HANDLER(WM_UPDATE_LIST, OnUpdateList)
+        MESSAGE_HANDLER(WM_REOPEN_COMPUTER, OnReopenComputer)
         MESSAGE_HANDLER(WM_THREAD_ENDED, OnRescanEnded)
         MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
         COMMAND_ID_HANDLER(ID_START_ANALYZING, OnStartAnalyzing)
@@ -200,6 +203,7 @@ private:
     LRESULT OnDeviceChangeMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&) { return OnDeviceChange(wParam, lParam); }
     LRESULT OnMediumChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnUpdateList(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnReopenComputer(UINT, WPARAM, LPARAM, BOOL&);
 
     LRESULT OnStartAnalyzing(WORD, WORD, HWND, BOOL&);
     LRESULT OnStopAnalyzing(WORD, WORD, HWND, BOOL&);
@@ -223,6 +227,8 @@ private:
     LRESULT OnTreeSelectionChanged(NMTREEVIEWW* info);
     LRESULT OnTreeExpanding(NMTREEVIEWW* info);
     void OnTreeExpanded(NMTREEVIEWW* info);
+    // The change asked for closes the node (a toggle of an open one included).
+    bool IsCollapse(const NMTREEVIEWW* info) const;
     void ShowFolder(HTREEITEM node, CFoundItem* item, int keep);
     void ShowVolume(HTREEITEM node);
     void OnListEnter();

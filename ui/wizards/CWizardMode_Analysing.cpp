@@ -23,7 +23,7 @@ const COLORREF kCountColour = RGB(200, 50, 50);
 CWizardMode_Analysing::CWizardMode_Analysing()
     : StartPending(1), ProgressShown(0), m_FileSystemBar(nullptr), m_SectorBar(nullptr), m_Log(nullptr),
       m_Pass(PassNone), m_FileSystemDone(false), m_Skipping(false), m_ScanWaitsForWalk(false), m_Stopping(false),
-      m_ScanDoneWaits(false), m_Active(false)
+      m_ScanDoneWaits(false), m_CompletionsAtStart(0), m_Active(false)
 {
 }
 
@@ -140,10 +140,25 @@ bool CWizardMode_Analysing::CanStartPass(CVolume* volume)
     return false;
 }
 
+LONG CWizardMode_Analysing::CompletionsOf(CVolume* volume, Pass pass)
+{
+    if (!volume)
+        return 0;
+    return CVolume::CompletionCount(pass == PassFileSystem ? volume->FileSystemCompletions
+                                                           : volume->SectorScanCompletions);
+}
+
+bool CWizardMode_Analysing::PassCompleted() const
+{
+    return m_Pass != PassNone && CompletionsOf(m_PassVolume.Get(), m_Pass) != m_CompletionsAtStart;
+}
+
 void CWizardMode_Analysing::BeginPass(Pass pass, CVolume* volume)
 {
     m_PassVolume.Set(volume);
     m_Pass = pass;
+    // Before the pass's thread starts, so that only this pass's completion can move the count on.
+    m_CompletionsAtStart = CompletionsOf(volume, pass);
     m_FileSystemDone = false;
     m_Skipping = false;
     m_ScanWaitsForWalk = false;
@@ -189,8 +204,8 @@ void CWizardMode_Analysing::StartFileSystemAnalysis()
 
 void CWizardMode_Analysing::OnFileSystemAnalysisDone()
 {
-    // Only the end of the pass this page started; one scan for it, however many notices come.
-    if (m_Pass != PassFileSystem || m_FileSystemDone)
+    // Only the end of the pass this page started (its count moved on); one scan for it, however many notices come.
+    if (m_Pass != PassFileSystem || m_FileSystemDone || !PassCompleted())
         return;
     m_FileSystemDone = true;
     ContinueAfterFileSystemPass();
@@ -275,8 +290,9 @@ void CWizardMode_Analysing::StartSectorScan()
 
 void CWizardMode_Analysing::OnSectorScanDone(CVolume* volume)
 {
-    // Only the end of the scan this page started, on its volume; a scan stopped meanwhile moves nothing.
-    if (m_Pass != PassSectorScan || (volume && volume != m_PassVolume.Get()))
+    // Only the end of the scan this page started, on its volume (its count moved on): a completion that comes after
+    // the tick already finished the scan, or one of an earlier scan, finds another pass or none and does nothing.
+    if (m_Pass != PassSectorScan || (volume && volume != m_PassVolume.Get()) || !PassCompleted())
         return;
     if (m_Stopping)
     {
@@ -359,6 +375,8 @@ void CWizardMode_Analysing::FinishStop()
 
 void CWizardMode_Analysing::Tick()
 {
+    if (BeforeTick)
+        BeforeTick();
     CVolume* volume = Volume();
     if (!volume)
         return;
@@ -368,13 +386,23 @@ void CWizardMode_Analysing::Tick()
         // A skip asked before the walk began is asked again: the walk sets the flag when it starts.
         if (m_Skipping && !m_FileSystemDone)
             SetHostScanRunning(0);
-        // A walk's completion is queued before its thread ends, so an ended thread with no completion seen
-        // has none coming.
-        if (m_FileSystemDone || !IsThreadRunning(volume->WorkThread))
+        if (!m_FileSystemDone && !IsThreadRunning(volume->WorkThread))
         {
+            // The walk's thread is gone, but its completion may still be in the queue (the window thread can take
+            // this tick between the post and the message). The count, read after the look at the thread, tells:
+            // it goes up before the post and the thread ends after both. Moved on: the walk finished and the scan
+            // follows as on its completion, which then finds the scan running and does nothing. Unchanged: the walk
+            // ended without a completion (stopped before it began), and so does the pass.
+            if (!PassCompleted())
+            {
+                EndPass();
+                Refresh();
+                break;
+            }
             m_FileSystemDone = true;
-            ContinueAfterFileSystemPass();
         }
+        if (m_FileSystemDone)
+            ContinueAfterFileSystemPass();
         break;
     case PassSectorScan:
         if (m_Stopping)
@@ -385,11 +413,18 @@ void CWizardMode_Analysing::Tick()
             if (!IsThreadRunning(volume->WorkThread))
                 FinishSectorScan();
         }
-        else if (!IsThreadRunning(volume->WorkThread) && !volume->IsSectorScanBusy())
+        else if (!IsThreadRunning(volume->WorkThread))
         {
-            // The scan ended without its completion (stopped from elsewhere): nothing to move on to.
-            EndPass();
-            Refresh();
+            // As for the walk: with the count moved on the scan finished, and the analysis ends and the sheet moves
+            // on here as on its completion (still queued, it then finds no pass and does nothing). Unchanged: the
+            // scan ended without one (stopped from elsewhere), and so does the pass once its threads are gone.
+            if (PassCompleted())
+                FinishSectorScan();
+            else if (!volume->IsSectorScanBusy())
+            {
+                EndPass();
+                Refresh();
+            }
         }
         break;
     default:

@@ -14,6 +14,8 @@
 
 #include "engine/device/CVolume.h"
 
+#include <functional>
+
 class CWizardMode_Analysing : public CWizardPageImpl<CWizardMode_Analysing>
 {
 public:
@@ -46,6 +48,10 @@ public:
     void Stop();
     void Refresh();
     void UpdateProgress();
+
+    // Run at the start of every progress tick, before it looks at the pass; empty in the program. Tests hold the
+    // tick there to let a pass end while a tick is being handled.
+    std::function<void()> BeforeTick;
 
     Pass RunningPass() const { return m_Pass; }
     // A pass runs or winds down: the page's own, or the volume's work thread or scan.
@@ -103,6 +109,10 @@ private:
     // After the scan's completion, once its thread has ended: the analysis ends and the sheet moves on.
     void FinishSectorScan();
     bool CanStartPass(CVolume* volume);
+    // The volume's count of completed passes of the kind.
+    static LONG CompletionsOf(CVolume* volume, Pass pass);
+    // The running pass has counted its completion (the count moved on since the pass began).
+    bool PassCompleted() const;
     void BeginPass(Pass pass, CVolume* volume);
     void EndPass();
     void ShowVolumeName();
@@ -123,6 +133,7 @@ private:
     bool m_ScanWaitsForWalk;  // the walk's thread had not ended when its completion came: the tick tries again
     bool m_Stopping;
     bool m_ScanDoneWaits;     // the scan's completion came; its thread's end is awaited
+    LONG m_CompletionsAtStart;  // the volume's count of completions of the running pass's kind when it began
     CThreadEndNotice m_WorkEnd;
     // Between set-active and kill-active (while the sheet still names the page it leaves as its current one).
     bool m_Active;

@@ -25,6 +25,9 @@ namespace
 {
 
 std::vector<UINT> g_messages;
+// The volume whose completion counts are noted as each completion arrives (null: none), and the counts noted.
+CVolume* g_countedVolume = 0;
+std::vector<LONG> g_countsAtArrival;
 
 bool IsAnalysisMessage(UINT m)
 {
@@ -36,6 +39,10 @@ LRESULT CALLBACK RecordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 {
     if (IsAnalysisMessage(message))
         g_messages.push_back(message);
+    if (g_countedVolume && message == WM_FS_ANALYSIS_DONE)
+        g_countsAtArrival.push_back(CVolume::CompletionCount(g_countedVolume->FileSystemCompletions));
+    if (g_countedVolume && message == WM_SECTOR_SCAN_DONE)
+        g_countsAtArrival.push_back(CVolume::CompletionCount(g_countedVolume->SectorScanCompletions));
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -54,10 +61,12 @@ public:
         m_saved = g_pTestHost->MainWindow;
         g_pTestHost->MainWindow = m_window;
         g_messages.clear();
+        g_countsAtArrival.clear();
     }
     ~MessageRecorder()
     {
         Pump(50);
+        g_countedVolume = 0;
         g_pTestHost->MainWindow = m_saved;
         DestroyWindow(m_window);
     }
@@ -146,9 +155,14 @@ TEST(CVolume_Analyse, FileSystemPassGivesTheRootTheIdOfTheWalkedRootDirectory)
         if (!volume)
             GTEST_FAIL() << "fixture missing";
         MessageRecorder recorder;
+        g_countedVolume = volume;
         HANDLE thread = volume->StartFileSystemAnalysis();
         WaitThread(thread);
+        // Counted on the volume by the time the thread is gone, and already when the completion arrives.
+        EXPECT_EQ(1, volume->FileSystemCompletions);
+        EXPECT_EQ(0, volume->SectorScanCompletions);
         recorder.Pump(50);
+        EXPECT_EQ(std::vector<LONG>{1}, g_countsAtArrival);
         EXPECT_EQ(cases[i].RootId, volume->FoundItems->Root->Id);
         EXPECT_EQ(volume->Id, volume->FoundItems->Root->ParentId);
         EXPECT_EQ(VOL_STATUS_READY, volume->Status);
@@ -169,6 +183,7 @@ TEST(CVolume_Analyse, AFullAnalysisPostsItsMessagesInOrderAndFreesTheQueue)
     if (!volume)
         GTEST_FAIL() << "fixture missing";
     MessageRecorder recorder;
+    g_countedVolume = volume;
     g_pTestHost->ScanRunning = 0;
     LONG savedSetting = g_pTestHost->Settings.ScanSectorsAfterAnalysis;
     g_pTestHost->Settings.ScanSectorsAfterAnalysis = 1;
@@ -180,6 +195,8 @@ TEST(CVolume_Analyse, AFullAnalysisPostsItsMessagesInOrderAndFreesTheQueue)
     std::vector<UINT> expected = {WM_FS_ANALYSIS_DONE, WM_SECTOR_SCAN_STARTED, WM_SECTOR_SCAN_DONE,
                                   WM_ANALYSIS_FINISHED};
     EXPECT_EQ(expected, g_messages);
+    // Each pass counted its one completion before posting it.
+    EXPECT_EQ((std::vector<LONG>{1, 1}), g_countsAtArrival);
     EXPECT_EQ(0, g_pTestHost->ScanRunning);
     EXPECT_FALSE(g_pComputer->IsQueued(volume));
     EXPECT_EQ(VOL_STATUS_READY, volume->Status);
@@ -221,6 +238,7 @@ TEST(CVolume_Analyse, AStoppedScanPostsNoCompletionAndARescanPostsExactlyOne)
         GTEST_FAIL() << "fixture missing";
     int baseline = CountThreads();
     MessageRecorder recorder;
+    g_countedVolume = volume;
     uint32_t (*savedRead)(CVolume*, void*, int64_t, int64_t) = g_pfnScanReadSectors;
     g_pfnScanReadSectors = SlowZeroRead;
     g_slowReadDelay = 20;
@@ -239,6 +257,7 @@ TEST(CVolume_Analyse, AStoppedScanPostsNoCompletionAndARescanPostsExactlyOne)
     EXPECT_TRUE(volume->SectorScan->WaitIdle(5000));
     recorder.Pump(200);
     EXPECT_EQ(0u, recorder.Count(WM_SECTOR_SCAN_DONE));
+    EXPECT_EQ(0, volume->SectorScanCompletions) << "a stopped scan counts no completion";
 
     // The next scan runs to its end and posts its one completion.
     volume->Size = realSize;
@@ -248,6 +267,8 @@ TEST(CVolume_Analyse, AStoppedScanPostsNoCompletionAndARescanPostsExactlyOne)
     recorder.Pump(200);
     g_pfnScanReadSectors = savedRead;
     EXPECT_EQ(1u, recorder.Count(WM_SECTOR_SCAN_DONE));
+    EXPECT_EQ(std::vector<LONG>{1}, g_countsAtArrival);
+    EXPECT_EQ(0, volume->FileSystemCompletions);
     EXPECT_EQ(2u, recorder.Count(WM_SECTOR_SCAN_STARTED));
     EXPECT_TRUE(volume->SectorScan->WaitIdle(5000));
     EXPECT_TRUE(ThreadsBackTo(baseline));

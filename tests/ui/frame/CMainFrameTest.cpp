@@ -298,18 +298,8 @@ protected:
     // A click on the node's check icon as the tree reports it: the cursor on the icon, then NM_CLICK.
     void ClickCheckIcon(HTREEITEM node)
     {
-        RECT rc = {};
-        // The message takes the node in the rectangle's first bytes.
-        memcpy(&rc, &node, sizeof(node));
-        ASSERT_TRUE(::SendMessageW(TreeWindow(), TVM_GETITEMRECT, TRUE, (LPARAM)&rc));
-        TVHITTESTINFO hit = {};
-        hit.pt.y = (rc.top + rc.bottom) / 2;
-        for (hit.pt.x = 0; hit.pt.x < rc.left; ++hit.pt.x)
-            if (::SendMessageW(TreeWindow(), TVM_HITTEST, 0, (LPARAM)&hit) == (LRESULT)node &&
-                (hit.flags & TVHT_ONITEMSTATEICON))
-                break;
-        ASSERT_LT(hit.pt.x, rc.left) << "the node has no check icon";
-        POINT screen = hit.pt;
+        POINT screen = {};
+        ASSERT_TRUE(PointOnNode(TreeWindow(), node, TVHT_ONITEMSTATEICON, &screen)) << "the node has no check icon";
         ::ClientToScreen(TreeWindow(), &screen);
         ::SetCursorPos(screen.x, screen.y);
         // The click handler reads the position of the last message taken from the queue.

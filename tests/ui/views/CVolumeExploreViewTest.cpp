@@ -529,6 +529,46 @@ TEST_F(CVolumeExploreViewTest, EnterAndDoubleClicksMoveIntoFoldersAndOpenFiles)
     EXPECT_EQ(ComputerNode(), (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0));
 }
 
+// The computer node is open after every way a user has of closing it. A tree control may close it although the view
+// refuses the collapse (Wine does, for a user's collapse); the view then opens it again, and nothing keeps it shut.
+TEST_F(CVolumeExploreViewTest, TheComputerNodeIsOpenAfterEveryClickOrKeyThatClosesNodes)
+{
+    auto clickButton = [this](HTREEITEM node) {
+        POINT at = {};
+        ASSERT_TRUE(PointOnNode(TreeWindow(), node, TVHT_ONITEMBUTTON, &at)) << "the node shows no button";
+        ::PostMessageW(TreeWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        ::PostMessageW(TreeWindow(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    };
+    const struct
+    {
+        const char* What;
+        std::function<void(HTREEITEM)> Close;
+    } ways[] = {
+        {"double click", [this](HTREEITEM node) { ASSERT_TRUE(DoubleClickNode(TreeWindow(), node)); }},
+        {"its button", clickButton},
+        {"Left", [this](HTREEITEM) { PressKey(TreeWindow(), VK_LEFT); }},
+        {"- of the number pad", [this](HTREEITEM) { PressKey(TreeWindow(), VK_SUBTRACT); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.What);
+        // Each way on a tree of its own: one that stayed shut must not hide what the next one does.
+        View->RefillTree();
+        PumpIdle();
+        HTREEITEM computer = ComputerNode();
+        Select(computer);
+        ASSERT_TRUE(NodeExpanded(TreeWindow(), computer));
+        way.Close(computer);
+        PumpIdle();
+        EXPECT_EQ(computer, ComputerNode()) << "the tree was not refilled";
+        EXPECT_TRUE(NodeExpanded(TreeWindow(), computer));
+        // Open as the user sees it: the first drive shows right below the computer.
+        HTREEITEM below = (HTREEITEM)::SendMessageW(TreeWindow(), TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)computer);
+        EXPECT_EQ(View->Tree.FindVolumeNode(Disk), below);
+    }
+    EXPECT_TRUE(SaveScreenshot(Host->Window, "computer_open"));
+}
+
 // A double click on a drive of any kind chooses it as the drive menu's Select does; the computer, a folder and Enter
 // on a drive choose nothing.
 TEST_F(CVolumeExploreViewTest, ADoubleClickOnADriveChoosesItAndNothingElseDoes)

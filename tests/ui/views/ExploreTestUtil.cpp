@@ -268,6 +268,27 @@ bool DoubleClickNode(HWND tree, HTREEITEM node)
     return true;
 }
 
+bool PointOnNode(HWND tree, HTREEITEM node, UINT hitFlag, POINT* at)
+{
+    RECT rc = {};
+    // The message takes the node in the rectangle's first bytes.
+    memcpy(&rc, &node, sizeof(node));
+    if (!node || !::SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc))
+        return false;
+    TVHITTESTINFO hit = {};
+    hit.pt.y = (rc.top + rc.bottom) / 2;
+    for (hit.pt.x = 0; hit.pt.x < rc.left; ++hit.pt.x)
+    {
+        hit.flags = 0;
+        if ((HTREEITEM)::SendMessageW(tree, TVM_HITTEST, 0, (LPARAM)&hit) == node && (hit.flags & hitFlag))
+        {
+            *at = hit.pt;
+            return true;
+        }
+    }
+    return false;
+}
+
 int RowCount(HWND list)
 {
     return (int)::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);

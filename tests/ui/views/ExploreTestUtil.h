@@ -70,6 +70,9 @@ HTREEITEM ChildByText(HWND tree, HTREEITEM node, const std::wstring& text);
 HTREEITEM NodeByPath(HWND tree, HTREEITEM from, const std::wstring& path);
 // A double click posted on the node's text, made visible first; false when the node shows nowhere.
 bool DoubleClickNode(HWND tree, HTREEITEM node);
+// The first point of the node's row, left of its text, that the control reports with the hit-test flag (its button
+// TVHT_ONITEMBUTTON, its check icon TVHT_ONITEMSTATEICON); false when no such point shows.
+bool PointOnNode(HWND tree, HTREEITEM node, UINT hitFlag, POINT* at);
 
 // What the list control shows.
 int RowCount(HWND list);

@@ -401,6 +401,60 @@ TEST_F(CWizardFlowTest, ADoubleClickOnADriveMovesOnAsNextDoes)
     EXPECT_EQ(CWizardMode_Main2::PageExploreFoundFiles, m_Sheet->CurrentIndex());
 }
 
+// Each pass ends while a tick of the page is being handled: its thread posts the completion and is gone before the
+// completion is taken from the queue. The tick goes on as the completion would (the scan after the walk, the found
+// files after the scan), and the completions that follow, queued and late, do nothing a second time.
+TEST_F(CWizardFlowTest, APassThatEndsDuringATickGoesOnOnceAsItsCompletionWould)
+{
+    CVolume* image = AddImage(L"fat_images/fat16_4k.img");
+    OpenWizard();
+    // Neither pass can end before a tick holds it: the walk's reads and the scan's wait until the tick lets them go.
+    CHeldDrive walk;
+    CHeldScan scan;
+    bool heldIn[3] = {false, false, false};
+    CWizardMode_Analysing& page = m_Sheet->Analysing;
+    page.BeforeTick = [&] {
+        CWizardMode_Analysing::Pass pass = page.RunningPass();
+        if (pass == CWizardMode_Analysing::PassNone || heldIn[pass])
+            return;
+        heldIn[pass] = true;
+        if (pass == CWizardMode_Analysing::PassFileSystem)
+            walk.Release();
+        else
+            scan.Release();
+        // No message is taken meanwhile: the pass's thread posts its completion and ends during this tick.
+        ULONGLONG start = ::GetTickCount64();
+        while ((IsThreadRunning(image->WorkThread) || image->IsSectorScanBusy()) &&
+               ::GetTickCount64() - start < harness::kWatchdogMs)
+            ::Sleep(5);
+    };
+    StartAnalysis(image);
+    bool movedOn = WaitForPage(CWizardMode_Main2::PageExploreFoundFiles);
+    page.BeforeTick = nullptr;
+    EXPECT_TRUE(heldIn[CWizardMode_Analysing::PassFileSystem]) << "the walk ended during a tick";
+    EXPECT_TRUE(heldIn[CWizardMode_Analysing::PassSectorScan]) << "the scan ended during a tick";
+    if (!movedOn)
+        SaveScreenshot(Sheet(), "stayed");
+    ASSERT_TRUE(movedOn) << "the scan's end moves on";
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageExploreFoundFiles, m_Sheet->CurrentIndex()) << "one page on, not two";
+    EXPECT_EQ(CWizardMode_Analysing::PassNone, page.RunningPass());
+    EXPECT_GT(image->FilesFound, 0);
+
+    // Late completions of both passes: no scan starts again, and the wizard stays.
+    ::SendMessageW(Sheet(), WM_FS_ANALYSIS_DONE, 0, 0);
+    ::SendMessageW(Sheet(), WM_SECTOR_SCAN_DONE, (WPARAM)image, 0);
+    PumpIdle();
+    EXPECT_EQ(CWizardMode_Main2::PageExploreFoundFiles, m_Sheet->CurrentIndex());
+    EXPECT_EQ(CWizardMode_Analysing::PassNone, page.RunningPass());
+    // One scan ran: the log shows its start once.
+    std::wstring log = Text(::GetDlgItem(page.m_hWnd, IDC_WIZ_LOG));
+    std::wstring started = GetLangString(57313);
+    size_t first = log.find(started);
+    EXPECT_NE(std::wstring::npos, first) << Utf8(log);
+    EXPECT_EQ(std::wstring::npos, log.find(started, first + 1)) << Utf8(log);
+}
+
 TEST_F(CWizardFlowTest, StopEndsTheScanOnThePageAndNoticesOutsideAPassMoveNothing)
 {
     CVolume* image = AddImage(L"fat_images/fat32_32k.img");

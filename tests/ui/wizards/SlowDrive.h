@@ -1,9 +1,12 @@
 // A drive whose every read takes its time (the volume's read seam), for the wizards' Stop benchmarks: the passes run
 // long enough to be stopped in their middle. Put back when it goes. CHeldDrive: every read waits until Release (or
-// the harness's watchdog), so a page can be looked at while its pass is in its middle.
+// the harness's watchdog), so a page can be looked at while its pass is in its middle. CHeldScan: the same for the
+// sector scan's reads alone (the scan's read seam), so a test lets the file-system pass run and chooses when the
+// scan may end.
 #pragma once
 #include <windows.h>
 #include "engine/device/CVolume.h"
+#include "engine/scan/CSectorScan.h"
 
 class CSlowDrive
 {
@@ -30,6 +33,17 @@ private:
     }
 };
 
+namespace helddrive
+{
+// Waits while held is set, a minute at most.
+inline void WaitWhileHeld(volatile LONG& held)
+{
+    ULONGLONG start = ::GetTickCount64();
+    while (held && ::GetTickCount64() - start < 60000)
+        ::Sleep(5);
+}
+}
+
 class CHeldDrive
 {
 public:
@@ -55,9 +69,45 @@ private:
     }
     static BOOL WINAPI HeldRead(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPOVERLAPPED overlapped)
     {
-        ULONGLONG start = ::GetTickCount64();
-        while (Held() && ::GetTickCount64() - start < 60000)
-            ::Sleep(5);
+        helddrive::WaitWhileHeld(Held());
         return ::ReadFile(file, buffer, bytes, read, overlapped);
     }
+};
+
+class CHeldScan
+{
+public:
+    CHeldScan() : m_Saved(g_pfnScanReadSectors)
+    {
+        Held() = 1;
+        Next() = m_Saved;
+        g_pfnScanReadSectors = HeldRead;
+    }
+    ~CHeldScan()
+    {
+        Release();
+        g_pfnScanReadSectors = m_Saved;
+    }
+    void Release() { InterlockedExchange(&Held(), 0); }
+    CHeldScan(const CHeldScan&) = delete;
+    CHeldScan& operator=(const CHeldScan&) = delete;
+
+private:
+    typedef uint32_t (*ScanRead)(CVolume* volume, void* buffer, int64_t first, int64_t count);
+    static volatile LONG& Held()
+    {
+        static volatile LONG held = 0;
+        return held;
+    }
+    static ScanRead& Next()
+    {
+        static ScanRead next = nullptr;
+        return next;
+    }
+    static uint32_t HeldRead(CVolume* volume, void* buffer, int64_t first, int64_t count)
+    {
+        helddrive::WaitWhileHeld(Held());
+        return Next()(volume, buffer, first, count);
+    }
+    ScanRead m_Saved;
 };
