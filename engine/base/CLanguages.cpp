@@ -3,6 +3,8 @@
 #include "engine/base/EngineHost.h"
 #include "engine/base/Messages.h"
 #include <memory>
+#include <stdarg.h>
+#include <stdio.h>
 #include <wchar.h>
 
 namespace
@@ -645,4 +647,24 @@ const wchar_t* CLanguages::CacheText(UINT id, const std::wstring& text)
     else
         Strings.insert(std::make_pair(id, copy));
     return copy;
+}
+
+const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn)
+{
+    const wchar_t* text = GetLangString(textId);
+    // A language file could give a text whose conversions read arguments that are not there.
+    if (text && *text && FormatConversionsMatch(text, builtIn))
+        return text;
+    return builtIn;
+}
+
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...)
+{
+    wchar_t line[2048];
+    va_list args;
+    va_start(args, builtIn);
+    _vsnwprintf(line, 2047, textId ? SafeLangFormat(textId, builtIn) : builtIn, args);
+    va_end(args);
+    line[2047] = 0;
+    return line;
 }

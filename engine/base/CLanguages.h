@@ -100,3 +100,9 @@ const wchar_t* GetBuiltInString(UINT id);
 // Whether a text may stand in for reference as a printf format: both hold the same conversions,
 // in the same order, and neither writes through %n.
 bool FormatConversionsMatch(const wchar_t* text, const wchar_t* reference);
+
+// The text of a string id when its printf conversions are those of the built-in text, else the
+// built-in text: a language file can never make a line read arguments that are not there.
+const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn);
+// That text (0: the built-in text itself) with printf arguments put in, as a string.
+std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...);

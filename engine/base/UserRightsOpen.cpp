@@ -57,22 +57,6 @@ DWORD ReadTokenGroups(HANDLE token, std::vector<ULONGLONG>& buffer)
     return ERROR_INVALID_DATA;
 }
 
-// The text of a string id when its printf conversions are those of the built-in text, else the built-in text, with
-// the arguments put in.
-std::wstring FormatText(UINT id, const wchar_t* builtIn, ...)
-{
-    const wchar_t* format = GetLangString(id);
-    if (!format || !*format || !FormatConversionsMatch(format, builtIn))
-        format = builtIn;
-    wchar_t line[2048];
-    va_list args;
-    va_start(args, builtIn);
-    _vsnwprintf(line, 2047, format, args);
-    va_end(args);
-    line[2047] = 0;
-    return line;
-}
-
 // One request to the desktop shell, shared by the caller and the thread that makes it: whichever lets go last
 // frees it, so a caller that stopped waiting leaves nothing behind for the thread to touch.
 struct CShellRequest
@@ -261,21 +245,21 @@ bool UserOpenRefusal(const CUserOpenResult& result, const wchar_t* path, UINT* t
     {
     case USER_OPEN_TOKEN_UNREADABLE:
         id = IDS_USER_OPEN_TOKEN_UNREADABLE;
-        said = FormatText(id,
+        said = FormatLangText(id,
                           L"\"%s\" was not opened: the program could not read its own rights (system error %d), so it "
                           L"cannot make sure that what opens it runs with your normal rights only.",
                           name, (int)result.Code);
         break;
     case USER_OPEN_SHELL_REFUSED:
         id = IDS_USER_OPEN_NO_SHELL;
-        said = FormatText(id,
+        said = FormatLangText(id,
                           L"\"%s\" was not opened: the program runs as administrator, and Windows Explorer could not "
                           L"open it with your normal rights (error 0x%08X).",
                           name, (unsigned)result.Code);
         break;
     case USER_OPEN_SHELL_HUNG:
         id = IDS_USER_OPEN_SHELL_HUNG;
-        said = FormatText(id,
+        said = FormatLangText(id,
                           L"\"%s\" was not opened: the program runs as administrator, and Windows Explorer, which "
                           L"opens it with your normal rights, did not answer within %d seconds.",
                           name, (int)(((DWORD)result.Code + 999) / 1000));

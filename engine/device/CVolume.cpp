@@ -39,15 +39,6 @@ void TrimBlanks(const wchar_t* text, wchar_t* out, size_t outChars)
 
 } // namespace
 
-const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn)
-{
-    const wchar_t* text = GetLangString(textId);
-    // A language file could give a text whose conversions read arguments that are not there.
-    if (text && *text && FormatConversionsMatch(text, builtIn))
-        return text;
-    return builtIn;
-}
-
 static void FormatV(wchar_t* out, size_t outChars, const wchar_t* format, va_list args)
 {
     _vsnwprintf(out, outChars - 1, format, args);
@@ -72,16 +63,6 @@ void LogVolumeErrorText(UINT kind, const std::wstring& line)
 {
     if (g_pLog)
         g_pLog->AddErrorOfKind(kind, line.c_str());
-}
-
-std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...)
-{
-    wchar_t line[2048];
-    va_list args;
-    va_start(args, builtIn);
-    FormatV(line, 2048, textId ? SafeLangFormat(textId, builtIn) : builtIn, args);
-    va_end(args);
-    return line;
 }
 
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CLanguages.h"
 #include "engine/device/CFileSystem.h"
 #include "engine/device/CUnreadableSectors.h"
 #include "engine/found/CFoundItem.h"
@@ -382,16 +383,11 @@ private:
     bool m_synchronous;
 };
 
-// The text of a string id when its printf conversions are those of the built-in text, else the
-// built-in text: a language file can never make a log line read arguments that are not there.
-const wchar_t* SafeLangFormat(UINT textId, const wchar_t* builtIn);
-
 // A log line from the text of a string id (0: the built-in text itself) and printf arguments:
 // to CLog::AddError (within the budget of errors of that kind, CLog::AddErrorOfKind) and to CLog::Add.
 void LogVolumeError(UINT textId, const wchar_t* builtIn, ...);
 void LogVolumeLine(UINT textId, const wchar_t* builtIn, ...);
-// The same text as a string, for a line put together from several texts.
-std::wstring FormatLangText(UINT textId, const wchar_t* builtIn, ...);
+// The same text as a string (FormatLangText, engine/base/CLanguages.h) serves a line put together from several texts.
 // An error line put together from such texts, within the budget of its kind (the id of its main text).
 void LogVolumeErrorText(UINT kind, const std::wstring& line);
 
